@@ -1,0 +1,15 @@
+#!/bin/sh
+# Sets up a fresh Debian machine (packages), builds everything with
+# AddressSanitizer and UBSan, and runs the whole test suite.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+BUILD=${BUILD_DIR:-build-tests}
+cmake -S . -B "$BUILD" -DKEST_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD" -j2
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+cd "$BUILD"
+ctest --output-on-failure -j2 --timeout 900
