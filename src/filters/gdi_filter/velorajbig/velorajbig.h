@@ -1,0 +1,34 @@
+/* JBIG (ITU-T T.82) bi-level encoder for the GDI page path: one resolution
+ * layer, sequential stripes, two-line template, typical prediction.
+ * Only the stripe data entities are produced; the image parameters travel
+ * in the command stream. */
+#ifndef VELORAJBIG_H
+#define VELORAJBIG_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Size of one output block: a stripe is delivered in blocks of at most this many bytes. */
+#define VELORA_JBIG_BLOCK_SIZE 4096
+
+/* Receives the coded bytes of a completed stripe, one block per call, in order. */
+typedef void (*velora_data_out)(unsigned char *block, size_t len, void *data_out_ctx);
+
+/* Codes `height` rows of `width` pixels in stripes of `l0` rows.
+ * Rows are (width + 7) / 8 bytes long, most significant bit first, 1 = black;
+ * bits past `width` in the last byte of a row are ignored.
+ * Every stripe ends with the SDNORM marker FF 02.
+ * Returns 1 on success (a height of 0 codes nothing), 0 for a zero width, an
+ * l0 below 1, null data or callback, sizes beyond the format's 32-bit fields,
+ * or when an output block cannot be allocated. */
+int velora_compress(unsigned long width, unsigned long height, unsigned long l0,
+                    const unsigned char *data, void *data_out_ctx, velora_data_out cb);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
