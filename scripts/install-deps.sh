@@ -11,7 +11,7 @@ libcups2-dev cups cups-daemon cups-client cups-bsd cups-ppdc cups-filters
 libusb-1.0-0-dev
 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev xvfb xauth
 libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
-libmupdf-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
+libmupdf-dev libmujs-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
 ghostscript qpdf poppler-utils pdfposter
 libjbig-dev jbigkit-bin
 tesseract-ocr tesseract-ocr-eng
