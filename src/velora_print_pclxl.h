@@ -1,0 +1,81 @@
+/* Translation of PPD choices into what the renderer needs: page sizes in
+ * points, device media-type texts, media-position numbers of input slots and
+ * render resolutions, with the table picked by model series. */
+#ifndef VELORA_PRINT_PCLXL_H
+#define VELORA_PRINT_PCLXL_H
+
+#include "velora_printer.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct {
+    char choice[32];
+    int width;
+    int height;
+    int orientation;
+} pagesize_attributes;
+
+typedef struct {
+    char choice[32];
+    char mediatype_name[32];
+} mediatype_attributes;
+
+typedef struct {
+    char choice[32];
+    int media_position;
+} inputslot_attributes;
+
+typedef struct {
+    char choice[32];
+    int res_x;
+    int res_y;
+    int image_mode_res_x;
+    int image_mode_res_y;
+    int image_mode_bit;
+} resolution_attributes;
+
+const mediatype_attributes *get_velora_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_r_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_pesko_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_hesta_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_mirra_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_ivro_mediatype_attr(const char *choice);
+const mediatype_attributes *get_velora_ossi_mediatype_attr(const char *choice);
+
+const inputslot_attributes *get_velora_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_r_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_garu_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_hesta_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_mirra_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_ivro_inputslot_attr(const char *choice);
+const inputslot_attributes *get_velora_ossi_inputslot_attr(const char *choice);
+
+const resolution_attributes *get_velora_resolution_attr(const char *choice);
+const resolution_attributes *get_velora_r_resolution_attr(const char *choice);
+const resolution_attributes *get_velora_mirra_resolution_attr(const char *choice);
+const resolution_attributes *get_velora_norva_resolution_attr(const char *choice);
+
+const pagesize_attributes *get_velora_pagesize_attr(const char *choice);
+const char *get_velora_pagesize_attr_by_attr(int width, int height, int orientation);
+const pagesize_attributes *get_velora_pamphlet_pagesize_attr(const char *choice);
+
+/* The tables picked by model series (null when the series has none). */
+const inputslot_attributes *get_inputslot_attr(velora_model_series series, const char *choice);
+const mediatype_attributes *get_mediatype_attr(velora_model_series series, const char *choice);
+const resolution_attributes *get_resolution_attr(velora_model_series series, const char *choice);
+
+/* Whole tables, for the PPD generator and the tests. Each returns the first
+ * row and the row count through `count` (0 and null when the series has no
+ * table). */
+const pagesize_attributes *get_pagesize_table(int *count);
+const inputslot_attributes *get_inputslot_table(velora_model_series series, int *count);
+const mediatype_attributes *get_mediatype_table(velora_model_series series, int *count);
+const resolution_attributes *get_resolution_table(velora_model_series series, int *count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
