@@ -1,0 +1,67 @@
+/* gdifilter's page render: one page into a grey bitmap at a size and offset,
+ * with a flag byte per pixel. */
+#include "velora_pdf_engine.h"
+
+#include <stdint.h>
+
+#include <new>
+
+#include "engine_context.h"
+#include "fpdf_handles.h"
+
+namespace {
+
+/* Largest bitmap we agree to allocate: an A3 page at 2400 dpi fits. */
+constexpr uint64_t max_bitmap_bytes = UINT64_C(2) << 30;
+
+bool setting_is_sane(const RenderPageSetting *s)
+{
+    if (s->useMmap) {
+        kest_log("kestpdf: rendering into a mapped file is not offered");
+        return false;
+    }
+    if (s->renderBmpFormat != VELORA_BMP_FORMAT_GRAY8) {
+        kest_log("kestpdf: bitmap format %d is not offered", s->renderBmpFormat);
+        return false;
+    }
+    if (s->width <= 0 || s->height <= 0 || s->sizeX <= 0 || s->sizeY <= 0 || s->rotation % 90 != 0 ||
+        static_cast<uint64_t>(s->width) * static_cast<uint64_t>(s->height) > max_bitmap_bytes) {
+        kest_log("kestpdf: cannot render a page of %d x %d into %d x %d pixels turned by %d", s->sizeX, s->sizeY,
+                 s->width, s->height, s->rotation);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *flag_buffer, size_t flag_length,
+                                              const RenderPageSetting *setting)
+{
+    if (!page || !setting || !setting_is_sane(setting))
+        return nullptr;
+    const size_t pixels = static_cast<size_t>(setting->width) * static_cast<size_t>(setting->height);
+    if (!flag_buffer || flag_length < pixels) {
+        kest_log("kestpdf: the flag buffer of %zu bytes is smaller than the %zu pixels", flag_length, pixels);
+        return nullptr;
+    }
+    const kest_placement placement{setting->width, setting->height, static_cast<double>(setting->startX),
+                                   static_cast<double>(setting->startY), static_cast<double>(setting->sizeX),
+                                   static_cast<double>(setting->sizeY), setting->rotation, kest_colour_grey};
+    kest_page_raster *raster = kest_page_raster_new(page->owner->doc, page->index, &placement);
+    kest_fpdf_bitmap *bitmap = raster ? new (std::nothrow) kest_fpdf_bitmap{} : nullptr;
+    unsigned char *buffer = bitmap ? new (std::nothrow) unsigned char[pixels] : nullptr;
+    const bool drawn = buffer && kest_page_raster_band(raster, 0, setting->height, buffer, setting->width) == 0;
+    kest_page_raster_free(raster);
+    if (!drawn) {
+        if (raster && !buffer)
+            kest_log("kestpdf: no memory for a %d x %d bitmap", setting->width, setting->height);
+        delete[] buffer;
+        delete bitmap;
+        return nullptr;
+    }
+    for (size_t i = 0; i < pixels; ++i)
+        flag_buffer[i] = buffer[i] != 255;
+    *bitmap = kest_fpdf_bitmap{setting->width, setting->height, setting->width, buffer};
+    return bitmap;
+}

@@ -1,0 +1,233 @@
+/* Page surgery: split, merge and crop box. Pages are copied with their
+ * resources into a new document (MuPDF's graft), which is written to a
+ * private temporary file beside the output and renamed over it only when
+ * complete, so that a failure never leaves a partial output behind. */
+#include "velora_pdf_engine.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <mupdf/pdf.h>
+
+#include "engine_context.h"
+#include "kest_document.h"
+#include "kest_render.h"
+
+namespace {
+
+/* Saves `pdf` as output_path through a temporary file in the same folder. */
+bool save_whole(fz_context *ctx, pdf_document *pdf, const char *output_path)
+{
+    if (!output_path || !*output_path) {
+        kest_log("kestpdf: no output file named");
+        return false;
+    }
+    std::string temp = std::string(output_path) + ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
+        kest_log("kestpdf: cannot create a file beside %s: %s", output_path, strerror(errno));
+        return false;
+    }
+    close(fd);
+    bool saved = true;
+    fz_var(saved);
+    pdf_write_options options = pdf_default_write_options;
+    options.do_compress = 1;
+    fz_try(ctx) pdf_save_document(ctx, pdf, temp.c_str(), &options);
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot write %s: %s", output_path, fz_caught_message(ctx));
+        saved = false;
+    }
+    if (saved && rename(temp.c_str(), output_path) != 0) {
+        kest_log("kestpdf: cannot write %s: %s", output_path, strerror(errno));
+        saved = false;
+    }
+    if (!saved)
+        unlink(temp.c_str());
+    return saved;
+}
+
+/* A new document of its own context for the output of one operation. */
+struct output_document {
+    fz_context *ctx = kest_context_new();
+    pdf_document *pdf = nullptr;
+
+    output_document()
+    {
+        if (!ctx)
+            return;
+        fz_try(ctx) pdf = pdf_create_document(ctx);
+        fz_catch(ctx) pdf = nullptr;
+    }
+    ~output_document()
+    {
+        if (ctx) {
+            pdf_drop_document(ctx, pdf);
+            fz_drop_context(ctx);
+        }
+    }
+    output_document(const output_document &) = delete;
+    output_document &operator=(const output_document &) = delete;
+};
+
+/* Appends pages first..last (0-based) of `source` to `out`. Objects that the
+ * pages share (fonts, images) are copied once through `map`. */
+bool append_pages(output_document &out, pdf_graft_map *map, kest_document *source, int first, int last)
+{
+    bool copied = true;
+    fz_try(out.ctx) {
+        for (int page = first; page <= last; ++page)
+            pdf_graft_mapped_page(out.ctx, map, -1, source->pdf, page);
+    }
+    fz_catch(out.ctx) {
+        kest_log("kestpdf: cannot copy pages: %s", fz_caught_message(out.ctx));
+        copied = false;
+    }
+    return copied;
+}
+
+/* "first-last", 1-based, within 1..count. */
+bool parse_range(const char *text, int count, int *first, int *last)
+{
+    if (!text)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long a = strtol(text, &end, 10);
+    if (end == text || *end != '-' || errno)
+        return false;
+    const char *second = end + 1;
+    const long b = strtol(second, &end, 10);
+    if (end == second || *end != '\0' || errno || a < 1 || b < a || b > count)
+        return false;
+    *first = static_cast<int>(a - 1);
+    *last = static_cast<int>(b - 1);
+    return true;
+}
+
+/* Sources opened for one merge: each path once, however often it repeats. */
+struct source_set {
+    std::vector<std::string> paths;
+    std::vector<kest_document *> docs;
+    std::vector<pdf_graft_map *> maps;
+    fz_context *out_ctx;
+
+    explicit source_set(fz_context *ctx) : out_ctx(ctx) {}
+    ~source_set()
+    {
+        for (pdf_graft_map *map : maps)
+            pdf_drop_graft_map(out_ctx, map);
+        for (kest_document *doc : docs)
+            kest_document_close(doc);
+    }
+    source_set(const source_set &) = delete;
+    source_set &operator=(const source_set &) = delete;
+
+    /* Index of the opened source, or -1. */
+    int find_or_open(const char *path, pdf_document *out)
+    {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i] == path)
+                return static_cast<int>(i);
+        kest_document *doc = kest_document_open(path, nullptr);
+        if (!doc)
+            return -1;
+        pdf_graft_map *map = nullptr;
+        fz_try(out_ctx) map = pdf_new_graft_map(out_ctx, out);
+        fz_catch(out_ctx) map = nullptr;
+        if (!map) {
+            kest_document_close(doc);
+            return -1;
+        }
+        paths.emplace_back(path);
+        docs.push_back(doc);
+        maps.push_back(map);
+        return static_cast<int>(paths.size() - 1);
+    }
+};
+
+} // namespace
+
+int VELORA_SplitPDF(const char *input_path, const char *output_path, const char *page_range)
+{
+    kest_document *source = kest_document_open(input_path, nullptr);
+    if (!source)
+        return 0;
+    int first = 0, last = 0;
+    bool done = false;
+    if (!parse_range(page_range, kest_document_page_count(source), &first, &last)) {
+        kest_log("kestpdf: page range %s is not within the %d pages of %s", page_range ? page_range : "(none)",
+                 kest_document_page_count(source), input_path);
+    } else {
+        output_document out;
+        pdf_graft_map *map = nullptr;
+        if (out.pdf) {
+            fz_try(out.ctx) map = pdf_new_graft_map(out.ctx, out.pdf);
+            fz_catch(out.ctx) map = nullptr;
+        }
+        done = map && append_pages(out, map, source, first, last) && save_whole(out.ctx, out.pdf, output_path);
+        if (map)
+            pdf_drop_graft_map(out.ctx, map);
+    }
+    kest_document_close(source);
+    return done ? 1 : 0;
+}
+
+int VELORA_MergePDF(const char *const *input_paths, int input_count, const char *output_path)
+{
+    if (!input_paths || input_count <= 0) {
+        kest_log("kestpdf: nothing to merge");
+        return 0;
+    }
+    output_document out;
+    if (!out.pdf)
+        return 0;
+    source_set sources(out.ctx);
+    for (int i = 0; i < input_count; ++i) {
+        const int s = input_paths[i] ? sources.find_or_open(input_paths[i], out.pdf) : -1;
+        if (s < 0) {
+            kest_log("kestpdf: merge input %d cannot be read", i + 1);
+            return 0;
+        }
+        kest_document *doc = sources.docs[s];
+        if (!append_pages(out, sources.maps[s], doc, 0, kest_document_page_count(doc) - 1))
+            return 0;
+    }
+    return save_whole(out.ctx, out.pdf, output_path) ? 1 : 0;
+}
+
+int VELORA_SetCropBox(const char *input_path, int page_index, const char *output_path, float left, float bottom,
+                      float right, float top, float tile_width, float tile_height)
+{
+    if (!isfinite(left) || !isfinite(bottom) || !(right > left) || !(top > bottom) || !isfinite(right) ||
+        !isfinite(top) || !(tile_width > 0) || !(tile_height > 0)) {
+        kest_log("kestpdf: crop box %g %g %g %g (tile %g x %g) is empty", left, bottom, right, top, tile_width,
+                 tile_height);
+        return 0;
+    }
+    kest_document *doc = kest_document_open(input_path, nullptr);
+    if (!doc)
+        return 0;
+    bool done = false;
+    if (page_index < 0 || page_index >= kest_document_page_count(doc)) {
+        kest_log("kestpdf: %s has no page %d", input_path, page_index + 1);
+    } else {
+        fz_var(done);
+        fz_try(doc->ctx) {
+            pdf_obj *page = pdf_lookup_page_obj(doc->ctx, doc->pdf, page_index);
+            pdf_dict_put_rect(doc->ctx, page, PDF_NAME(CropBox), fz_make_rect(left, bottom, right, top));
+            done = true;
+        }
+        fz_catch(doc->ctx) kest_log("kestpdf: cannot set the crop box: %s", fz_caught_message(doc->ctx));
+        done = done && save_whole(doc->ctx, doc->pdf, output_path);
+    }
+    kest_document_close(doc);
+    return done ? 1 : 0;
+}

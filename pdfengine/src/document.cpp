@@ -1,0 +1,114 @@
+#include "kest_render.h"
+
+#include <errno.h>
+#include <new>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <mupdf/pdf.h>
+
+#include "engine_context.h"
+#include "kest_document.h"
+
+namespace {
+
+/* The file must be a non-empty regular file: anything else (a folder, a FIFO
+ * that would block for ever) is refused before MuPDF sees it. */
+bool is_openable(const char *path)
+{
+    if (!path || !*path) {
+        kest_log("kestpdf: no PDF file named");
+        return false;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        kest_log("kestpdf: cannot open %s: %s", path, strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        kest_log("kestpdf: %s is not a regular file", path);
+        return false;
+    }
+    if (st.st_size == 0) {
+        kest_log("kestpdf: %s is empty", path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+kest_document *kest_document_open(const char *path, const char *password)
+{
+    if (!is_openable(path))
+        return nullptr;
+    fz_context *ctx = kest_context_new();
+    if (!ctx) {
+        kest_log("kestpdf: out of memory opening %s", path);
+        return nullptr;
+    }
+    pdf_document *pdf = nullptr;
+    fz_var(pdf);
+    fz_try(ctx) {
+        pdf = pdf_open_document(ctx, path);
+        if (pdf_needs_password(ctx, pdf) && !pdf_authenticate_password(ctx, pdf, password ? password : ""))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the document needs a password");
+        if (pdf_count_pages(ctx, pdf) <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the document has no pages");
+    }
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot read %s as a PDF: %s", path, fz_caught_message(ctx));
+        pdf_drop_document(ctx, pdf);
+        fz_drop_context(ctx);
+        return nullptr;
+    }
+    kest_document *doc = new (std::nothrow) kest_document{ctx, pdf};
+    if (!doc) {
+        pdf_drop_document(ctx, pdf);
+        fz_drop_context(ctx);
+    }
+    return doc;
+}
+
+void kest_document_close(kest_document *doc)
+{
+    if (!doc)
+        return;
+    pdf_drop_document(doc->ctx, doc->pdf);
+    fz_drop_context(doc->ctx);
+    delete doc;
+}
+
+int kest_document_page_count(kest_document *doc)
+{
+    if (!doc)
+        return -1;
+    int count = -1;
+    fz_var(count);
+    fz_try(doc->ctx) count = pdf_count_pages(doc->ctx, doc->pdf);
+    fz_catch(doc->ctx) count = -1;
+    return count;
+}
+
+int kest_document_page_size(kest_document *doc, int index, float *width, float *height)
+{
+    if (!doc || index < 0 || index >= kest_document_page_count(doc))
+        return -1;
+    fz_rect shown = fz_empty_rect;
+    fz_try(doc->ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(doc->ctx, doc->pdf, index);
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_obj_transform(doc->ctx, page, &box, &ctm);
+        shown = fz_transform_rect(box, ctm);
+    }
+    fz_catch(doc->ctx) {
+        kest_log("kestpdf: page %d is unreadable: %s", index + 1, fz_caught_message(doc->ctx));
+        return -1;
+    }
+    if (fz_is_empty_rect(shown))
+        return -1;
+    *width = shown.x1 - shown.x0;
+    *height = shown.y1 - shown.y0;
+    return 0;
+}

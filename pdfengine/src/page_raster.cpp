@@ -1,0 +1,168 @@
+#include "kest_render.h"
+
+#include <limits.h>
+#include <math.h>
+#include <new>
+
+#include <mupdf/pdf.h>
+
+#include "engine_context.h"
+#include "kest_document.h"
+
+struct kest_page_raster {
+    fz_context *ctx;       /* the raster's own context: bands may run on another thread */
+    fz_display_list *list; /* the page's content, recorded once */
+    fz_matrix ctm;         /* page space to canvas pixels */
+    kest_placement placement;
+    fz_cookie cookie;      /* abort flag polled while drawing */
+};
+
+namespace {
+
+bool placement_is_sane(const kest_placement *p)
+{
+    if (p->colour != kest_colour_grey && p->colour != kest_colour_rgb)
+        return false;
+    return p->canvas_width > 0 && p->canvas_height > 0 && p->canvas_width <= INT_MAX / p->colour &&
+           p->width > 0 && p->height > 0 && isfinite(p->x) && isfinite(p->y) && isfinite(p->width) &&
+           isfinite(p->height) && p->rotation % 90 == 0;
+}
+
+/* Page space (as bounded by MuPDF: shown, unrotated canvas) to the placement:
+ * turn, move the turned page to the origin, scale to the target size, move to
+ * the target corner. */
+fz_matrix placement_matrix(fz_rect bounds, const kest_placement *p)
+{
+    fz_matrix m = fz_translate(-bounds.x0, -bounds.y0);
+    m = fz_concat(m, fz_rotate(static_cast<float>(p->rotation)));
+    fz_rect turned = fz_transform_rect(fz_make_rect(0, 0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0), m);
+    m = fz_concat(m, fz_translate(-turned.x0, -turned.y0));
+    m = fz_concat(m, fz_scale(static_cast<float>(p->width / (turned.x1 - turned.x0)),
+                              static_cast<float>(p->height / (turned.y1 - turned.y0))));
+    return fz_concat(m, fz_translate(static_cast<float>(p->x), static_cast<float>(p->y)));
+}
+
+fz_colorspace *colourspace_of(fz_context *ctx, kest_colour colour)
+{
+    return colour == kest_colour_rgb ? fz_device_rgb(ctx) : fz_device_gray(ctx);
+}
+
+} // namespace
+
+int kest_placement_at_dpi(kest_document *doc, int index, double xdpi, double ydpi, int rotation,
+                          kest_colour colour, kest_placement *placement)
+{
+    float width = 0, height = 0;
+    if (!placement || !(xdpi > 0) || !(ydpi > 0) || kest_document_page_size(doc, index, &width, &height) != 0)
+        return -1;
+    if (((rotation % 360) + 360) % 180 == 90) {
+        float w = width;
+        width = height;
+        height = w;
+    }
+    const double pixel_width = width * xdpi / 72.0, pixel_height = height * ydpi / 72.0;
+    /* Like other renderers, a sliver of a pixel does not make a column. */
+    const double canvas_width = ceil(pixel_width - 0.001), canvas_height = ceil(pixel_height - 0.001);
+    if (canvas_width < 1 || canvas_height < 1 || canvas_width > INT_MAX / 4 || canvas_height > INT_MAX / 4)
+        return -1;
+    *placement = kest_placement{static_cast<int>(canvas_width), static_cast<int>(canvas_height), 0, 0,
+                                pixel_width, pixel_height, rotation, colour};
+    return 0;
+}
+
+kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest_placement *placement)
+{
+    if (!doc || !placement || !placement_is_sane(placement) || index < 0 ||
+        index >= kest_document_page_count(doc))
+        return nullptr;
+    fz_context *ctx = doc->ctx;
+    fz_page *page = nullptr;
+    fz_device *recorder = nullptr;
+    fz_display_list *list = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(page);
+    fz_var(recorder);
+    fz_var(list);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, &doc->pdf->super, index);
+        bounds = fz_bound_page(ctx, page);
+        if (fz_is_empty_rect(bounds))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no area");
+        list = fz_new_display_list(ctx, bounds);
+        recorder = fz_new_list_device(ctx, list);
+        /* Printing: annotations and optional content as meant for print. */
+        pdf_run_page_with_usage(ctx, reinterpret_cast<pdf_page *>(page), recorder, fz_identity, "Print", nullptr);
+        fz_close_device(ctx, recorder);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, recorder);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot read page %d: %s", index + 1, fz_caught_message(ctx));
+        fz_drop_display_list(ctx, list);
+        return nullptr;
+    }
+    kest_page_raster *raster = new (std::nothrow) kest_page_raster{};
+    fz_context *own = raster ? kest_context_new() : nullptr;
+    if (!own) {
+        delete raster;
+        fz_drop_display_list(ctx, list);
+        return nullptr;
+    }
+    raster->ctx = own;
+    raster->list = list;
+    raster->ctm = placement_matrix(bounds, placement);
+    raster->placement = *placement;
+    return raster;
+}
+
+int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst, size_t stride)
+{
+    if (!raster || !dst || rows <= 0 || first_row < 0 || first_row > raster->placement.canvas_height - rows)
+        return -1;
+    const kest_placement &p = raster->placement;
+    if (stride < static_cast<size_t>(p.canvas_width) * p.colour || stride > INT_MAX || raster->cookie.abort)
+        return -1;
+    fz_context *ctx = raster->ctx;
+    fz_pixmap *band = nullptr;
+    fz_device *draw = nullptr;
+    int result = 0;
+    fz_var(band);
+    fz_var(draw);
+    fz_try(ctx) {
+        band = fz_new_pixmap_with_data(ctx, colourspace_of(ctx, p.colour), p.canvas_width, rows, nullptr, 0,
+                                       static_cast<int>(stride), dst);
+        band->y = first_row;
+        fz_clear_pixmap_with_value(ctx, band, 255);
+        draw = fz_new_draw_device(ctx, fz_identity, band);
+        const fz_rect area = fz_make_rect(0, static_cast<float>(first_row), static_cast<float>(p.canvas_width),
+                                          static_cast<float>(first_row + rows));
+        fz_run_display_list(ctx, raster->list, draw, raster->ctm, area, &raster->cookie);
+        fz_close_device(ctx, draw);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, draw);
+        fz_drop_pixmap(ctx, band);
+    }
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot render rows %d-%d: %s", first_row, first_row + rows - 1, fz_caught_message(ctx));
+        result = -1;
+    }
+    return raster->cookie.abort ? -1 : result;
+}
+
+void kest_page_raster_stop(kest_page_raster *raster)
+{
+    if (raster)
+        raster->cookie.abort = 1;
+}
+
+void kest_page_raster_free(kest_page_raster *raster)
+{
+    if (!raster)
+        return;
+    fz_drop_display_list(raster->ctx, raster->list);
+    fz_drop_context(raster->ctx);
+    delete raster;
+}

@@ -1,0 +1,202 @@
+/* gdifilter's page render: agreement with an independent renderer, placement,
+ * rotation, the flag buffer, and settings that must be refused. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine_render.h"
+#include "test_support.h"
+#include "velora_pdf_engine.h"
+
+namespace {
+
+struct pdftoppm_case {
+    const char *file;
+    int index;
+};
+
+class AgreesWithPoppler : public testing::TestWithParam<pdftoppm_case> {};
+
+/* Same page, same resolution: the two renderers differ only where edges are
+ * anti-aliased a little differently. */
+TEST_P(AgreesWithPoppler, WithinAntiAliasing)
+{
+    const int dpi = 100;
+    const std::string pdf = fixture(GetParam().file);
+    const grey_image ours = render_page(pdf, GetParam().index, dpi);
+    const grey_image theirs = render_with_pdftoppm(pdf, GetParam().index + 1, dpi);
+    ASSERT_FALSE(ours.pixels.empty());
+    ASSERT_FALSE(theirs.pixels.empty());
+    EXPECT_LE(std::abs(ours.width - theirs.width), 1);
+    EXPECT_LE(std::abs(ours.height - theirs.height), 1);
+    EXPECT_GT(ours.ink(), 0.005);
+    const image_difference d = compare(ours, theirs);
+    EXPECT_LT(d.mean, 4.0);
+    EXPECT_LT(d.strong_share, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AgreesWithPoppler,
+                         testing::Values(pdftoppm_case{"text.pdf", 0}, pdftoppm_case{"vector.pdf", 1},
+                                         pdftoppm_case{"photo.pdf", 0}, pdftoppm_case{"rotate90.pdf", 0},
+                                         pdftoppm_case{"mixed.pdf", 2}),
+                         [](const testing::TestParamInfo<pdftoppm_case> &info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.')) + std::to_string(info.param.index + 1);
+                         });
+
+/* Renders page 0 of `pdf` with the setting; the flags come back in `flags`. */
+grey_image render_with(const std::string &pdf, RenderPageSetting setting, std::vector<unsigned char> &flags)
+{
+    grey_image image;
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf.c_str(), "");
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    flags.assign(static_cast<size_t>(setting.width) * setting.height, 7);
+    if (FPDF_BITMAP bitmap = VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size(), &setting)) {
+        EXPECT_EQ(FPDFBitmap_GetStride(bitmap), setting.width);
+        const auto *buffer = static_cast<const uint8_t *>(FPDFBitmap_GetBuffer(bitmap));
+        image.width = setting.width;
+        image.height = setting.height;
+        image.pixels.assign(buffer, buffer + flags.size());
+        FPDFBitmap_Destroy(bitmap);
+    }
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+    return image;
+}
+
+RenderPageSetting grey_setting(int width, int height)
+{
+    RenderPageSetting s{};
+    s.renderBmpFormat = VELORA_BMP_FORMAT_GRAY8;
+    s.width = s.sizeX = width;
+    s.height = s.sizeY = height;
+    return s;
+}
+
+grey_image crop(const grey_image &in, int x0, int y0, int w, int h)
+{
+    grey_image out;
+    out.width = w;
+    out.height = h;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            out.pixels.push_back(in.at(x, y));
+    return out;
+}
+
+TEST(Placement, PageFillsItsRectangleAndTheRestStaysWhite)
+{
+    const std::string pdf = fixture("vector.pdf");
+    std::vector<unsigned char> flags, page_flags;
+    const grey_image page = render_with(pdf, grey_setting(298, 421), page_flags);
+    RenderPageSetting s = grey_setting(400, 500);
+    s.startX = 60;
+    s.startY = 40;
+    s.sizeX = 298;
+    s.sizeY = 421;
+    const grey_image placed = render_with(pdf, s, flags);
+    ASSERT_FALSE(placed.pixels.empty());
+    EXPECT_EQ(crop(placed, 60, 40, 298, 421).pixels, page.pixels);
+    for (int y = 0; y < placed.height; ++y)
+        for (int x = 0; x < placed.width; ++x)
+            if (x < 60 || x >= 358 || y < 40 || y >= 461)
+                ASSERT_EQ(placed.at(x, y), 255) << x << "," << y;
+}
+
+TEST(Flags, MarkExactlyThePixelsWithInk)
+{
+    std::vector<unsigned char> flags;
+    const grey_image image = render_with(fixture("photo.pdf"), grey_setting(298, 421), flags);
+    ASSERT_FALSE(image.pixels.empty());
+    size_t marked = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        ASSERT_EQ(flags[i], image.pixels[i] != 255 ? 1 : 0) << i;
+        marked += flags[i];
+    }
+    EXPECT_GT(marked, 0u);
+    EXPECT_LT(marked, flags.size());
+}
+
+/* Turning the page by a half turn gives the unturned render upside down. */
+TEST(Rotation, HalfTurnIsThePageUpsideDown)
+{
+    const std::string pdf = fixture("vector.pdf");
+    std::vector<unsigned char> flags;
+    const grey_image upright = render_with(pdf, grey_setting(298, 421), flags);
+    RenderPageSetting s = grey_setting(298, 421);
+    s.rotation = 180;
+    const grey_image turned = render_with(pdf, s, flags);
+    grey_image back = turned;
+    std::reverse(back.pixels.begin(), back.pixels.end());
+    const image_difference d = compare(back, upright);
+    EXPECT_LT(d.mean, 1.0);
+    EXPECT_LT(d.strong_share, 0.002);
+}
+
+/* A quarter turn clockwise: the page's left edge comes to the top. */
+TEST(Rotation, QuarterTurnIsClockwise)
+{
+    const std::string pdf = fixture("vector.pdf");
+    std::vector<unsigned char> flags;
+    const grey_image upright = render_with(pdf, grey_setting(298, 421), flags);
+    RenderPageSetting s = grey_setting(421, 298);
+    s.rotation = 90;
+    const grey_image turned = render_with(pdf, s, flags);
+    ASSERT_FALSE(turned.pixels.empty());
+    grey_image back; /* turn it back counter-clockwise */
+    back.width = 298;
+    back.height = 421;
+    for (int y = 0; y < 421; ++y)
+        for (int x = 0; x < 298; ++x)
+            back.pixels.push_back(turned.at(420 - y, x));
+    const image_difference d = compare(back, upright);
+    EXPECT_LT(d.mean, 1.0);
+    EXPECT_LT(d.strong_share, 0.002);
+}
+
+struct refused_case {
+    const char *what;
+    void (*spoil)(RenderPageSetting &);
+};
+
+class Refused : public testing::TestWithParam<refused_case> {};
+
+TEST_P(Refused, GivesNoBitmap)
+{
+    RenderPageSetting s = grey_setting(100, 140);
+    GetParam().spoil(s);
+    std::vector<unsigned char> flags;
+    EXPECT_TRUE(render_with(fixture("text.pdf"), s, flags).pixels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Refused,
+    testing::Values(refused_case{"rgb", [](RenderPageSetting &s) { s.renderBmpFormat = 3; }},
+                    refused_case{"mmap", [](RenderPageSetting &s) { s.useMmap = true; }},
+                    refused_case{"no_width", [](RenderPageSetting &s) { s.width = 0; }},
+                    refused_case{"negative_height", [](RenderPageSetting &s) { s.height = -140; }},
+                    refused_case{"no_size", [](RenderPageSetting &s) { s.sizeX = 0; }},
+                    refused_case{"odd_rotation", [](RenderPageSetting &s) { s.rotation = 30; }}),
+    [](const testing::TestParamInfo<refused_case> &info) { return std::string(info.param.what); });
+
+TEST(Refused, ShortOrMissingFlagBufferAndAbsurdSizes)
+{
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(fixture("text.pdf").c_str(), "");
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    ASSERT_NE(page, nullptr);
+    RenderPageSetting s = grey_setting(100, 140);
+    std::vector<unsigned char> flags(100 * 140);
+    EXPECT_EQ(VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size() - 1, &s), nullptr);
+    EXPECT_EQ(VELORA_RenderPageToBmpAndFlagBmp2(page, nullptr, flags.size(), &s), nullptr);
+    EXPECT_EQ(VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size(), nullptr), nullptr);
+    EXPECT_EQ(VELORA_RenderPageToBmpAndFlagBmp2(nullptr, flags.data(), flags.size(), &s), nullptr);
+    /* 100000 x 100000 pixels would be 10 GB: refused before any allocation. */
+    RenderPageSetting huge = grey_setting(100000, 100000);
+    EXPECT_EQ(VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), SIZE_MAX, &huge), nullptr);
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+}
+
+} // namespace

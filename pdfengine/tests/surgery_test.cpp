@@ -1,0 +1,168 @@
+/* Split, merge and crop box: the pages that come out render as the pages that
+ * went in. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine_render.h"
+#include "test_support.h"
+#include "velora_pdf_engine.h"
+
+namespace {
+
+constexpr int dpi = 50;
+
+/* The page renders exactly as the source page: grafting copies content and
+ * resources unchanged. */
+void expect_same_page(const std::string &got, int got_index, const std::string &want, int want_index)
+{
+    const grey_image a = render_page(got, got_index, dpi), b = render_page(want, want_index, dpi);
+    ASSERT_FALSE(a.pixels.empty());
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_GT(a.ink(), 0.001) << "the page should have content";
+    EXPECT_EQ(a.pixels, b.pixels) << got << " page " << got_index + 1 << " vs " << want << " page " << want_index + 1;
+}
+
+TEST(Split, KeepsTheRangeAndItsContent)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("split.pdf");
+    ASSERT_EQ(VELORA_SplitPDF(fixture("mixed.pdf").c_str(), out.c_str(), "2-4"), 1);
+    ASSERT_EQ(VELORA_GetPDFPageCount(out.c_str()), 3);
+    for (int i = 0; i < 3; ++i)
+        expect_same_page(out, i, fixture("mixed.pdf"), i + 1);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"split.pdf"});
+}
+
+TEST(Split, KeepsTheShownOrientationOfRotatedPages)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("split.pdf");
+    ASSERT_EQ(VELORA_SplitPDF(fixture("rotate90.pdf").c_str(), out.c_str(), "2-2"), 1);
+    expect_same_page(out, 0, fixture("rotate90.pdf"), 1);
+}
+
+TEST(Split, RefusesRangesOutsideTheDocumentAndLeavesTheOutputAlone)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("split.pdf");
+    for (const char *range : {"0-1", "2-1", "3-4", "1", "1-", "-2", "a-b", "1-2x", "", " 1-2", "1-99999999999"}) {
+        EXPECT_EQ(VELORA_SplitPDF(fixture("text.pdf").c_str(), out.c_str(), range), 0) << range;
+        EXPECT_EQ(file_size(out), -1) << range;
+    }
+    EXPECT_EQ(VELORA_SplitPDF(fixture("text.pdf").c_str(), out.c_str(), nullptr), 0);
+    EXPECT_EQ(VELORA_SplitPDF(fixture("text.pdf").c_str(), nullptr, "1-1"), 0);
+    EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(Merge, ConcatenatesInArrayOrderWithRepeats)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("merged.pdf");
+    const std::string text = fixture("text.pdf"), vector = fixture("vector.pdf"), letter = fixture("letter.pdf");
+    const char *inputs[] = {vector.c_str(), letter.c_str(), vector.c_str(), text.c_str()};
+    ASSERT_EQ(VELORA_MergePDF(inputs, 4, out.c_str()), 1);
+    ASSERT_EQ(VELORA_GetPDFPageCount(out.c_str()), 2 + 1 + 2 + 3);
+    const std::vector<std::pair<std::string, int>> expected = {{vector, 0}, {vector, 1}, {letter, 0}, {vector, 0},
+                                                               {vector, 1}, {text, 0},   {text, 1},   {text, 2}};
+    for (size_t i = 0; i < expected.size(); ++i)
+        expect_same_page(out, static_cast<int>(i), expected[i].first, expected[i].second);
+}
+
+TEST(Merge, RepeatedInputsShareTheirResources)
+{
+    scratch_dir dir;
+    const std::string once = dir.path("once.pdf"), thrice = dir.path("thrice.pdf");
+    const std::string photo = fixture("photo.pdf");
+    const char *one[] = {photo.c_str()};
+    const char *three[] = {photo.c_str(), photo.c_str(), photo.c_str()};
+    ASSERT_EQ(VELORA_MergePDF(one, 1, once.c_str()), 1);
+    ASSERT_EQ(VELORA_MergePDF(three, 3, thrice.c_str()), 1);
+    EXPECT_EQ(VELORA_GetPDFPageCount(thrice.c_str()), 3);
+    /* The photo is stored once, not three times. */
+    EXPECT_LT(file_size(thrice), file_size(once) * 3 / 2);
+}
+
+TEST(Merge, AnUnreadableInputFailsTheWholeMergeAndLeavesTheOutputAlone)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("merged.pdf");
+    const std::string text = fixture("text.pdf"), broken = fixture("notpdf.pdf");
+    const char *inputs[] = {text.c_str(), broken.c_str()};
+    EXPECT_EQ(VELORA_MergePDF(inputs, 2, out.c_str()), 0);
+    const char *with_null[] = {text.c_str(), nullptr};
+    EXPECT_EQ(VELORA_MergePDF(with_null, 2, out.c_str()), 0);
+    EXPECT_EQ(VELORA_MergePDF(inputs, 0, out.c_str()), 0);
+    EXPECT_EQ(VELORA_MergePDF(nullptr, 1, out.c_str()), 0);
+    EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(Merge, ReplacesAnExistingOutputFileWhole)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("merged.pdf");
+    FILE *f = fopen(out.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("stale bytes that must not survive at the end of the file", f);
+    fclose(f);
+    const std::string letter = fixture("letter.pdf");
+    const char *inputs[] = {letter.c_str()};
+    ASSERT_EQ(VELORA_MergePDF(inputs, 1, out.c_str()), 1);
+    EXPECT_EQ(VELORA_GetPDFPageCount(out.c_str()), 1);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"merged.pdf"});
+}
+
+TEST(Merge, OutputInAMissingFolderFails)
+{
+    const std::string letter = fixture("letter.pdf");
+    const char *inputs[] = {letter.c_str()};
+    EXPECT_EQ(VELORA_MergePDF(inputs, 1, "/nonexistent-folder/merged.pdf"), 0);
+}
+
+/* The crop box decides what is shown: the cropped page has the box's size and
+ * renders as that part of the full page. */
+TEST(CropBox, ShowsOnlyTheBox)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("crop.pdf");
+    const std::string vector = fixture("vector.pdf");
+    /* Upper left quarter of an A4 page (PDF space: y grows upwards). */
+    ASSERT_EQ(VELORA_SetCropBox(vector.c_str(), 0, out.c_str(), 0, 421, 297, 842, 297, 421), 1);
+    ASSERT_EQ(VELORA_GetPDFPageCount(out.c_str()), 2);
+    page_attributes first{}, second{};
+    page_attributes *list[] = {&first, &second};
+    ASSERT_EQ(VELORA_GetPDFWidthHeight(out.c_str(), list), 2);
+    EXPECT_EQ(first.width, 297);
+    EXPECT_EQ(first.height, 421);
+    EXPECT_EQ(second.width, 595) << "only the named page is cropped";
+
+    const int dpi = 72;
+    const grey_image cropped = render_page(out, 0, dpi), full = render_page(vector, 0, dpi);
+    ASSERT_FALSE(cropped.pixels.empty());
+    grey_image corner;
+    corner.width = cropped.width;
+    corner.height = cropped.height;
+    for (int y = 0; y < corner.height; ++y)
+        for (int x = 0; x < corner.width; ++x)
+            corner.pixels.push_back(full.at(x, y));
+    EXPECT_GT(cropped.ink(), 0.001);
+    const image_difference d = compare(cropped, corner);
+    EXPECT_LT(d.mean, 1.0);
+    EXPECT_LT(d.strong_share, 0.002);
+}
+
+TEST(CropBox, RefusesEmptyBoxesAndMissingPages)
+{
+    scratch_dir dir;
+    const std::string out = dir.path("crop.pdf");
+    const std::string text = fixture("text.pdf");
+    EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 0, out.c_str(), 100, 100, 100, 200, 10, 10), 0);
+    EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 0, out.c_str(), 0, 300, 100, 200, 10, 10), 0);
+    EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 0, out.c_str(), 0, 0, 100, 100, 0, 10), 0);
+    EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 3, out.c_str(), 0, 0, 100, 100, 100, 100), 0);
+    EXPECT_EQ(VELORA_SetCropBox(text.c_str(), -1, out.c_str(), 0, 0, 100, 100, 100, 100), 0);
+    EXPECT_TRUE(dir.files().empty());
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+std::string fixture(const std::string &name)
+{
+    return std::string(KEST_FIXTURE_DIR) + "/" + name;
+}
+
+scratch_dir::scratch_dir()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestpdf-test-XXXXXX";
+    if (mkdtemp(&pattern[0]))
+        dir_ = pattern;
+    else
+        ADD_FAILURE() << "cannot make a scratch folder";
+}
+
+scratch_dir::~scratch_dir()
+{
+    for (const std::string &name : files())
+        unlink(path(name).c_str());
+    rmdir(dir_.c_str());
+}
+
+std::vector<std::string> scratch_dir::files() const
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir_.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+double grey_image::ink() const
+{
+    if (pixels.empty())
+        return 0;
+    const auto dark = std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v < 128; });
+    return static_cast<double>(dark) / static_cast<double>(pixels.size());
+}
+
+image_difference compare(const grey_image &a, const grey_image &b)
+{
+    const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+    double sum = 0;
+    long long strong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int d = std::abs(a.at(x, y) - b.at(x, y));
+            sum += d;
+            strong += d > 96;
+        }
+    const double n = std::max(1.0, static_cast<double>(w) * h);
+    return {sum / n, static_cast<double>(strong) / n};
+}
+
+namespace {
+
+/* Reads a binary PGM (P5, maxval 255) as pdftoppm writes it. */
+grey_image read_pgm(const std::string &path)
+{
+    grey_image image;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> image.width >> image.height >> maxval;
+    in.get();
+    if (magic != "P5" || maxval != 255 || image.width <= 0 || image.height <= 0)
+        return {};
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    in.read(reinterpret_cast<char *>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+    return in ? image : grey_image{};
+}
+
+} // namespace
+
+grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi)
+{
+    scratch_dir dir;
+    const std::string prefix = dir.path("page");
+    const std::string p = std::to_string(page), r = std::to_string(dpi);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("pdftoppm", "pdftoppm", "-gray", "-r", r.c_str(), "-f", p.c_str(), "-l", p.c_str(), "-singlefile",
+               pdf.c_str(), prefix.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "pdftoppm failed on " << pdf;
+        return {};
+    }
+    return read_pgm(prefix + ".pgm");
+}
+
+long long file_size(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}

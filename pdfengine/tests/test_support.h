@@ -1,0 +1,52 @@
+/* Shared pieces of the engine tests: fixture paths, a private scratch folder,
+ * grey images and how alike two renders are. */
+#ifndef KESTPDF_TEST_SUPPORT_H
+#define KESTPDF_TEST_SUPPORT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+/* Path of a test PDF made by kest_fixtures. */
+std::string fixture(const std::string &name);
+
+/* A private folder removed with everything in it when the object goes. */
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir &) = delete;
+    scratch_dir &operator=(const scratch_dir &) = delete;
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    /* Names of the files in the folder, sorted. */
+    std::vector<std::string> files() const;
+
+private:
+    std::string dir_;
+};
+
+struct grey_image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels; /* width x height, no padding */
+
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    /* Share of pixels darker than mid-grey. */
+    double ink() const;
+};
+
+/* How far apart two renders of the same page are, over their common area. */
+struct image_difference {
+    double mean;         /* mean absolute difference, 0..255 */
+    double strong_share; /* share of pixels that differ by more than 96 */
+};
+image_difference compare(const grey_image &a, const grey_image &b);
+
+/* Page 1-based `page` of `pdf` rendered by poppler's pdftoppm in grey. */
+grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi);
+
+/* File size in bytes, -1 when missing. */
+long long file_size(const std::string &path);
+
+#endif
