@@ -1,0 +1,341 @@
+// PPD text of one model.
+#include "ppd_writer.h"
+
+#include "velora_print_pclxl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Choices = std::vector<std::pair<std::string, std::string>>;  // keyword, text
+
+const int kMarginPt = 12;
+const int kMinCustomPt = 72;
+
+const std::vector<std::string> kPageSizes = {"A4", "Letter", "Legal", "A5", "A6", "B5", "Executive", "Folio", "Oficio",
+                                             "Statement", "16K", "Big16K", "32K", "Big32K", "Env10", "EnvDL",
+                                             "EnvC5", "EnvMonarch", "Postcard"};
+const std::vector<std::string> kLargePageSizes = {"A3", "B4", "Ledger", "Big8K", "8K", "SRA3"};
+
+std::string piece_value(const char *piece)
+{
+    const char *colon = strchr(piece, ':');
+    std::string value = colon ? colon + 1 : piece;
+    if (!value.empty() && value.back() == ';')
+        value.pop_back();
+    return value;
+}
+
+Choices same_text(const std::vector<std::string> &keywords)
+{
+    Choices c;
+    for (const std::string &k : keywords)
+        c.emplace_back(k, k);
+    return c;
+}
+
+Choices numbers(int first, int last)
+{
+    Choices c;
+    for (int i = first; i <= last; i++)
+        c.emplace_back(std::to_string(i), std::to_string(i));
+    return c;
+}
+
+class Writer {
+public:
+    std::ostringstream out;
+    int order = 10;
+
+    void line(const std::string &text) { out << text << "\n"; }
+
+    void option(const std::string &keyword, const std::string &text, const Choices &choices,
+                const std::string &default_choice, const char *ui = "PickOne")
+    {
+        out << "*OpenUI *" << keyword << "/" << text << ": " << ui << "\n";
+        out << "*OrderDependency: " << order++ << " AnySetup *" << keyword << "\n";
+        out << "*Default" << keyword << ": " << default_choice << "\n";
+        for (const auto &c : choices)
+            out << "*" << keyword << " " << c.first << "/" << c.second << ": \"\"\n";
+        out << "*CloseUI: *" << keyword << "\n";
+    }
+
+    void boolean(const std::string &keyword, const std::string &text, bool default_value = false)
+    {
+        option(keyword, text, {{"False", "Off"}, {"True", "On"}}, default_value ? "True" : "False", "Boolean");
+    }
+};
+
+template <typename Row> bool in_table(const Row *rows, int count, const std::string &choice)
+{
+    for (int i = 0; i < count; i++)
+        if (choice == rows[i].choice)
+            return true;
+    return false;
+}
+
+// Every slot and media choice of a PPD must be one its series' table knows
+// (a series without a table passes its choices on as they are).
+bool check_choices(const SeriesProfile &p, std::string *error)
+{
+    int slot_count = 0, media_count = 0;
+    const inputslot_attributes *slots = get_inputslot_table(p.series, &slot_count);
+    const mediatype_attributes *media = get_mediatype_table(p.series, &media_count);
+    for (const std::string &choice : p.slots)
+        if (slots && !in_table(slots, slot_count, choice)) {
+            *error = "input slot " + choice + " is not in the table of " + model_to_string(p.series);
+            return false;
+        }
+    for (const std::string &choice : p.media)
+        if (media && !in_table(media, media_count, choice)) {
+            *error = "media type " + choice + " is not in the table of " + model_to_string(p.series);
+            return false;
+        }
+    return true;
+}
+
+ColorKind color_kind(const std::string &code, velora_model_series series)
+{
+    if (code.rfind("LR", 0) == 0)
+        return ColorKind::redblack;
+    if (series == model_elki || series == model_fenno || series == model_mirra || series == model_norva)
+        return ColorKind::color;
+    return ColorKind::mono;
+}
+
+void write_page_sizes(Writer &w, bool large)
+{
+    std::vector<std::string> names = kPageSizes;
+    if (large)
+        names.insert(names.end(), kLargePageSizes.begin(), kLargePageSizes.end());
+    int max_w = 0, max_h = 0;
+    Choices choices;
+    for (const std::string &n : names) {
+        choices.emplace_back(n, n);
+        const pagesize_attributes *size = get_velora_pagesize_attr(n.c_str());
+        max_w = std::max(max_w, size->width);
+        max_h = std::max(max_h, size->height);
+    }
+    w.option("PageSize", "Media Size", choices, "A4");
+    w.out << "*OpenUI *PageRegion/Media Size: PickOne\n*OrderDependency: " << w.order++
+          << " AnySetup *PageRegion\n*DefaultPageRegion: A4\n";
+    for (const std::string &n : names)
+        w.out << "*PageRegion " << n << "/" << n << ": \"\"\n";
+    w.out << "*CloseUI: *PageRegion\n*DefaultImageableArea: A4\n";
+    for (const std::string &n : names) {
+        const pagesize_attributes *s = get_velora_pagesize_attr(n.c_str());
+        w.out << "*ImageableArea " << n << "/" << n << ": \"" << kMarginPt << " " << kMarginPt << " "
+              << s->width - kMarginPt << " " << s->height - kMarginPt << "\"\n";
+    }
+    w.out << "*DefaultPaperDimension: A4\n";
+    for (const std::string &n : names) {
+        const pagesize_attributes *s = get_velora_pagesize_attr(n.c_str());
+        w.out << "*PaperDimension " << n << "/" << n << ": \"" << s->width << " " << s->height << "\"\n";
+    }
+    w.out << "*HWMargins: " << kMarginPt << " " << kMarginPt << " " << kMarginPt << " " << kMarginPt << "\n"
+          << "*VariablePaperSize: True\n"
+          << "*MaxMediaWidth: \"" << max_w << "\"\n*MaxMediaHeight: \"" << max_h << "\"\n"
+          << "*NonUIOrderDependency: 100 AnySetup *CustomPageSize True\n"
+          << "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImageableArea null>>setpagedevice\"\n"
+          << "*ParamCustomPageSize Width: 1 points " << kMinCustomPt << " " << max_w << "\n"
+          << "*ParamCustomPageSize Height: 2 points " << kMinCustomPt << " " << max_h << "\n"
+          << "*ParamCustomPageSize WidthOffset: 3 points 0 0\n"
+          << "*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+          << "*ParamCustomPageSize Orientation: 5 int 0 0\n";
+}
+
+void write_layout(Writer &w, const SeriesProfile &p)
+{
+    w.boolean("Booklet", "Booklet");
+    w.boolean("PamphletPageSize", "Booklet at Page Size");
+    w.option("BookletBindEdge", "Booklet Binding Edge", {{"Left", "Left"}, {"Right", "Right"}}, "Left");
+    w.option("Poster", "Poster", {{"1", "Off"}, {"2", "2 x 2"}, {"3", "3 x 3"}, {"4", "4 x 4"}}, "1");
+    w.option("Scale", "Scale", same_text({"0.5", "0.75", "1", "1.25", "1.5", "2"}), "1");
+    w.boolean("SkipBlankPage", "Skip Blank Pages");
+    w.boolean("OutputPageSize", "Fit to Output Size");
+    if (p.cover) {
+        w.boolean("CoverPrint", "Front Cover");
+        w.boolean("BackCoverPrint", "Back Cover");
+        w.boolean("PrintOnFrontIn", "Print Inside Front Cover");
+        w.boolean("PrintOnFrontOut", "Print Outside Front Cover");
+        w.boolean("PrintOnBackIn", "Print Inside Back Cover");
+        w.boolean("PrintOnBackOut", "Print Outside Back Cover");
+        w.option("CoverSlot", "Cover Source", same_text(p.slots), p.slots.front());
+        w.option("CoverMediaType", "Cover Media", same_text(p.media), p.media.front());
+        w.option("BackCoverSlot", "Back Cover Source", same_text(p.slots), p.slots.front());
+        w.option("BackCoverMediaType", "Back Cover Media", same_text(p.media), p.media.front());
+        w.boolean("FirstPrint", "Different First Page");
+        w.option("FirstSlot", "First Page Source", same_text(p.slots), p.slots.front());
+        w.option("FirstMediaType", "First Page Media", same_text(p.media), p.media.front());
+    }
+}
+
+void write_job_control(Writer &w, const SeriesProfile &p)
+{
+    if (p.pin_digits > 0) {
+        w.boolean("LockedPinPrint", "Locked Print");
+        for (int i = 1; i <= p.pin_digits; i++)
+            w.option("PinNum" + std::to_string(i), "PIN Digit " + std::to_string(i), numbers(0, 9), "0");
+    }
+    if (p.hold) {
+        w.boolean("HoldPrint", "Hold Job");
+        w.boolean("TimePrint", "Delayed Print");
+        w.option("PrintDelayHour", "Delay Hours", numbers(0, 23), "0");
+        w.option("PrintDelayMin", "Delay Minutes", same_text({"0", "1", "5", "10", "15", "30", "45"}), "0");
+    }
+    if (p.finishing) {
+        w.option("Fold", "Fold",
+                 same_text({"False", "BiFoldNPages", "BiFoldCopies", "TriFoldNPages", "TriFoldCopies", "ZFold",
+                            "SaddleStitch", "BiFoldInSide", "BookletFoldAndStaple"}),
+                 "False");
+        w.boolean("BiFold", "Bi-Fold");
+        w.boolean("TriFold", "Tri-Fold");
+        w.option("Staple", "Staple", same_text({"None", "UpperLeft", "UpperRight"}), "None");
+        w.option("StapleJob", "Staple Job", same_text({"False", "StapleZero", "StapleAuto", "DualStaple"}), "False");
+        w.option("HolePunch", "Hole Punch", same_text({"False", "TwoHoles", "FourHoles"}), "False");
+        w.boolean("Offset", "Offset Stacking");
+        w.option("SepPages", "Separator Pages", same_text({"None", "Copies", "Jobs", "OHP"}), "None");
+        w.option("Binding", "Binding", same_text({"None", "LeftBinding", "RightBinding", "TopBinding"}), "None");
+        w.option("SetBookletSize", "Booklet Sheet Size", same_text({"None", "A3", "A4"}), "None");
+        w.option("OutputBins", "Output Bin", same_text({"StdBin", "Bin1", "Bin2", "Bin3"}), "StdBin");
+    }
+    if (p.office_extras) {
+        w.option("MixSize", "Mixed Sizes", same_text({"Same", "Mixed"}), "Same");
+        w.boolean("ImageRotation180", "Rotate 180");
+        w.boolean("BottomAshRemove", "Background Removal");
+        w.boolean("TextWatermark", "Trace Watermark");
+        w.option("SealPosition", "Seal Position", same_text({"False", "Top", "Bottom", "Left", "Right", "Center"}),
+                 "False");
+        w.boolean("PrinterNoMargin", "Borderless");
+        w.option("GammaCorrection", "Gamma", same_text({"1.0", "1.4", "1.8", "2.2"}), "1.0");
+        w.option("PrintMode", "Print Mode", {{"Standard", "Standard"}, {"ImageMode", "Image"}}, "Standard");
+    }
+    if (p.feed_orientation)
+        w.option("PrinterFeedOrientation", "Feed Orientation",
+                 {{"ShortEdgeFeed", "Short Edge First"}, {"LongEdgeFeed", "Long Edge First"}}, "ShortEdgeFeed");
+}
+
+void write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_properties &row)
+{
+    w.option("Density", "Toner Density", numbers(0, 4), "2");
+    w.boolean("TonerMode", "Toner Save");
+    w.boolean("DPI1200", "1200 dpi");
+    w.boolean("BlankSuppress", "Skip Blank Pages on the Device");
+    w.boolean("NegativePrint", "Negative Print");
+    w.boolean("ImageRotation", "Rotate 180");
+    if (p.series == model_kilda)
+        w.boolean("EngineeringDrawings", "Thin Lines");
+    w.line(std::string("*cupsIPPReason PlatForm/") + p.gdi_platform + ": \"\"");
+    if (is_manual_duplex_model(row.internal_capabilities_enable)) {
+        w.line("*cupsIPPReason SupportManualDuplex/TRUE: \"\"");
+        w.line("*cupsIPPReason MDuplex/Turn the printed stack over and load it again: \"\"");
+    }
+}
+
+}  // namespace
+
+std::string model_code(const velora_product_properties &row)
+{
+    return piece_value(row.device_id_mdl);
+}
+
+std::string ppd_file_name(const velora_product_properties &row)
+{
+    std::string name = "kest-";
+    for (char c : model_code(row))
+        name += c == ' ' ? '-' : (char)tolower((unsigned char)c);
+    return name + ".ppd";
+}
+
+std::string make_ppd(const velora_product_properties &row, const SeriesProfile &p, std::string *error)
+{
+    if (!check_choices(p, error))
+        return "";
+    const std::string code = model_code(row);
+    const std::string maker = piece_value(row.device_id_mfg);
+    const ColorKind color = color_kind(code, p.series);
+    std::string pc_name;
+    for (char c : code)
+        if (isalnum((unsigned char)c) && pc_name.size() < 8)
+            pc_name += (char)toupper((unsigned char)c);
+
+    Writer w;
+    w.line("*PPD-Adobe: \"4.3\"");
+    w.line("*% Made from the kest product table; do not edit.");
+    w.line("*FormatVersion: \"4.3\"");
+    w.line("*FileVersion: \"1.0\"");
+    w.line("*LanguageVersion: English");
+    w.line("*LanguageEncoding: ISOLatin1");
+    w.line("*PCFileName: \"" + pc_name + ".PPD\"");
+    w.line("*Manufacturer: \"" + maker + "\"");
+    w.line("*Product: \"(" + maker + " " + code + ")\"");
+    w.line("*ModelName: \"" + maker + " " + code + "\"");
+    w.line(std::string("*ShortNickName: \"") + row.short_nick_name + "\"");
+    w.line(std::string("*NickName: \"") + row.short_nick_name + ", 1.0\"");
+    w.line("*PSVersion: \"(3010.000) 0\"");
+    w.line("*LanguageLevel: \"3\"");
+    w.line(std::string("*ColorDevice: ") + (color == ColorKind::mono ? "False" : "True"));
+    w.line(std::string("*DefaultColorSpace: ") + (color == ColorKind::mono ? "Gray" : "RGB"));
+    w.line("*FileSystem: False");
+    w.line("*Throughput: \"30\"");
+    w.line("*LandscapeOrientation: Plus90");
+    w.line("*TTRasterizer: Type42");
+    w.line(std::string("*1284DeviceID: \"") + row.device_id_mfg + row.device_id_mdl + row.device_id_cls +
+           row.device_id_des + row.device_id_cid + "\"");
+    w.line("*cupsVersion: 2.4");
+    w.line("*cupsModelNumber: " + std::to_string((int)p.series));
+    w.line("*cupsLanguages: \"en\"");
+    if (p.manual_copies)
+        w.line("*cupsManualCopies: True");
+    w.line("*cupsPreFilter: \"application/pdf 0 prepfilter\"");
+    w.line(p.gdi ? "*cupsFilter2: \"application/pdf application/vnd.kest-gdi 0 gdifilter\""
+                 : "*cupsFilter2: \"application/pdf application/vnd.kest-pclxl 0 xlfilter\"");
+    if (p.font_bold)
+        w.line("*SupportVeloraBold: \"True\"");
+    if (p.paper_string)
+        w.line("*SupportPaperString: \"True\"");
+    if (p.feed_orientation)
+        w.line("*LongEdgeFeedSupport: \"A4\"");
+
+    write_page_sizes(w, p.large_format);
+    if (!p.slots.empty())
+        w.option("InputSlot", "Media Source", same_text(p.slots), p.slots.front());
+    if (!p.media.empty())
+        w.option("MediaType", "Media Type", same_text(p.media), p.media.front());
+    if (p.duplex)
+        w.option("Duplex", "2-Sided Printing",
+                 {{"None", "Off"}, {"DuplexNoTumble", "Long-Edge Binding"}, {"DuplexTumble", "Short-Edge Binding"}},
+                 "None");
+    if (color == ColorKind::color)
+        w.option("ColorModel", "Color Mode", {{"Color", "Color"}, {"Grayscale", "Grayscale"}}, "Color");
+    else if (color == ColorKind::redblack)
+        w.option("ColorModel", "Color Mode", {{"RedBlack", "Red and Black"}, {"Grayscale", "Grayscale"}}, "RedBlack");
+    else
+        w.option("ColorModel", "Color Mode", {{"Grayscale", "Grayscale"}}, "Grayscale");
+    if (p.collate)
+        w.boolean("Collate", "Collate", true);
+
+    int res_count = 0;
+    const resolution_attributes *res = get_resolution_table(p.series, &res_count);
+    Choices resolutions;
+    for (int i = 0; i < res_count; i++)
+        resolutions.emplace_back(res[i].choice, std::string(res[i].choice).substr(0, strlen(res[i].choice) - 3) + " dpi");
+    if (!resolutions.empty())
+        w.option("PrinterResolution", "Resolution", resolutions, resolutions.front().first);
+    w.line("*DefaultResolution: 600dpi");
+
+    write_layout(w, p);
+    write_job_control(w, p);
+    if (p.gdi)
+        write_gdi_options(w, p, row);
+
+    w.line("*DefaultFont: Courier");
+    w.line("*Font Courier: Standard \"(002.004S)\" Standard ROM");
+    w.line("*% End of " + ppd_file_name(row));
+    return w.out.str();
+}

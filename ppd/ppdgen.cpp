@@ -1,0 +1,40 @@
+// kest-ppdgen <folder>: writes one PPD per model of the product table.
+#include "ppd_writer.h"
+#include "series_profile.h"
+#include "velora_printer_internal.h"
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::set<std::string> written;
+    for (const velora_product_properties &row : g_support_printers) {
+        // Rows of one model share its PPD; the first row of the model (the
+        // one a nickname look-up finds) describes it.
+        const std::string name = ppd_file_name(row);
+        if (!written.insert(name).second)
+            continue;
+        std::string error;
+        const std::string text = make_ppd(row, series_profile(row.model_series), &error);
+        if (text.empty()) {
+            fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return 1;
+        }
+        std::ofstream out(folder + "/" + name, std::ios::binary);
+        out << text;
+        if (!out.flush()) {
+            fprintf(stderr, "%s: cannot write\n", name.c_str());
+            return 1;
+        }
+    }
+    printf("%zu PPD files written to %s\n", written.size(), folder.c_str());
+    return 0;
+}
