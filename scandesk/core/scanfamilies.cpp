@@ -1,0 +1,27 @@
+#include "scanfamily.h"
+
+#include "scanobj.h"
+
+const char *ScanDriverName(ScanDriver driver)
+{
+    switch (driver) {
+    case ScanDriver::M: return "Scan_M";
+    case ScanDriver::C: return "Scan_C";
+    case ScanDriver::L: return "Scan_L";
+    case ScanDriver::L_RGB: return "Scan_L_RGB";
+    case ScanDriver::K: return "Scan_K";
+    case ScanDriver::Net_L: return "Scan_Net_L";
+    case ScanDriver::Net_L_A4: return "Scan_Net_L_A4";
+    case ScanDriver::FennoA3: return "Scan_FennoA3";
+    case ScanDriver::jotta: return "Scan_jotta";
+    }
+    return "Scan_?";
+}
+
+// One line per protocol family, e.g.
+//   scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
+// A driver without a line ends its jobs with ScanStatus_Error_Param.
+void RegisterBuiltinFamilies(ScanObj &scan)
+{
+    (void)scan;
+}

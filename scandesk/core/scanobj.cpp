@@ -1,0 +1,213 @@
+#include "scanobj.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+
+#include <libusb.h>
+
+#include "common.h"
+#include "filelocker.h"
+#include "logging.h"
+#include "scannertable.h"
+#include "uitext.h"
+
+int g_nFileIndex = 1;
+int g_nHasScanImageIndex = 0;
+std::atomic<bool> g_bHasAbortScan{false};
+std::atomic<bool> g_bUSBScanning{false};
+std::atomic<bool> g_bMonitoring{false};
+
+namespace {
+// Family-10 models that keep blank-page removal, and the models whose black
+// and white pages take the low gamma.
+const char *const kBlankPageModels[] = {"MF-1020"};
+const unsigned short kBlankPagePids[] = {0x030c};
+constexpr unsigned short kBusyOnTimeoutPid = 0x030f;
+} // namespace
+
+ScanObj::ScanObj(QObject *parent) : QObject(parent)
+{
+    RegisterBuiltinFamilies(*this);
+}
+
+ScanObj::~ScanObj()
+{
+    CloseScanHandle();
+}
+
+void ScanObj::RegisterFamily(ScanDriver driver, ScanFamilyFactory factory)
+{
+    m_families[driver] = std::move(factory);
+}
+
+void ScanObj::SetScanParam(const QString &strPrinterNmIn, const QString &strAddrIn, const TPreSetPara &para)
+{
+    TScannerInfo info;
+    GetScannerInfo(strPrinterNmIn, info);
+    bUsb = strAddrIn == QLatin1String("USB");
+    strPrinterNm = strPrinterNmIn;
+    strAddr = strAddrIn;
+    strPreSetName = para.strName;
+    strSource = para.strSource;
+    strColor = para.strColor;
+    strResolution = para.strResolution;
+    strArea = para.strArea;
+    nGamma = para.nGamma;
+    nThreshold = para.nThreshold;
+    bLandscape = para.bLandscape;
+    bSkipBlank = para.bSkipBlank;
+    bHalftone = para.bHalftone;
+    bFlipBack = para.bFlipBack;
+
+    bool bListed = false;
+    for (const char *pszModel : kBlankPageModels)
+        bListed = bListed || strPrinterNm.contains(QLatin1String(pszModel));
+    bool bListedPid = false;
+    for (const unsigned short wPid : kBlankPagePids)
+        bListedPid = bListedPid || info.wPid == wPid;
+    if (info.nFamily == 10 && !(bListed || bListedPid))
+        bSkipBlank = false;
+    bLowGammaBw = bListedPid;
+
+    scanInfo.nRotate = 0;
+    ComputeImageSize();
+
+    nFamily = static_cast<unsigned char>(info.nFamily);
+    epWrite = info.epOut;
+    epRead = info.epIn;
+    bA3 = info.bA3;
+    bBusyOnTimeout = info.wPid == kBusyOnTimeoutPid;
+    g_bHasAbortScan = false;
+}
+
+void ScanObj::ReportStatus(int nCode, int nValue)
+{
+    emit ScanStatus_sig(nCode, nValue);
+}
+
+void ScanObj::Sleep(int ms)
+{
+    OutputString(QStringLiteral("Sleep()"));
+    ::Sleep(ms);
+    OutputString(QStringLiteral("Sleep()"));
+}
+
+void ScanObj::StartScan()
+{
+    FileLocker locker(GetScanLockPath());
+    locker.trylock();
+    if (!pSocket) {
+        pSocket = new QTcpSocket(this);
+        connect(pSocket, &QTcpSocket::connected, this, &ScanObj::Scan);
+        connect(pSocket, &QAbstractSocket::errorOccurred, this,
+                &ScanObj::SocketError);
+    }
+    tStart = QDateTime::currentDateTime();
+    strLogScanner = strPrinterNm;
+    strLogResult = GetString(181);
+    g_strCurPrinterNm = strPrinterNm;
+    bCancel = false;
+    m_pFamily.reset();
+
+    if (bUsb) {
+        StartUsbJob();
+        return;
+    }
+    switch (nFamily) {
+    case 2: case 4: case 5: case 6:
+        locker.unlock();
+        StartNetJob();
+        return;
+    default:
+        bConnected = false;
+        pSocket->abort();
+        locker.unlock();
+        ConnectNet();
+        return;
+    }
+}
+
+void ScanObj::StartUsbJob()
+{
+    // Claim the device first, then wait for a polling pass that had already
+    // begun: the monitor skips its pass once it sees the claim.
+    g_bUSBScanning = true;
+    for (int i = 0; i < 15 && g_bMonitoring; ++i)
+        Sleep(100);
+    CloseScanHandle();
+    for (int nTry = 0; nTry < 3 && !hUsb; ++nTry) {
+        if (nTry > 0)
+            Sleep(500);
+        hUsb = OpenUsb(strPrinterNm);
+    }
+    if (!hUsb) {
+        ReportStatus(ScanStatus_Error_NotConnect);
+        g_bUSBScanning = false;
+        return;
+    }
+    switch (nFamily) {
+    case 0: Scan_C(); break;
+    case 3: Scan_K(); break;
+    case 2: Scan_L(); break;
+    case 4: case 5: case 6: Scan_L_RGB(); break;
+    default: Scan(); break;
+    }
+    g_bUSBScanning = false;
+}
+
+void ScanObj::StartNetJob()
+{
+    if (!IsIpAddress(strAddr)) {
+        OutputString(strAddr);
+        const QHostInfo host = QHostInfo::fromName(strAddr);
+        if (host.addresses().isEmpty()) {
+            ReportStatus(ScanStatus_Error_HostName);
+            return;
+        }
+        strAddr = host.addresses().first().toString();
+        OutputString(strAddr);
+    }
+    if (nFamily == 5)
+        Scan_Net_L_A4();
+    else
+        Scan_Net_L();
+}
+
+void ScanObj::Scan()
+{
+    if (!bUsb)
+        bConnected = true;
+    switch (nFamily) {
+    case 8: Scan_FennoA3(); break;
+    case 11: Scan_jotta(); break;
+    default: Scan_M(); break;
+    }
+}
+
+void ScanObj::RunDriver(ScanDriver driver)
+{
+    m_pFamily.reset();
+    const auto it = m_families.find(driver);
+    if (it == m_families.end()) {
+        // A build without this family must still end the job visibly.
+        OutputString(QStringLiteral("%1: no driver for family %2 in this build")
+                         .arg(QLatin1String(ScanDriverName(driver)))
+                         .arg(nFamily));
+        ReportStatus(ScanStatus_Error_Param);
+        CloseScanHandle();
+        return;
+    }
+    m_pFamily = it->second();
+    m_pFamily->Run(*this);
+}
+
+void ScanObj::Scan_M() { RunDriver(ScanDriver::M); }
+void ScanObj::Scan_C() { RunDriver(ScanDriver::C); }
+void ScanObj::Scan_L() { RunDriver(ScanDriver::L); }
+void ScanObj::Scan_Net_L() { RunDriver(ScanDriver::Net_L); }
+void ScanObj::Scan_K() { RunDriver(ScanDriver::K); }
+void ScanObj::Scan_L_RGB() { RunDriver(ScanDriver::L_RGB); }
+void ScanObj::Scan_Net_L_A4() { RunDriver(ScanDriver::Net_L_A4); }
+void ScanObj::Scan_FennoA3() { RunDriver(ScanDriver::FennoA3); }
+void ScanObj::Scan_jotta() { RunDriver(ScanDriver::jotta); }

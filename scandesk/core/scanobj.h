@@ -1,0 +1,166 @@
+// The scan engine: runs one scan job at a time in its own worker thread.
+//
+// The top pane sets the job up with SetScanParam (GUI thread, worker idle) and
+// starts it with a queued call of StartScan. StartScan opens the device (USB)
+// or connects to it (TCP), then hands the job to the protocol family that the
+// scanner table names. The families share this object's transport (Write,
+// Read ...), its page toolkit (CreateDataFile ... DataHandle) and its job
+// state, and report through ScanStatus_sig and DataHandle_sig.
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "scanfamily.h"
+#include "scantypes.h"
+
+class QTcpSocket;
+struct libusb_device;
+struct libusb_device_handle;
+
+// Process-wide job state.
+extern int g_nFileIndex;                      // running page number of file names
+extern int g_nHasScanImageIndex;              // pages announced in the current job
+extern std::atomic<bool> g_bHasAbortScan;     // the device aborted the last job
+extern std::atomic<bool> g_bUSBScanning;      // a USB job owns a device
+extern std::atomic<bool> g_bMonitoring;       // the push-scan monitor polls devices
+
+class ScanObj : public QObject {
+    Q_OBJECT
+public:
+    explicit ScanObj(QObject *parent = nullptr);
+    ~ScanObj() override;
+
+    void SetScanParam(const QString &strPrinterNm, const QString &strAddr, const TPreSetPara &para);
+    void RegisterFamily(ScanDriver driver, ScanFamilyFactory factory);
+    // Port of the device's scan stream (9200); a simulator may listen elsewhere.
+    void SetScanPort(quint16 nPort) { nScanPort = nPort; }
+    // Stop request from the user interface; any thread.
+    void RequestCancel() { bCancel = true; }
+
+    // Transport (USB bulk pipe or TCP stream); results are status codes.
+    libusb_device_handle *OpenUsb(const QString &strName);
+    void GetUsbEndPoint(libusb_device *dev, libusb_device_handle *handle, unsigned char &epIn,
+                        unsigned char &epOut);
+    int Write(const unsigned char *pData, int nLen);
+    int Read(QByteArray &buf, int nSize);
+    int Read_Once(QByteArray &buf, int nSize, int &nActual);
+    int Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk);
+    void clearRemainData();
+    void CloseScanHandle();
+
+    // Page toolkit.
+    int CreateDataFile();
+    int SaveDatatoFile(const unsigned char *pData, int nLen);
+    // Appends bytes to an open data file; 2, or 33 when they could not be stored.
+    int WriteToDataFile(QFile &file, const char *pData, int nLen);
+    void CloseDataFile();
+    void DataHandle();
+    QString GetValidFileName();
+    QString GetValidFileNameMannalDuplex();
+    void ImgSharp(int nRows, unsigned char *pData, int nFirstRow);
+    void ImgGamma(int nRows, unsigned char *pData);
+    void ComputeImageSize();
+    bool HasEnoughDiskSpace(float fNeedMB);
+    bool HasEnoughMemorySpace(float fNeedMB);
+    int CheckHasPCSpace();
+    void Sleep(int ms);
+    void ReportStatus(int nCode, int nValue = 0);
+
+    QString GetMsgName(int nMsg) const { return MsgNameOfFamily(nFamily, nMsg); }
+    static QString MsgNameOfFamily(int nFamilyCode, int nMsg);
+    static QString GetStatusName(int nStatus);
+
+signals:
+    void ScanStatus_sig(int nCode, int nValue);
+    void DataHandle_sig(QVariant info);
+    void SendEmpty_sig();
+    void ShowDuplexWaitDlg_sig();
+    void HideDuplexWaitDlg_sig();
+    void AddImage_sig(QVariant info);
+
+public slots:
+    void StartScan();
+    void Scan();
+    void Scan_M();
+    void Scan_C();
+    void Scan_L();
+    void Scan_Net_L();
+    void Scan_K();
+    void Scan_L_RGB();
+    void Scan_Net_L_A4();
+    void Scan_FennoA3();
+    void Scan_jotta();
+    void SocketError(QAbstractSocket::SocketError error);
+
+public:
+    // Transport state.
+    bool bUsb = false;
+    libusb_device_handle *hUsb = nullptr;
+    int nInterface = -1;
+    unsigned char epRead = 0x82;
+    unsigned char epWrite = 0x02;
+    QTcpSocket *pSocket = nullptr;
+    bool bConnected = false;
+    std::atomic<bool> bCancel{false};
+    bool bBusyOnTimeout = false;
+    qint64 tJobStart = 0;
+    bool bAbortSent = false;
+    unsigned char nFamily = 0;
+    quint16 nScanPort = 9200;
+
+    // Job state.
+    QString strPreSetName;
+    QString strPrinterNm;
+    QString strAddr;
+    QString strSource;
+    QString strColor;
+    QString strResolution;
+    QString strArea;
+    int nGamma = 18;
+    int nThreshold = 72;
+    bool bLandscape = false;
+    bool bSkipBlank = false;
+    bool bHalftone = false;
+    bool bFlipBack = false;
+    bool bA3 = false;
+    bool bLowGammaBw = false;      // black and white pages use gamma 0.3
+    TScanInfo scanInfo;
+    bool bDuplexFiles = false;
+    int nDataType = 1;
+    int m_nDataSize = 0;
+    int nLastPercent = -1;
+    int nNeedMB = 0;
+    QFile m_CurSaveFile;
+    QFile m_CurSaveFile_R;
+    QString strLog;
+    QDateTime tStart;
+    QString strLogScanner;
+    QString strLogFirstFile;
+    QString strLogResult;
+    bool bManualDuplex = false;
+    int nManualDuplexPages = 0;
+    bool bDuplexDlgShown = false;
+
+private:
+    void RunDriver(ScanDriver driver);
+    void StartUsbJob();
+    void StartNetJob();
+    void ConnectNet();
+    int UsbRead(QByteArray &buf, int nSize);
+    int NetRead(QByteArray &buf, int nSize);
+    int UsbWrite(const unsigned char *pData, int nLen);
+    void CloseUsb();
+
+    std::map<ScanDriver, ScanFamilyFactory> m_families;
+    std::unique_ptr<ScanFamily> m_pFamily;   // family of the current or last job
+};

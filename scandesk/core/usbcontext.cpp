@@ -1,0 +1,56 @@
+#include "usbcontext.h"
+
+#include <libusb.h>
+
+#include <mutex>
+
+#include "logging.h"
+#include "scannertable.h"
+
+libusb_context *g_pUsbContext = nullptr;
+
+libusb_context *GetUsbContext()
+{
+    // Discovery, the scan worker and the push-scan monitor may ask at once.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!g_pUsbContext && libusb_init(&g_pUsbContext) != LIBUSB_SUCCESS)
+        g_pUsbContext = nullptr;
+    return g_pUsbContext;
+}
+
+QStringList FindUsbScanners()
+{
+    QStringList names;
+    libusb_context *ctx = GetUsbContext();
+    if (!ctx)
+        return names;
+    libusb_device **list = nullptr;
+    const ssize_t nCount = libusb_get_device_list(ctx, &list);
+    OutputString(QStringLiteral("USB Number:%1").arg(nCount));
+    for (ssize_t i = 0; i < nCount; ++i) {
+        libusb_device_descriptor desc;
+        int nRet = libusb_get_device_descriptor(list[i], &desc);
+        if (nRet != LIBUSB_SUCCESS) {
+            OutputString(QStringLiteral("%1: libusb_get_device_descriptor != LIBUSB_SUCCESS, nRet = %2").arg(i).arg(nRet));
+            continue;
+        }
+        if (!isSuportScanner(desc.idVendor, desc.idProduct)) {
+            OutputString(QStringLiteral("Not suport: vid = 0x%1, pid = 0x%2")
+                             .arg(desc.idVendor, 4, 16, QLatin1Char('0'))
+                             .arg(desc.idProduct, 4, 16, QLatin1Char('0')));
+            continue;
+        }
+        libusb_device_handle *handle = nullptr;
+        nRet = libusb_open(list[i], &handle);
+        if (nRet != LIBUSB_SUCCESS) {
+            OutputString(QStringLiteral("%1: libusb_open  != LIBUSB_SUCCESS, nRet = %2").arg(i).arg(nRet));
+            continue;
+        }
+        names << GetScannerName(desc.idVendor, desc.idProduct);
+        libusb_close(handle);
+    }
+    if (list)
+        libusb_free_device_list(list, 1);
+    return names;
+}
