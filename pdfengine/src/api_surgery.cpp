@@ -4,6 +4,7 @@
  * complete, so that a failure never leaves a partial output behind. */
 #include "velora_pdf_engine.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
@@ -96,7 +97,7 @@ bool append_pages(output_document &out, pdf_graft_map *map, kest_document *sourc
 /* "first-last", 1-based, within 1..count. */
 bool parse_range(const char *text, int count, int *first, int *last)
 {
-    if (!text)
+    if (!text || !isdigit(static_cast<unsigned char>(text[0])))
         return false;
     char *end = nullptr;
     errno = 0;
@@ -104,6 +105,8 @@ bool parse_range(const char *text, int count, int *first, int *last)
     if (end == text || *end != '-' || errno)
         return false;
     const char *second = end + 1;
+    if (!isdigit(static_cast<unsigned char>(*second)))
+        return false;
     const long b = strtol(second, &end, 10);
     if (end == second || *end != '\0' || errno || a < 1 || b < a || b > count)
         return false;

@@ -1,6 +1,7 @@
 #include "kest_render.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <new>
 #include <string.h>
 #include <sys/stat.h>
@@ -36,6 +37,23 @@ bool is_openable(const char *path)
     return true;
 }
 
+/* A file cut short (a transfer broken off) loses its end-of-file marker. MuPDF
+ * would rebuild what is left and print a part of the document as if it were
+ * all; such a file is refused instead. A complete file whose cross-reference
+ * table is merely wrong still opens. */
+bool has_end_marker(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    char tail[1024 + 1] = {};
+    const long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    const long from = size > 1024 ? size - 1024 : 0;
+    const size_t got = size >= 0 && fseek(f, from, SEEK_SET) == 0 ? fread(tail, 1, 1024, f) : 0;
+    fclose(f);
+    return memmem(tail, got, "%%EOF", 5) != nullptr;
+}
+
 } // namespace
 
 kest_document *kest_document_open(const char *path, const char *password)
@@ -51,6 +69,8 @@ kest_document *kest_document_open(const char *path, const char *password)
     fz_var(pdf);
     fz_try(ctx) {
         pdf = pdf_open_document(ctx, path);
+        if (pdf_was_repaired(ctx, pdf) && !has_end_marker(path))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the file is cut short");
         if (pdf_needs_password(ctx, pdf) && !pdf_authenticate_password(ctx, pdf, password ? password : ""))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document needs a password");
         if (pdf_count_pages(ctx, pdf) <= 0)

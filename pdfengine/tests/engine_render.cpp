@@ -13,8 +13,9 @@ grey_image render_page(const std::string &pdf, int index, int dpi)
     if (page) {
         RenderPageSetting setting{};
         setting.renderBmpFormat = VELORA_BMP_FORMAT_GRAY8;
-        setting.width = setting.sizeX = static_cast<int>(std::lround(FPDF_GetPageWidth(page) * dpi / 72.0));
-        setting.height = setting.sizeY = static_cast<int>(std::lround(FPDF_GetPageHeight(page) * dpi / 72.0));
+        /* Whole pixels as other renderers count them: a sliver is no column. */
+        setting.width = setting.sizeX = static_cast<int>(std::ceil(FPDF_GetPageWidth(page) * dpi / 72.0 - 0.001));
+        setting.height = setting.sizeY = static_cast<int>(std::ceil(FPDF_GetPageHeight(page) * dpi / 72.0 - 0.001));
         std::vector<unsigned char> flags(static_cast<size_t>(setting.width) * setting.height);
         if (FPDF_BITMAP bitmap = VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size(), &setting)) {
             const auto *buffer = static_cast<const uint8_t *>(FPDFBitmap_GetBuffer(bitmap));

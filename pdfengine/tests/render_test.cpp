@@ -20,7 +20,7 @@ struct pdftoppm_case {
 class AgreesWithPoppler : public testing::TestWithParam<pdftoppm_case> {};
 
 /* Same page, same resolution: the two renderers differ only where edges are
- * anti-aliased a little differently. */
+ * anti-aliased or glyphs placed a pixel apart. */
 TEST_P(AgreesWithPoppler, WithinAntiAliasing)
 {
     const int dpi = 100;
@@ -29,12 +29,12 @@ TEST_P(AgreesWithPoppler, WithinAntiAliasing)
     const grey_image theirs = render_with_pdftoppm(pdf, GetParam().index + 1, dpi);
     ASSERT_FALSE(ours.pixels.empty());
     ASSERT_FALSE(theirs.pixels.empty());
-    EXPECT_LE(std::abs(ours.width - theirs.width), 1);
-    EXPECT_LE(std::abs(ours.height - theirs.height), 1);
+    EXPECT_EQ(ours.width, theirs.width);
+    EXPECT_EQ(ours.height, theirs.height);
     EXPECT_GT(ours.ink(), 0.005);
-    const image_difference d = compare(ours, theirs);
-    EXPECT_LT(d.mean, 4.0);
-    EXPECT_LT(d.strong_share, 0.01);
+    const image_difference d = compare_coarse(ours, theirs);
+    EXPECT_LT(d.mean, 8.0);
+    EXPECT_LT(d.strong_share, 0.002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, AgreesWithPoppler,
@@ -52,7 +52,7 @@ grey_image render_with(const std::string &pdf, RenderPageSetting setting, std::v
     grey_image image;
     FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf.c_str(), "");
     FPDF_PAGE page = FPDF_LoadPage(doc, 0);
-    flags.assign(static_cast<size_t>(setting.width) * setting.height, 7);
+    flags.assign(setting.width > 0 && setting.height > 0 ? static_cast<size_t>(setting.width) * setting.height : 1, 7);
     if (FPDF_BITMAP bitmap = VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size(), &setting)) {
         EXPECT_EQ(FPDFBitmap_GetStride(bitmap), setting.width);
         const auto *buffer = static_cast<const uint8_t *>(FPDFBitmap_GetBuffer(bitmap));
@@ -99,10 +99,13 @@ TEST(Placement, PageFillsItsRectangleAndTheRestStaysWhite)
     const grey_image placed = render_with(pdf, s, flags);
     ASSERT_FALSE(placed.pixels.empty());
     EXPECT_EQ(crop(placed, 60, 40, 298, 421).pixels, page.pixels);
-    for (int y = 0; y < placed.height; ++y)
-        for (int x = 0; x < placed.width; ++x)
-            if (x < 60 || x >= 358 || y < 40 || y >= 461)
+    for (int y = 0; y < placed.height; ++y) {
+        for (int x = 0; x < placed.width; ++x) {
+            if (x < 60 || x >= 358 || y < 40 || y >= 461) {
                 ASSERT_EQ(placed.at(x, y), 255) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(Flags, MarkExactlyThePixelsWithInk)

@@ -71,6 +71,29 @@ image_difference compare(const grey_image &a, const grey_image &b)
     return {sum / n, static_cast<double>(strong) / n};
 }
 
+image_difference compare_coarse(const grey_image &a, const grey_image &b)
+{
+    constexpr int block = 4;
+    const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+    double sum = 0;
+    long long strong = 0, blocks = 0;
+    for (int by = 0; by + block <= h; by += block)
+        for (int bx = 0; bx + block <= w; bx += block) {
+            int sa = 0, sb = 0;
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x) {
+                    sa += a.at(x, y);
+                    sb += b.at(x, y);
+                }
+            const double d = std::abs(sa - sb) / double(block * block);
+            sum += d;
+            strong += d > 64;
+            ++blocks;
+        }
+    const double n = std::max(1.0, static_cast<double>(blocks));
+    return {sum / n, static_cast<double>(strong) / n};
+}
+
 namespace {
 
 /* Reads a binary PGM (P5, maxval 255) as pdftoppm writes it. */

@@ -43,6 +43,11 @@ struct image_difference {
 };
 image_difference compare(const grey_image &a, const grey_image &b);
 
+/* The same over averages of 4 x 4 pixel blocks, with "strong" meaning more than
+ * 64 apart: renderers that place glyph edges a pixel apart agree, a missing,
+ * moved or turned object does not. */
+image_difference compare_coarse(const grey_image &a, const grey_image &b);
+
 /* Page 1-based `page` of `pdf` rendered by poppler's pdftoppm in grey. */
 grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi);
 
