@@ -98,26 +98,27 @@ ppd_file_t *open_ppd_from_option_string(const char *path)
     return ppd;
 }
 
-void log_options(int num_options, cups_option_t *options)
+// Logs the parsed options and corrects the colour word "Gray" to the
+// PPDs' "Grayscale". Returns the (possibly updated) option count.
+int log_and_correct_options(int num_options, cups_option_t **options)
 {
     if (num_options <= 0)
-        return;
+        return num_options;
     fprintf(stderr, "DEBUG: Parse option result:\n");
     for (int i = 0; i < num_options; i++) {
+        const cups_option_t &o = (*options)[i];
         char name[256], value[1024];
-        velora_log_safe(options[i].name, name, sizeof name);
-        velora_log_safe(velora_is_secret_option(options[i].name) ? VELORA_SECRET_MASK : options[i].value, value,
-                        sizeof value);
+        velora_log_safe(o.name, name, sizeof name);
+        velora_log_safe(velora_is_secret_option(o.name) ? VELORA_SECRET_MASK : o.value, value, sizeof value);
         fprintf(stderr, "DEBUG: Option <%s>=<%s>.\n", name, value);
-        if (!strcasecmp(options[i].name, "ColorModel") && !strcasecmp(options[i].value, "Gray")) {
-            char *corrected = strdup("Grayscale");
-            if (corrected) {
-                free(options[i].value);
-                options[i].value = corrected;
-                fprintf(stderr, "DEBUG: Option(corrected) <%s>=<%s>.\n", name, corrected);
-            }
+        if (!strcasecmp(o.name, "ColorModel") && !strcasecmp(o.value, "Gray")) {
+            char key[256];
+            snprintf(key, sizeof key, "%s", o.name);
+            num_options = cupsAddOption(key, "Grayscale", num_options, options);
+            fprintf(stderr, "DEBUG: Option(corrected) <%s>=<%s>.\n", name, "Grayscale");
         }
     }
+    return num_options;
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ velora_option *init_velora_option(const char *ppd_path, const char *option_strin
     if (!option)
         return nullptr;
     option->num_options = cupsParseOptions(option_string, 0, &option->options);
-    log_options(option->num_options, option->options);
+    option->num_options = log_and_correct_options(option->num_options, &option->options);
 
     option->ppd = ppd_path && *ppd_path ? ppdOpenFile(ppd_path) : nullptr;
     if (!option->ppd) {
