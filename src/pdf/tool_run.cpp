@@ -1,0 +1,145 @@
+#include "tool_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common.h"
+
+namespace {
+
+/* Logs the command as one line, with control bytes of job text neutralised. */
+void log_command(const char *name, const char *const argv[])
+{
+    std::string line;
+    for (int i = 0; argv[i]; ++i) {
+        if (i)
+            line += ' ';
+        line += argv[i];
+    }
+    std::string safe(line.size() + 1, '\0');
+    velora_log_safe(line.c_str(), &safe[0], safe.size());
+    fprintf(stderr, "DEBUG: %s command: %s\n", name, safe.c_str());
+}
+
+/* In the child: put `from` on `to` (or /dev/null for -1). */
+bool redirect(int from, int to)
+{
+    if (from < 0) {
+        from = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (from < 0)
+            return false;
+    }
+    if (from == to)
+        return fcntl(to, F_SETFD, 0) == 0;
+    return dup2(from, to) >= 0;
+}
+
+[[noreturn]] void exec_child(const char *path, const char *const argv[], int in_fd, int out_fd)
+{
+    if (!redirect(in_fd, STDIN_FILENO) || !redirect(out_fd, STDOUT_FILENO))
+        _exit(127);
+    /* Descriptors of the parent (temporary files, pipes) are not the tool's. */
+    closefrom(STDERR_FILENO + 1);
+    signal(SIGPIPE, SIG_DFL);
+    execv(path, const_cast<char *const *>(argv));
+    fprintf(stderr, "ERROR: %s execute failed.\n", argv[0]);
+    _exit(127);
+}
+
+/* Waits for `pid`; an interrupted wait stops the child, as the job is
+ * being cancelled. Returns the report_wait_status verdict or -1. */
+int wait_child(pid_t pid, const char *name)
+{
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, 0);
+        if (r == pid)
+            break;
+        if (r < 0 && errno == EINTR) {
+            kill(pid, SIGTERM);
+            continue;
+        }
+        fprintf(stderr, "ERROR: Wait filter %s (PID %d) failed.\n", name, (int)pid);
+        return -1;
+    }
+    return report_wait_status(pid, name, status);
+}
+
+pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, const char *name)
+{
+    if (!path || !argv || !argv[0])
+        return -1;
+    log_command(name, argv);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        fprintf(stderr, "DEBUG: Unable to execute %s program: %s\n", name, strerror(errno));
+        return -1;
+    }
+    if (pid == 0)
+        exec_child(path, argv, in_fd, out_fd);
+    fprintf(stderr, "DEBUG: Started filter %s (PID %d).\n", path, (int)pid);
+    return pid;
+}
+
+} // namespace
+
+int velora_run_tool(const char *path, const char *const argv[], int in_fd, int out_fd,
+                    const char *name)
+{
+    pid_t pid = start(path, argv, in_fd, out_fd, name);
+    if (pid < 0)
+        return -1;
+    return wait_child(pid, name);
+}
+
+int velora_run_tool_capture(const char *path, const char *const argv[], const char *name,
+                            char **out, size_t *out_len)
+{
+    if (!out || !out_len)
+        return -1;
+    *out = nullptr;
+    *out_len = 0;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        fprintf(stderr, "DEBUG: Unable to create a pipe for %s: %s\n", name, strerror(errno));
+        return -1;
+    }
+    pid_t pid = start(path, argv, -1, fds[1], name);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+
+    std::string text;
+    char block[8192];
+    for (;;) {
+        ssize_t n = read(fds[0], block, sizeof block);
+        if (n > 0)
+            text.append(block, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+
+    int verdict = wait_child(pid, name);
+    if (verdict < 0)
+        return -1;
+    char *buf = static_cast<char *>(malloc(text.size() + 1));
+    if (!buf) {
+        fprintf(stderr, "DEBUG: Unable to request memory with error code %d.\n", errno);
+        return -1;
+    }
+    memcpy(buf, text.c_str(), text.size() + 1);
+    *out = buf;
+    *out_len = text.size();
+    return verdict;
+}
