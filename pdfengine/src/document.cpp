@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <new>
 #include <string.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <new>
 
 #include <mupdf/pdf.h>
 
@@ -54,6 +56,38 @@ bool has_end_marker(const char *path)
     return memmem(tail, got, "%%EOF", 5) != nullptr;
 }
 
+/* Counts the page objects below `node`, giving up (and throwing) once the
+ * walk visits more nodes than `budget` allows or goes deeper than any real
+ * page tree does: a loop in the tree ends the walk either way. */
+int count_page_objects(fz_context *ctx, pdf_obj *node, int depth, int *budget)
+{
+    if (depth > 64 || --*budget < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page tree is damaged");
+    pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids))
+        return 1;
+    int pages = 0;
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i)
+        pages += count_page_objects(ctx, pdf_array_get(ctx, kids, i), depth + 1, budget);
+    return pages;
+}
+
+/* The page count a document claims must be backed by as many page objects:
+ * callers size their page tables by it, so a forged count must not reach
+ * them. A real tree visits each of its objects once, so the walk may visit at
+ * most as many nodes as the file has objects (and never more than 16 million,
+ * which no real document comes near). */
+void check_page_count(fz_context *ctx, pdf_document *pdf)
+{
+    const int claimed = pdf_count_pages(ctx, pdf);
+    if (claimed <= 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the document has no pages");
+    int budget = std::min(pdf_xref_len(ctx, pdf), 1 << 24) + 64;
+    pdf_obj *root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+    if (count_page_objects(ctx, root, 0, &budget) < claimed)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the document claims %d pages that it does not hold", claimed);
+}
+
 } // namespace
 
 kest_document *kest_document_open(const char *path, const char *password)
@@ -73,8 +107,7 @@ kest_document *kest_document_open(const char *path, const char *password)
             fz_throw(ctx, FZ_ERROR_GENERIC, "the file is cut short");
         if (pdf_needs_password(ctx, pdf) && !pdf_authenticate_password(ctx, pdf, password ? password : ""))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document needs a password");
-        if (pdf_count_pages(ctx, pdf) <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "the document has no pages");
+        check_page_count(ctx, pdf);
     }
     fz_catch(ctx) {
         kest_log("kestpdf: cannot read %s as a PDF: %s", path, fz_caught_message(ctx));

@@ -131,6 +131,46 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                                          fixture("notpdf.pdf"), fixture("encrypted.pdf"), std::string(KEST_FIXTURE_DIR),
                                          std::string(""), std::string("/dev/null")));
 
+/* A small hand-written PDF without a cross-reference table (MuPDF rebuilds
+ * it) whose page tree is given by `pages_object`. */
+std::string tiny_pdf(const scratch_dir &dir, const std::string &pages_object)
+{
+    const std::string path = dir.path("tiny.pdf");
+    FILE *f = fopen(path.c_str(), "w");
+    fprintf(f, "%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj %s endobj\n"
+               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >> endobj\n"
+               "trailer << /Root 1 0 R >>\n%%%%EOF\n",
+            pages_object.c_str());
+    fclose(f);
+    return path;
+}
+
+TEST(PageTree, CompleteFileWithoutCrossReferenceTableOpens)
+{
+    scratch_dir dir;
+    const std::string pdf = tiny_pdf(dir, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    ASSERT_EQ(VELORA_GetPDFPageCount(pdf.c_str()), 1);
+    page_attributes page{};
+    page_attributes *list[] = {&page};
+    ASSERT_EQ(VELORA_GetPDFWidthHeight(pdf.c_str(), list), 1);
+    EXPECT_EQ(page.width, 200);
+    EXPECT_EQ(page.height, 300);
+}
+
+/* Callers size their page tables by the count: a count the tree does not back
+ * is an error, not a million-entry allocation. */
+TEST(PageTree, ForgedCountsAndLoopsAreRefused)
+{
+    scratch_dir dir;
+    for (const char *pages : {"<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>",
+                              "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 5 >>",
+                              "<< /Type /Pages /Kids [] /Count 0 >>"}) {
+        const std::string pdf = tiny_pdf(dir, pages);
+        EXPECT_EQ(VELORA_GetPDFPageCount(pdf.c_str()), -1) << pages;
+        EXPECT_EQ(FPDF_LoadDocument(pdf.c_str(), ""), nullptr) << pages;
+    }
+}
+
 TEST(BadInput, FifoIsRefusedWithoutWaitingForAWriter)
 {
     scratch_dir dir;
