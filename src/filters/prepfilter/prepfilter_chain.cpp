@@ -43,12 +43,13 @@ void store_job_page(const prepfilter_context *ctx, int value)
     setJobAttr(ctx->job_id, ctx->argv[2], value);
 }
 
-/* A poster level the option resolver refused is said so in the job log. */
+/* A poster level the job asked for but the option resolver refused is said
+ * so in the job log. */
 void report_refused_poster_level(const prepfilter_context *ctx)
 {
     char value[VELORA_OPTION_TEXT_SIZE + 1] = "";
     if (ctx->setting.poster_level != 0 ||
-        get_option_value(ctx->option->ppd, ctx->option->num_options, ctx->option->options, "Poster", value,
+        get_option_value(nullptr, ctx->option->num_options, ctx->option->options, "Poster", value,
                          VELORA_OPTION_TEXT_SIZE) <= 0 ||
         is_false(value) || strcmp(value, "1") == 0 || strcmp(value, "None") == 0)
         return;
