@@ -1,0 +1,87 @@
+// DeltaRow compression: the command bytes of the corner cases, and rows of
+// every shape decoded back by the independent reader.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "pclxl_reader.h"
+#include "rawdata2pcl.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes encode(const Bytes &row, Bytes &seed)
+{
+    Bytes out(PCLXL_DELTA_ROW_MAX(row.size()));
+    int n = DeltaOneLine(out.data(), row.data(), (int)row.size(), seed.data());
+    out.resize((size_t)n);
+    return out;
+}
+
+TEST(DeltaRow, CornerCases)
+{
+    struct Case {
+        const char *name;
+        Bytes seed, row, expect;
+    };
+    Bytes at40(48, 0), nine(12, 0), tail(10, 0), gaps(10, 0);
+    at40[40] = 0x11;
+    for (int i = 2; i < 11; i++)
+        nine[(size_t)i] = (uint8_t)i;
+    tail[9] = 0x33;
+    gaps[1] = 1;
+    gaps[3] = 3;
+    Bytes far(400, 0);
+    far[31 + 255 + 31] = 0x44;  // offset 317 = 31 + 255 + 31
+    const Case cases[] = {
+        {"row equal to the seed", Bytes(8, 7), Bytes(8, 7), {0x00, 0x00}},
+        {"run at offset 40", Bytes(48, 0), at40, {0x03, 0x00, 0x1F, 0x09, 0x11}},
+        {"nine changed bytes", Bytes(12, 0), nine, {0x0B, 0x00, 0xE2, 2, 3, 4, 5, 6, 7, 8, 9, 0x00, 10}},
+        {"run pending at the row end", Bytes(10, 0), tail, {0x02, 0x00, 0x09, 0x33}},
+        {"offset restarts at one after a run", Bytes(10, 0), gaps, {0x04, 0x00, 0x01, 1, 0x01, 3}},
+        {"offset needing 255 and a rest", Bytes(400, 0), far, {0x04, 0x00, 0x1F, 0xFF, 0x1F, 0x44}},
+    };
+    for (const Case &c : cases) {
+        Bytes seed = c.seed;
+        EXPECT_EQ(encode(c.row, seed), c.expect) << c.name;
+        EXPECT_EQ(seed, c.row) << c.name << ": the seed becomes the row";
+    }
+}
+
+TEST(DeltaRow, ReaderRebuildsEveryRowShape)
+{
+    std::mt19937 rng(1234);
+    for (int trial = 0; trial < 3000; trial++) {
+        size_t len = 1 + rng() % 700;
+        Bytes seed(len), row(len);
+        for (size_t i = 0; i < len; i++)
+            seed[i] = (uint8_t)rng();
+        // changes in runs and gaps of random lengths, long gaps included
+        int density = (int)(rng() % 100);
+        for (size_t i = 0; i < len; i++)
+            row[i] = (int)(rng() % 100) < density ? (uint8_t)rng() : seed[i];
+        Bytes decoded = seed;
+        Bytes encoded = encode(row, seed);
+        ASSERT_LE(encoded.size(), PCLXL_DELTA_ROW_MAX(len));
+        std::string err;
+        ASSERT_EQ(pclxl::decode_delta_row(encoded.data(), encoded.size(), decoded, &err), encoded.size()) << err;
+        ASSERT_EQ(decoded, row) << "trial " << trial;
+    }
+}
+
+TEST(DeltaRow, WorstCaseRowsFitTheBound)
+{
+    for (size_t len : {1u, 8u, 9u, 17u, 1000u, 22224u}) {
+        Bytes seed(len, 0), row(len);
+        for (size_t i = 0; i < len; i++)
+            row[i] = (uint8_t)(i % 255 + 1);   // every byte changed
+        EXPECT_LE(encode(row, seed).size(), PCLXL_DELTA_ROW_MAX(len)) << len;
+        Bytes alternate(len, 0), zero(len, 0);
+        for (size_t i = 0; i < len; i += 2)
+            alternate[i] = 1;
+        EXPECT_LE(encode(alternate, zero).size(), PCLXL_DELTA_ROW_MAX(len)) << len;
+    }
+}
+
+}  // namespace
