@@ -77,6 +77,14 @@ int RunScanDesk(int argc, char **argv)
     OutputString(g_bShowMainWindow ? QStringLiteral("g_bShowMainWindow = true")
                                    : QStringLiteral("g_bShowMainWindow = false"));
 
+    // The main window's data folder, made before the toolkit starts so that a
+    // refusal leaves nothing behind.
+    if (!CreateDataPath()) {
+        qCritical("scandesk: no private data folder can be made in the home folder");
+        return 1;
+    }
+    CreateLogFlagFile();
+
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
@@ -88,11 +96,6 @@ int RunScanDesk(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(g_strIconName));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (!CreateDataPath()) {
-        qCritical("scandesk: no private data folder can be made in the home folder");
-        return 1;
-    }
-    CreateLogFlagFile();
     MainWindow window;
     g_pMainWindow = &window;
     window.setVisible(g_bShowMainWindow);

@@ -1,0 +1,15 @@
+// Test entry with widgets on Qt's offscreen platform (or the platform the
+// caller chose, such as xcb under Xvfb).
+#include <QApplication>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,55 @@
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "common.h"
+#include "datapath.h"
+
+void TempHomeTest::SetUp()
+{
+    ASSERT_TRUE(m_home.isValid());
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("KEST_SCANDESK_LOCK", QFile::encodeName(m_home.path() + QStringLiteral("/scan.lock")));
+    g_bSDKWeb = false;
+    // No shared folder: the data folder is made in HOME.
+    g_strFolderName = m_home.path() + QStringLiteral("/no-shared-folder");
+    ASSERT_TRUE(CreateDataPath());
+    ASSERT_EQ(g_strDataPath, DataFolder());
+    CreateLogFlagFile();
+    WriteFlagFile("OpenDebug=true\n");
+}
+
+void TempHomeTest::TearDown()
+{
+    qputenv("HOME", m_oldHome);
+    g_strDataPath.clear();
+    g_strOpenDebugTxt.clear();
+}
+
+void TempHomeTest::WriteFlagFile(const QByteArray &content)
+{
+    QFile flag(DataFolder() + QStringLiteral("/scandesk.conf"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    flag.write(content);
+}
+
+QString TempHomeTest::ReadLog() const
+{
+    QFile log(DataFolder() + QStringLiteral("/scandeskLog.txt"));
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(log.readAll());
+}
+
+bool WaitForSignals(QSignalSpy &spy, int n, int nTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (spy.count() < n && timer.elapsed() < nTimeoutMs)
+        spy.wait(50);
+    return spy.count() >= n;
+}

@@ -1,0 +1,28 @@
+// Shared pieces of the scandesk tests: a private HOME and data folder per
+// test, and waiting on Qt signals.
+#pragma once
+
+#include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Gives the test a fresh HOME with the application's data folder in it
+// (logging on unless told otherwise), and resets the process-wide state.
+class TempHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString Home() const { return m_home.path(); }
+    QString DataFolder() const { return m_home.path() + QStringLiteral("/.com.velora.scandesk"); }
+    void WriteFlagFile(const QByteArray &content);
+    QString ReadLog() const;
+
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+};
+
+// Waits (processing events) until the spy has at least n signals.
+bool WaitForSignals(QSignalSpy &spy, int n, int nTimeoutMs);
