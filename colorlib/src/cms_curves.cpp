@@ -105,11 +105,21 @@ void build_level(int64_t *out, const CurvePoints &p)
         out[k] = interpolate(p, k);
 }
 
-/* Levels 2 and 4 lie halfway between normal and the extreme levels. */
+/* Level 4 lies halfway between normal and level 5; level 2 lightens the
+ * mid-tones by as much as level 4 darkens them. Both keep white at 0 and
+ * solid at 255: only toner save (level 1) lightens solid areas. */
 void build_midway(int64_t *out, const int64_t *a, const int64_t *b)
 {
     for (int k = 0; k < CMS_CURVE_SIZE; ++k)
         out[k] = (a[k] + b[k] + 1) / 2;
+}
+
+void build_mirror(int64_t *out, const int64_t *centre, const int64_t *other)
+{
+    for (int k = 0; k < CMS_CURVE_SIZE; ++k) {
+        const int64_t v = 2 * centre[k] - other[k];
+        out[k] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
 }
 
 void build_density_levels(int64_t *l1, int64_t *l2, int64_t *l3, int64_t *l4, int64_t *l5)
@@ -117,8 +127,8 @@ void build_density_levels(int64_t *l1, int64_t *l2, int64_t *l3, int64_t *l4, in
     build_level(l1, kDensity1);
     build_level(l3, kIdentity);
     build_level(l5, kDensity5);
-    build_midway(l2, l1, l3);
     build_midway(l4, l3, l5);
+    build_mirror(l2, l3, l4);
 }
 
 int64_t clamp_byte(double v)

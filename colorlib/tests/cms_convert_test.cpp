@@ -40,7 +40,10 @@ TEST(KildaConversion, WhiteIsNoInkAndBlackIsSolidAtNormalDensity)
                     EXPECT_EQ(0, kilda_ink(255, s)) << toner_save << density << drawing << dpi;
                 }
     s = grey_page(8, 1, [](int, int) { return 0; }).settings;
-    EXPECT_EQ(255, kilda_ink(0, s));
+    for (int density = 2; density <= 5; ++density) { // only toner save lightens solids
+        s.TonerDensityLevel = (uint8_t)density;
+        EXPECT_EQ(255, kilda_ink(0, s)) << density;
+    }
     // Toner save hands 127 to the curves whatever the density level says.
     s.TonerSaveMode = 1;
     s.TonerDensityLevel = 5;
