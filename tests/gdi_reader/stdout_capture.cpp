@@ -8,18 +8,25 @@
 
 namespace gdi {
 
-static void redirected(int fd, const std::function<void()> &run)
+static void redirected(int target, int fd, const std::function<void()> &run)
 {
     fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    fflush(stderr);
+    int saved = dup(target);
+    dup2(fd, target);
     run();
     fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
+    fflush(stderr);
+    dup2(saved, target);
     close(saved);
 }
 
 std::vector<uint8_t> captureStdout(const std::function<void()> &run)
+{
+    return captureFd(STDOUT_FILENO, run);
+}
+
+std::vector<uint8_t> captureFd(int target, const std::function<void()> &run)
 {
     char name[] = "/tmp/gdi_stdout_XXXXXX";
     int fd = mkstemp(name);
@@ -27,7 +34,7 @@ std::vector<uint8_t> captureStdout(const std::function<void()> &run)
     if (fd < 0)
         return out;
     unlink(name);
-    redirected(fd, run);
+    redirected(target, fd, run);
     lseek(fd, 0, SEEK_SET);
     uint8_t buf[65536];
     ssize_t n;
@@ -42,7 +49,7 @@ void withStdoutOn(const std::string &path, const std::function<void()> &run)
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    redirected(fd, run);
+    redirected(STDOUT_FILENO, fd, run);
     close(fd);
 }
 
