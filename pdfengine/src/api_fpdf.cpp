@@ -1,12 +1,28 @@
 /* The FPDF_ subset: documents, pages and bitmaps as handles. */
 #include "velora_pdf_engine.h"
 
+#include <atomic>
 #include <new>
 
 #include "engine_context.h"
 #include "fpdf_handles.h"
 
 namespace {
+
+/* The one buffer kept for reuse (any thread may take or return it). */
+struct spare_buffer {
+    unsigned char *data;
+    size_t capacity;
+};
+std::atomic<spare_buffer *> g_spare{nullptr};
+
+void drop_spare()
+{
+    if (spare_buffer *spare = g_spare.exchange(nullptr)) {
+        delete[] spare->data;
+        delete spare;
+    }
+}
 
 void let_go(kest_fpdf_document *owner)
 {
@@ -30,6 +46,7 @@ void FPDF_InitLibraryWithConfig(const FPDF_LIBRARY_CONFIG *)
 
 void FPDF_DestroyLibrary(void)
 {
+    drop_spare();
     kest_context_release_base();
 }
 
@@ -94,10 +111,43 @@ int FPDFBitmap_GetStride(FPDF_BITMAP bitmap)
     return bitmap ? bitmap->stride : 0;
 }
 
+kest_fpdf_bitmap *kest_fpdf_bitmap_new(size_t bytes)
+{
+    kest_fpdf_bitmap *bitmap = new (std::nothrow) kest_fpdf_bitmap{};
+    if (!bitmap)
+        return nullptr;
+    if (spare_buffer *spare = g_spare.exchange(nullptr)) {
+        if (spare->capacity >= bytes) {
+            bitmap->buffer = spare->data;
+            bitmap->capacity = spare->capacity;
+        } else {
+            delete[] spare->data;
+        }
+        delete spare;
+    }
+    if (!bitmap->buffer) {
+        bitmap->buffer = new (std::nothrow) unsigned char[bytes];
+        bitmap->capacity = bytes;
+    }
+    if (!bitmap->buffer) {
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
 void FPDFBitmap_Destroy(FPDF_BITMAP bitmap)
 {
     if (!bitmap)
         return;
-    delete[] bitmap->buffer;
+    spare_buffer *spare = new (std::nothrow) spare_buffer{bitmap->buffer, bitmap->capacity};
+    if (spare)
+        spare = g_spare.exchange(spare);
+    else
+        delete[] bitmap->buffer;
+    if (spare) {
+        delete[] spare->data;
+        delete spare;
+    }
     delete bitmap;
 }

@@ -3,8 +3,7 @@
 #include "velora_pdf_engine.h"
 
 #include <stdint.h>
-
-#include <new>
+#include <string.h>
 
 #include "engine_context.h"
 #include "fpdf_handles.h"
@@ -33,6 +32,23 @@ bool setting_is_sane(const RenderPageSetting *s)
     return true;
 }
 
+/* flags[i] = 1 where pixels[i] is not white, 8 pixels at a time: a page at
+ * 600 dpi has some 35 million of them. */
+void mark_ink(const unsigned char *pixels, unsigned char *flags, size_t count)
+{
+    constexpr uint64_t low7 = UINT64_C(0x7f7f7f7f7f7f7f7f), lsb = UINT64_C(0x0101010101010101);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        memcpy(&word, pixels + i, 8);
+        const uint64_t x = ~word; /* a byte is 0 exactly where the pixel is white */
+        const uint64_t nonzero = (((x & low7) + low7) | x) >> 7 & lsb;
+        memcpy(flags + i, &nonzero, 8);
+    }
+    for (; i < count; ++i)
+        flags[i] = pixels[i] != 255;
+}
+
 } // namespace
 
 FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *flag_buffer, size_t flag_length,
@@ -49,19 +65,18 @@ FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *fla
                                    static_cast<double>(setting->startY), static_cast<double>(setting->sizeX),
                                    static_cast<double>(setting->sizeY), setting->rotation, kest_colour_grey};
     kest_page_raster *raster = kest_page_raster_new(page->owner->doc, page->index, &placement);
-    kest_fpdf_bitmap *bitmap = raster ? new (std::nothrow) kest_fpdf_bitmap{} : nullptr;
-    unsigned char *buffer = bitmap ? new (std::nothrow) unsigned char[pixels] : nullptr;
-    const bool drawn = buffer && kest_page_raster_band(raster, 0, setting->height, buffer, setting->width) == 0;
+    kest_fpdf_bitmap *bitmap = raster ? kest_fpdf_bitmap_new(pixels) : nullptr;
+    if (raster && !bitmap)
+        kest_log("kestpdf: no memory for a %d x %d bitmap", setting->width, setting->height);
+    const bool drawn = bitmap && kest_page_raster_band(raster, 0, setting->height, bitmap->buffer,
+                                                       static_cast<size_t>(setting->width)) == 0;
     kest_page_raster_free(raster);
     if (!drawn) {
-        if (raster && !buffer)
-            kest_log("kestpdf: no memory for a %d x %d bitmap", setting->width, setting->height);
-        delete[] buffer;
-        delete bitmap;
+        FPDFBitmap_Destroy(bitmap);
         return nullptr;
     }
-    for (size_t i = 0; i < pixels; ++i)
-        flag_buffer[i] = buffer[i] != 255;
-    *bitmap = kest_fpdf_bitmap{setting->width, setting->height, setting->width, buffer};
+    bitmap->width = bitmap->stride = setting->width;
+    bitmap->height = setting->height;
+    mark_ink(bitmap->buffer, flag_buffer, pixels);
     return bitmap;
 }

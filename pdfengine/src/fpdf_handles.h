@@ -23,6 +23,13 @@ struct kest_fpdf_bitmap {
     int height;
     int stride;
     unsigned char *buffer;
+    size_t capacity; /* bytes allocated at buffer */
 };
+
+/* A bitmap of at least `bytes` bytes, its pixels undefined; NULL when memory
+ * runs out. A page bitmap is tens of megabytes: the buffer of the bitmap
+ * destroyed last is kept and handed out again, so that rendering page after
+ * page does not map and fault in fresh memory every time. */
+kest_fpdf_bitmap *kest_fpdf_bitmap_new(size_t bytes);
 
 #endif
