@@ -185,6 +185,10 @@ TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
     StartJob(QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
     ASSERT_TRUE(WaitForEnd(20000));
     EXPECT_EQ(m_codes, std::vector<int>{ScanStatus_Error_Param});
+    QElapsedTimer timer;   // the simulator may accept after the job has ended
+    timer.start();
+    while (m_pSim->Connections() == 0 && timer.elapsed() < 5000)
+        QThread::msleep(10);
     EXPECT_EQ(m_pSim->Connections(), 1);
     EXPECT_TRUE(ReadLog().contains(QStringLiteral("Scan_M: no driver for family 1 in this build")));
 }
