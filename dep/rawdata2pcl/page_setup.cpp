@@ -12,10 +12,10 @@
 namespace {
 
 /* PPD model names of the large-format fenno models; product data, kept in
- * step with the product table. */
+ * step with the fenno rows of the product table. */
 const char *const kFennoPlusModels[] = {
-    "Kest FX3300A3", "Kest FX3300A3N", "Kest FX3310A3", "Kest FX3310A3DN",
-    "Kest FX4400A3", "Kest FX4400A3DN", "Kest FX4410A3", "Kest FX4410A3DN",
+    "Kest LF5400", "Kest LF5500", "Kest LF5600", "Kest LF5700",
+    "Kest LF6100", "Kest LF6200", "Kest LF6300", "Kest LF6400",
 };
 
 enum : unsigned {

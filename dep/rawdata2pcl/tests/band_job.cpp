@@ -46,9 +46,8 @@ static void send_page(LPDEVDATA dev, const BandPage &page, int bandHeight)
     }
 }
 
-std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight)
+void drive_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight)
 {
-    OutputCapture out(1);
     dev->toalpages = (int)pages.size();
     GetJobHeader(dev);
     const TJobInfo &job = dev->jobinfo;
@@ -68,5 +67,11 @@ std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pa
     ProcessCollateCopies(dev);
     GetJobTailer(dev);
     flushData(dev);
+}
+
+std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight)
+{
+    OutputCapture out(1);
+    drive_band_job(dev, pages, bandHeight);
     return out.bytes();
 }

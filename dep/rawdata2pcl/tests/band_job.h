@@ -18,9 +18,12 @@ struct BandPage {
     std::vector<uint8_t> pixels;    // top-down rows
 };
 
-// Runs GetJobHeader .. flushData over the pages, skipping white bands, and
-// returns what went to standard output. Recording for collated copies starts
-// after the job header as the engine does it.
+// Runs GetJobHeader .. flushData over the pages, skipping white bands, as
+// the engine does it (recording for collated copies starts after the job
+// header); the stream goes to standard output.
+void drive_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight = 128);
+
+// drive_band_job, returning what went to standard output.
 std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight = 128);
 
 #endif

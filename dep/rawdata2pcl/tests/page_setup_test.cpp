@@ -176,7 +176,7 @@ TEST(PageSetup, LargeFormatFennoModelsRenameTwoSizes)
     ASSERT_GE(fd, 0);
     const char ppd[] = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
                        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"T.PPD\"\n"
-                       "*Manufacturer: \"Kest\"\n*Product: \"(T)\"\n*ModelName: \"kest fx3300a3\"\n"
+                       "*Manufacturer: \"Kest\"\n*Product: \"(T)\"\n*ModelName: \"kest lf6300\"\n"
                        "*ShortNickName: \"T\"\n*NickName: \"T\"\n*PSVersion: \"(3010.000) 0\"\n";
     ASSERT_EQ(write(fd, ppd, sizeof ppd - 1), (ssize_t)(sizeof ppd - 1));
     close(fd);
