@@ -116,6 +116,7 @@ Written writeJob(const Family &f, const std::vector<BilevelImage> &pages)
                 send.rasImgH = 384;
             }
             send.sendImgBuf = const_cast<uint8_t *>(img.bits.data());
+            send.sendImgBufLen = img.bits.size();
             ASSERT_EQ(1, Prnt_SendPage(&send, f.platform, blank)) << prntLastError;
             GDI_END_PAGE_PARAM ep = {};
             ep.page = blank ? blank : g_page;

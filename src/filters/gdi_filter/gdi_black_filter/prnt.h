@@ -66,6 +66,7 @@ typedef struct {
     long long rasImgH;
     int cmpImgBytes; /* filled by Prnt_SendPage */
     unsigned char *sendImgBuf; /* rows of exactly the coder width in bytes, one after the other */
+    size_t sendImgBufLen;      /* bytes at sendImgBuf: a page that needs more is refused */
 } GDI_SEND_PAGE_PARAM;
 
 typedef struct {

@@ -166,6 +166,8 @@ extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage
      * two-bit pixels; the headers carry the pixel width. */
     unsigned long width = static_cast<unsigned long>(p->whlImgW) * static_cast<unsigned long>(bits);
     unsigned long height = p->whlImgH;
+    if ((width + 7) / 8 * height > p->sendImgBufLen)
+        return fail("Prnt_SendPage() :: image larger than sendImgBuf\n");
 
     OutBuf out;
     bool coded = platform == PLATFORM_Z

@@ -121,6 +121,7 @@ TEST_F(Prnt, BadCallsWriteNothing)
     send.whlImgW = 64;
     send.whlImgH = 8;
     send.sendImgBuf = img;
+    send.sendImgBufLen = sizeof img;
     std::vector<uint8_t> out = gdi::captureStdout([&] {
         for (int platform : {0, 4, -1}) {
             EXPECT_EQ(0, Prnt_StartDoc(&doc, platform, nullptr));
@@ -144,6 +145,12 @@ TEST_F(Prnt, BadCallsWriteNothing)
             EXPECT_EQ(0, Prnt_SendPage(&bad, platform, 0));
             bad = send;
             bad.whlImgH = 0;
+            EXPECT_EQ(0, Prnt_SendPage(&bad, platform, 0));
+            bad = send;
+            bad.whlImgH = 65535; // more rows than the buffer holds
+            EXPECT_EQ(0, Prnt_SendPage(&bad, platform, 0));
+            bad = send;
+            bad.whlImgW = 65535;
             EXPECT_EQ(0, Prnt_SendPage(&bad, platform, 0));
         }
         isQvkilda = 1;

@@ -9,7 +9,7 @@
 namespace {
 
 /* Probability estimation table of T.82: LSZ, NMPS, NLPS and SWTCH per state. */
-const uint16_t LSZ[113] = {
+constexpr uint16_t LSZ[113] = {
     0x5a1d, 0x2586, 0x1114, 0x080b, 0x03d8, 0x01da, 0x00e5, 0x006f, 0x0036, 0x001a,
     0x000d, 0x0006, 0x0003, 0x0001, 0x5a7f, 0x3f25, 0x2cf2, 0x207c, 0x17b9, 0x1182,
     0x0cef, 0x09a1, 0x072f, 0x055c, 0x0406, 0x0303, 0x0240, 0x01b1, 0x0144, 0x00f5,
@@ -23,7 +23,7 @@ const uint16_t LSZ[113] = {
     0x375e, 0x5231, 0x4c0f, 0x4639, 0x415e, 0x5627, 0x50e7, 0x4b85, 0x5597, 0x504f,
     0x5a10, 0x5522, 0x59eb};
 
-const uint8_t NMPS[113] = {
+constexpr uint8_t NMPS[113] = {
     1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  13,  15,  16,
     17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,
     33,  34,  35,  9,   37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,
@@ -34,7 +34,7 @@ const uint8_t NMPS[113] = {
     111};
 
 /* Low 7 bits: NLPS; bit 7: SWTCH (exchange the MPS on an LPS). */
-const uint8_t NLPS_SWITCH[113] = {
+constexpr uint8_t NLPS_SWITCH[113] = {
     129, 14,  16,  18,  20,  23,  25,  28,  30,  33,  35,  9,   10,  12,  143, 36,
     38,  39,  40,  42,  43,  45,  46,  48,  49,  51,  52,  54,  56,  57,  59,  60,
     62,  63,  32,  33,  165, 64,  65,  67,  68,  69,  70,  72,  73,  74,  75,  77,
@@ -43,6 +43,28 @@ const uint8_t NLPS_SWITCH[113] = {
     208, 88,  89,  90,  91,  92,  93,  86,  216, 95,  96,  97,  99,  99,  93,  223,
     101, 102, 103, 104, 99,  105, 106, 107, 103, 233, 108, 109, 110, 111, 238, 112,
     240};
+
+/* The coder keeps ST and MPS of a context in one byte, ST * 2 + MPS, and
+ * follows these tables from it: one load per pixel instead of two. */
+struct Transitions {
+    uint16_t lsz[226];
+    uint8_t onMps[226]; /* after an MPS that renormalised */
+    uint8_t onLps[226]; /* after an LPS, MPS exchanged where SWTCH says so */
+};
+
+constexpr Transitions make_transitions()
+{
+    Transitions t{};
+    for (int sm = 0; sm < 226; sm++) {
+        int st = sm >> 1, mps = sm & 1, nl = NLPS_SWITCH[st];
+        t.lsz[sm] = LSZ[st];
+        t.onMps[sm] = static_cast<uint8_t>(NMPS[st] * 2 + mps);
+        t.onLps[sm] = static_cast<uint8_t>((nl & 0x7F) * 2 + (mps ^ (nl >> 7)));
+    }
+    return t;
+}
+
+constexpr Transitions kTransitions = make_transitions();
 
 /* Context of the typical-prediction flag (SLNTP) with the two-line template. */
 const unsigned TPB2CX = 0x195;
@@ -54,8 +76,7 @@ struct BUFF {
 };
 
 struct VELORA_ENCODER {
-    unsigned char ST[1024];  /* probability state per context */
-    unsigned char MPS[1024]; /* more probable symbol per context */
+    unsigned char SM[1024];  /* probability state ST and more probable symbol MPS per context */
     uint32_t C;              /* code register */
     uint32_t A;              /* interval register */
     unsigned long SC;        /* stacked 0xFF bytes awaiting a carry decision */
@@ -212,7 +233,7 @@ struct Coder {
         } while (A < 0x8000);
     }
 
-    inline void CODEMPS(unsigned cx, unsigned st, uint32_t lsz)
+    inline void CODEMPS(unsigned cx, unsigned sm, uint32_t lsz)
     {
         A -= lsz;
         if (A < 0x8000) {
@@ -220,33 +241,30 @@ struct Coder {
                 C += A;
                 A = lsz;
             }
-            e->ST[cx] = NMPS[st];
+            e->SM[cx] = kTransitions.onMps[sm];
             RENORME();
         }
     }
 
-    inline void CODELPS(unsigned cx, unsigned st, uint32_t lsz)
+    inline void CODELPS(unsigned cx, unsigned sm, uint32_t lsz)
     {
         A -= lsz;
         if (A >= lsz) {
             C += A;
             A = lsz;
         }
-        unsigned nl = NLPS_SWITCH[st];
-        if (nl & 0x80)
-            e->MPS[cx] ^= 1;
-        e->ST[cx] = static_cast<unsigned char>(nl & 0x7F);
+        e->SM[cx] = kTransitions.onLps[sm];
         RENORME();
     }
 
     inline void ENCODE(unsigned cx, unsigned pix)
     {
-        unsigned st = e->ST[cx];
-        uint32_t lsz = LSZ[st];
-        if (pix == e->MPS[cx])
-            CODEMPS(cx, st, lsz);
+        unsigned sm = e->SM[cx];
+        uint32_t lsz = kTransitions.lsz[sm];
+        if (pix == (sm & 1u))
+            CODEMPS(cx, sm, lsz);
         else
-            CODELPS(cx, st, lsz);
+            CODELPS(cx, sm, lsz);
     }
 };
 
@@ -272,7 +290,6 @@ bool rows_equal(const unsigned char *a, const unsigned char *b, const Rows &r)
 
 void code_row(Coder &c, const unsigned char *cur, const unsigned char *up, const Rows &r)
 {
-    VELORA_ENCODER *e = c.e;
     uint32_t hup = row_byte(up, 0, r); /* row above: byte j-1, j, j+1 in bits 23..0 */
     uint32_t hcur = 0;                 /* coded pixels of this row, latest in bit 0 */
     size_t full = r.bytes - 1;
@@ -282,12 +299,7 @@ void code_row(Coder &c, const unsigned char *cur, const unsigned char *up, const
         for (int k = 7; k >= 0; k--) {
             unsigned cx = (((hup >> (k + 6)) & 0x3F) << 4) | (hcur & 0x0F);
             unsigned pix = (b >> k) & 1u;
-            unsigned st = e->ST[cx];
-            uint32_t lsz = LSZ[st];
-            if (pix == e->MPS[cx])
-                c.CODEMPS(cx, st, lsz);
-            else
-                c.CODELPS(cx, st, lsz);
+            c.ENCODE(cx, pix);
             hcur = (hcur << 1) | pix;
         }
     }
