@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine_render.h"
@@ -105,6 +106,51 @@ TEST(Placement, PageFillsItsRectangleAndTheRestStaysWhite)
                 ASSERT_EQ(placed.at(x, y), 255) << x << "," << y;
             }
         }
+    }
+}
+
+/* Bitmaps are reused from page to page: what the last page left in the buffer
+ * must not show through where this page leaves paper white. */
+TEST(Placement, ReusedBitmapStartsWhite)
+{
+    const std::string pdf = fixture("vector.pdf");
+    std::vector<unsigned char> flags;
+    const grey_image full = render_with(pdf, grey_setting(400, 500), flags);
+    ASSERT_GT(full.ink(), 0.01);
+    RenderPageSetting s = grey_setting(400, 500);
+    s.startX = 300;
+    s.startY = 400;
+    s.sizeX = 80;
+    s.sizeY = 90;
+    const grey_image corner = render_with(pdf, s, flags);
+    ASSERT_FALSE(corner.pixels.empty());
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            ASSERT_EQ(corner.at(x, y), 255) << x << "," << y;
+        }
+    }
+}
+
+/* Documents on different threads render at the same time, each as it does
+ * alone. */
+TEST(Threads, DocumentsRenderConcurrently)
+{
+    const std::vector<std::string> files = {fixture("text.pdf"), fixture("photo.pdf"), fixture("vector.pdf"),
+                                            fixture("rotate90.pdf")};
+    std::vector<grey_image> alone, together(files.size());
+    for (const std::string &f : files)
+        alone.push_back(render_page(f, 0, 40));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round)
+                together[i] = render_page(files[i], 0, 40);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_FALSE(alone[i].pixels.empty());
+        EXPECT_EQ(together[i].pixels, alone[i].pixels) << files[i];
     }
 }
 
