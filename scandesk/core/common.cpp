@@ -9,7 +9,16 @@
 
 #include "uitext.h"
 
-QString g_strFolderName = QStringLiteral("/opt/apps/com.ke-st.kest-printer/files/data");
+// The package's shared folder of per-user data folders. Test runs name
+// another one in KEST_SCANDESK_SHARED_DATA so that they never use a real one.
+static QString SharedDataFolder()
+{
+    const QByteArray folder = qgetenv("KEST_SCANDESK_SHARED_DATA");
+    return folder.isEmpty() ? QStringLiteral("/opt/apps/com.ke-st.kest-printer/files/data")
+                            : QString::fromLocal8Bit(folder);
+}
+
+QString g_strFolderName = SharedDataFolder();
 QString g_strProcessName = QStringLiteral("kest_scandesk");
 QString g_strTitle = QString::fromUtf8("Kest扫描应用软件");
 QString g_strIconName = QStringLiteral(":/res/res/oem_kest_scan.png");

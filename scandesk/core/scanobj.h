@@ -31,6 +31,9 @@ struct libusb_device_handle;
 extern int g_nFileIndex;                      // running page number of file names
 extern int g_nHasScanImageIndex;              // pages announced in the current job
 extern std::atomic<bool> g_bHasAbortScan;     // the device aborted the last job
+// The scan worker and the push-scan monitor keep each other off a USB device:
+// each sets its own flag first and then tests the other's (the job waits for
+// a pass that had begun; the monitor skips its pass).
 extern std::atomic<bool> g_bUSBScanning;      // a USB job owns a device
 extern std::atomic<bool> g_bMonitoring;       // the push-scan monitor polls devices
 

@@ -34,6 +34,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("KEST_SCANDESK_LOCK"), m_home.path() + QStringLiteral("/scan.lock"));
+        env.insert(QStringLiteral("KEST_SCANDESK_SHARED_DATA"), m_home.path() + QStringLiteral("/no-shared-folder"));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);

@@ -13,7 +13,6 @@ void TempHomeTest::SetUp()
     ASSERT_TRUE(m_home.isValid());
     m_oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("KEST_SCANDESK_LOCK", QFile::encodeName(m_home.path() + QStringLiteral("/scan.lock")));
     g_bSDKWeb = false;
     // No shared folder: the data folder is made in HOME.
     g_strFolderName = m_home.path() + QStringLiteral("/no-shared-folder");
