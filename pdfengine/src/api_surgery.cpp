@@ -166,7 +166,7 @@ int VELORA_SplitPDF(const char *input_path, const char *output_path, const char 
     int first = 0, last = 0;
     bool done = false;
     if (!parse_range(page_range, kest_document_page_count(source), &first, &last)) {
-        kest_log("kestpdf: page range %s is not within the %d pages of %s", page_range ? page_range : "(none)",
+        kest_log("kestpdf: page range \"%s\" is not first-last within the %d pages of %s", page_range ? page_range : "",
                  kest_document_page_count(source), input_path);
     } else {
         output_document out;

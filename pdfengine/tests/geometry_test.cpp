@@ -132,15 +132,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                                          std::string(""), std::string("/dev/null")));
 
 /* A small hand-written PDF without a cross-reference table (MuPDF rebuilds
- * it) whose page tree is given by `pages_object`. */
-std::string tiny_pdf(const scratch_dir &dir, const std::string &pages_object)
+ * it): the page tree node `pages_object` over the page `page_object`. */
+std::string tiny_pdf(const scratch_dir &dir, const std::string &pages_object,
+                     const std::string &page_object = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>")
 {
     const std::string path = dir.path("tiny.pdf");
     FILE *f = fopen(path.c_str(), "w");
     fprintf(f, "%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj %s endobj\n"
-               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >> endobj\n"
-               "trailer << /Root 1 0 R >>\n%%%%EOF\n",
-            pages_object.c_str());
+               "3 0 obj %s endobj\ntrailer << /Root 1 0 R >>\n%%%%EOF\n",
+            pages_object.c_str(), page_object.c_str());
     fclose(f);
     return path;
 }
@@ -155,6 +155,25 @@ TEST(PageTree, CompleteFileWithoutCrossReferenceTableOpens)
     ASSERT_EQ(VELORA_GetPDFWidthHeight(pdf.c_str(), list), 1);
     EXPECT_EQ(page.width, 200);
     EXPECT_EQ(page.height, 300);
+}
+
+/* Media box and /Rotate given once for the whole tree apply to its pages, and
+ * stay with a page that is split out of it. */
+TEST(PageTree, InheritedMediaBoxAndRotationApplyAndSurviveASplit)
+{
+    scratch_dir dir;
+    const std::string pdf = tiny_pdf(dir, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 300] /Rotate 90 >>",
+                                     "<< /Type /Page /Parent 2 0 R >>");
+    const std::string split = dir.path("split.pdf");
+    ASSERT_EQ(VELORA_SplitPDF(pdf.c_str(), split.c_str(), "1-1"), 1);
+    for (const std::string &file : {pdf, split}) {
+        page_attributes page{};
+        page_attributes *list[] = {&page};
+        ASSERT_EQ(VELORA_GetPDFWidthHeight(file.c_str(), list), 1) << file;
+        EXPECT_EQ(page.width, 300) << file;
+        EXPECT_EQ(page.height, 200) << file;
+        EXPECT_EQ(page.orientation, 1) << file;
+    }
 }
 
 /* Callers size their page tables by the count: a count the tree does not back
