@@ -1,25 +1,16 @@
 /* Creation and release of the image-mode device record. */
 #include <errno.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #include <cups/cups.h>
+#include "encoder_internal.h"
 #include "imagemode.h"
 
 namespace {
 
 const int kAttempts = 10;
-
-void log_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
-    va_end(ap);
-}
 
 /* Allocation retried ten times, a second apart. */
 void *alloc_retry(size_t bytes, bool zeroed, bool logErrno)
@@ -28,7 +19,7 @@ void *alloc_retry(size_t bytes, bool zeroed, bool logErrno)
         if (void *p = zeroed ? calloc(1, bytes) : malloc(bytes))
             return p;
         if (logErrno)
-            log_line("DEBUG ::  Failed to request memory with error %d.\n", errno);
+            enc_log("DEBUG ::  Failed to request memory with error %d.\n", errno);
         sleep(1);
     }
     return nullptr;
@@ -72,7 +63,10 @@ void set_first_sheet(TJobInfo &job, bool is_first_print, bool is_cover_print, co
         copy_or(job.firsttype, sizeof job.firsttype, covermediatype, "SameAs");
         copy_or(job.firstsource, sizeof job.firstsource, coverslot, "SameAs");
     }
-    log_line("DEBUG: First/Cover mediatype: %s\nFirst/Cover inputslot: %s\n", job.firsttype, job.firstsource);
+    char type[32], slot[32];
+    enc_safe_text(type, sizeof type, job.firsttype);
+    enc_safe_text(slot, sizeof slot, job.firstsource);
+    enc_log("DEBUG: First/Cover mediatype: %s\nFirst/Cover inputslot: %s\n", type, slot);
     if (!job.coverprint) {
         memcpy(job.firstsource, job.source, sizeof job.source);
         memcpy(job.firsttype, job.papertype, sizeof job.papertype);
@@ -82,6 +76,22 @@ void set_first_sheet(TJobInfo &job, bool is_first_print, bool is_cover_print, co
         memcpy(job.firstsource, job.source, sizeof job.source);
     if (is_same_as(job.firsttype))
         memcpy(job.firsttype, job.papertype, sizeof job.papertype);
+}
+
+/* Option values are outside text: logged on one line each. */
+void log_sheets(const TJobInfo &job)
+{
+    char size[32], type[32], first_type[32], source[32], first_source[32];
+    enc_safe_text(size, sizeof size, job.papersize);
+    enc_safe_text(type, sizeof type, job.papertype);
+    enc_safe_text(first_type, sizeof first_type, job.firsttype);
+    enc_safe_text(source, sizeof source, job.source);
+    enc_safe_text(first_source, sizeof first_source, job.firstsource);
+    enc_log("DEBUG : Imagemode pagesize: %s\n", size);
+    enc_log("DEBUG : Imagemode first\\cover mediatype: %s\n", first_type);
+    enc_log("DEBUG : Imagemode mediatype: %s\n", type);
+    enc_log("DEBUG : Imagemode first\\cover inputslot: %s\n", first_source);
+    enc_log("DEBUG : Imagemode inputslot: %s\n", source);
 }
 
 /* The record holds copies in one byte: more than 255 print 255, not a wrapped count. */
@@ -105,7 +115,7 @@ void open_collate_file(LPDEVDATA pdev, int job_copies)
     }
     if (fd == 0)
         close(fd);
-    log_line("ERROR: Unable to create the collate file, the printer makes the copies.\n");
+    enc_log("ERROR: Unable to create the collate file, the printer makes the copies.\n");
     pdev->collateTempFile[0] = '\0';
     job.collate = 0;
     job.copies = copies_field(job_copies);
@@ -149,18 +159,14 @@ LPDEVDATA init_image_mode_dev_data(
     TJobInfo &job = pdev->jobinfo;
     job.coverprint = is_first_print || is_cover_print;
     job.jobId = job_id;
-    log_line("DEBUG : First\\Cover print is %d, total pages is %d ! \n", job.coverprint, job_pages);
+    enc_log("DEBUG : First\\Cover print is %d, total pages is %d ! \n", job.coverprint, job_pages);
 
     copy_or(job.papersize, sizeof job.papersize, pagesize, "Custom");
     copy_or(job.papertype, sizeof job.papertype, mediatype, "Plain");
     copy_or(job.source, sizeof job.source, inputslot, "Default");
     set_first_sheet(job, is_first_print, is_cover_print, firstslot, coverslot, firstmediatype,
                     covermediatype);
-    log_line("DEBUG : Imagemode pagesize: %s\n", job.papersize);
-    log_line("DEBUG : Imagemode first\\cover mediatype: %s\n", job.firsttype);
-    log_line("DEBUG : Imagemode mediatype: %s\n", job.papertype);
-    log_line("DEBUG : Imagemode first\\cover inputslot: %s\n", job.firstsource);
-    log_line("DEBUG : Imagemode inputslot: %s\n", job.source);
+    log_sheets(job);
 
     bool customRes = image_mode_res_x || image_mode_res_y || image_mode_bit;
     job.xres = customRes ? image_mode_res_x : 600;
@@ -176,7 +182,7 @@ LPDEVDATA init_image_mode_dev_data(
     if (job.color != 2 && wr > 0)
         job.color = (unsigned char)(wr + 2);
     job.compress_mode = 0;
-    log_line("ImageMode: wr: %d, color: %d compress mode: %d\n", wr, job.color, job.compress_mode);
+    enc_log("ImageMode: wr: %d, color: %d compress mode: %d\n", wr, job.color, job.compress_mode);
 
     snprintf(job.filename, sizeof job.filename, "%s", filename ? filename : "");
     snprintf(job.username, sizeof job.username, "%s", job_user ? job_user : "");
