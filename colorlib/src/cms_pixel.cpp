@@ -122,6 +122,10 @@ extern "C" int HSV2RGB_jotta(const double hsv[3], CurrS32 *px)
         h -= 360.0;
     else if (h < 0.0)
         h += 360.0;
+    if (!(h >= 0.0 && h <= 360.0)) /* a hue further out than one turn */
+        h = isnan(h) ? 0.0 : fmod(fmod(h, 360.0) + 360.0, 360.0);
+    if (isnan(s) || isnan(v))
+        s = v = 0.0;
     v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
     if (s > 1.0)
         s = 1.0;
