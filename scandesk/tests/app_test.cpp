@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,29 +33,41 @@ protected:
 
     void Start(QProcess &process, const QStringList &args)
     {
+        StartIn(process, m_home.path(), QStringLiteral(SCANDESK_BIN), args);
+    }
+
+    void StartIn(QProcess &process, const QString &strHome, const QString &strProgram, const QStringList &args)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("HOME"), strHome);
         env.insert(QStringLiteral("KEST_SCANDESK_LOCK"), m_home.path() + QStringLiteral("/scan.lock"));
         env.insert(QStringLiteral("KEST_SCANDESK_SHARED_DATA"), m_home.path() + QStringLiteral("/no-shared-folder"));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(SCANDESK_BIN), args);
+        process.start(strProgram, args);
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    QString Log() const
+    QString Log() const { return LogIn(DataFolder()); }
+
+    static QString LogIn(const QString &strFolder)
     {
-        QFile log(DataFolder() + QStringLiteral("/scandeskLog.txt"));
+        QFile log(strFolder + QStringLiteral("/scandeskLog.txt"));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     bool WaitForLog(const QString &strText, int nTimeoutMs = kStartTimeoutMs) const
     {
+        return WaitForLogIn(DataFolder(), strText, nTimeoutMs);
+    }
+
+    static bool WaitForLogIn(const QString &strFolder, const QString &strText, int nTimeoutMs = kStartTimeoutMs)
+    {
         QElapsedTimer timer;
         timer.start();
-        while (!Log().contains(strText)) {
+        while (!LogIn(strFolder).contains(strText)) {
             if (timer.elapsed() > nTimeoutMs)
                 return false;
             QThread::msleep(50);
@@ -123,4 +137,52 @@ TEST_F(AppTest, RefusesToStartWithoutAPrivateDataFolder)
     ExpectCleanExit(app, 1);
     EXPECT_FALSE(QFile::exists(m_home.path() + QStringLiteral("/scandesk.conf")));
     EXPECT_FALSE(QFile::exists(m_home.path() + QStringLiteral("/scandeskLog.txt")));
+}
+
+// Whether a user other than the owner may run the program at this path.
+static bool OthersCanRun(const QString &strPath)
+{
+    for (QString p = strPath; !p.isEmpty() && p != QLatin1String("/"); p = QFileInfo(p).path()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(AppTest, AnotherUsersInstanceDoesNotCount)
+{
+    const QString strSetpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::getuid() != 0 || strSetpriv.isEmpty() || !OthersCanRun(QStringLiteral(SCANDESK_BIN)) ||
+        !OthersCanRun(QFileInfo(m_home.path()).path()))
+        GTEST_SKIP() << "needs root, setpriv and a build another user can run";
+    QProcess mine;
+    Start(mine, {QStringLiteral("0")});
+    ASSERT_TRUE(WaitForLog(QStringLiteral("main window ready")));
+
+    // The other user's home, with logging on in its data folder.
+    const QString strOtherHome = m_home.path() + QStringLiteral("/other");
+    const QString strOtherData = strOtherHome + QStringLiteral("/.com.velora.scandesk");
+    ASSERT_TRUE(QDir().mkpath(strOtherData));
+    QFile flag(strOtherData + QStringLiteral("/scandesk.conf"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.write("OpenDebug=true\n");
+    flag.close();
+    ::chmod(QFile::encodeName(m_home.path()).constData(), 0711);
+    for (const QString &strPath : {strOtherHome, strOtherData, flag.fileName()})
+        ASSERT_EQ(::chown(QFile::encodeName(strPath).constData(), 65534, 65534), 0);
+    ::chmod(QFile::encodeName(strOtherData).constData(), 0700);
+
+    QProcess theirs;
+    StartIn(theirs, strOtherHome, strSetpriv,
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+             QStringLiteral(SCANDESK_BIN), QStringLiteral("0")});
+    ASSERT_TRUE(WaitForLogIn(strOtherData, QStringLiteral("main window ready")));
+    EXPECT_EQ(theirs.state(), QProcess::Running);
+    EXPECT_FALSE(Log().contains(QStringLiteral("ShowMainWindow")));
+
+    for (QProcess *process : {&theirs, &mine}) {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ExpectCleanExit(*process, 0);
+    }
 }
