@@ -59,8 +59,9 @@ std::string velora_inked_pages(const std::string &gs_output)
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!selected[i] || lines[i].find("Page") == std::string::npos)
             continue;
+        /* Only page numbers go on: the list becomes a pdftopdf option. */
         std::string page = second_word(lines[i]);
-        if (!page.empty())
+        if (!page.empty() && page.find_first_not_of("0123456789") == std::string::npos)
             pages += page + ",";
     }
     return pages;

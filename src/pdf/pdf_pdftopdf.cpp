@@ -309,9 +309,9 @@ char *get_manual_duplex_pdf(char *filename, const char *pagesize_val, const char
     if (collate != 0) {
         parts = {even, odd};
     } else {
+        /* CUPS allows at most 9999 copies. */
         int copies = atoi(copies_or_one(argv4));
-        if (copies < 1)
-            copies = 1;
+        copies = copies < 1 ? 1 : copies > 9999 ? 9999 : copies;
         parts.assign(static_cast<size_t>(copies), even);
         parts.insert(parts.end(), static_cast<size_t>(copies), odd);
     }

@@ -23,7 +23,7 @@ char *run_pdfscale(const char *filename, const char *mode, const std::string &va
     }
     if (!velora_new_temp(result, VELORA_PDF_PATH_SIZE, "DEBUG: Unable to create tmpfile.\n"))
         return nullptr;
-    fprintf(stderr, "%s %s\n", filename, result);
+    fprintf(stderr, "DEBUG: %s %s\n", filename, result);
     int verdict = velora_run_pdfscale({mode, value, filename, result});
     if (verdict < 0) {
         fputs("DEBUG: Unable to execute pdf_scale.sh program.\n", stderr);

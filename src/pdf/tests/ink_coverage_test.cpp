@@ -19,6 +19,7 @@ TEST(InkCoverage, SelectsPagesWithAnyInkValueAboveZero)
     EXPECT_EQ(velora_inked_pages(output), "1,3,4,");
     EXPECT_EQ(velora_inked_pages("Page 1\n 0.00000  0.00000  0.00000  0.00000 CMYK OK\n"), "");
     EXPECT_EQ(velora_inked_pages(""), "");
+    EXPECT_EQ(velora_inked_pages("Page 2,page-set=odd\n 0.10000  0.00000  0.00000  0.00000 CMYK OK\n"), "");
 }
 
 class InkCoverageOnPdf : public PdfTest {};

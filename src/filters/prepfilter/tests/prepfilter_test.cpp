@@ -137,6 +137,27 @@ TEST_F(PrepfilterTest, BookletBoundOnTheRightIsFilledAndReversed)
     EXPECT_EQ(page_labels(r.output), (Labels{"4+5", "6+3", "2", "1"}));
 }
 
+TEST_F(PrepfilterTest, BookletAtTheDocumentsOwnSizeUsesTheDoubleSheet)
+{
+    PrepfilterJob job;
+    job.options = "Booklet=True PamphletPageSize=True PageSize=A5";
+    job.input = joined({blank_pages({kA5}), blank_pages({kA5})});
+    PrepfilterResult r = run(job);
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_TRUE(logged(r, "in A4.\n")) << r.log;
+    EXPECT_TRUE(logged(r, "Booklet=True media-top-margin=0.0")) << r.log;
+    EXPECT_TRUE(logged(r, " PageSize=A4 Collate")) << r.log;
+    EXPECT_EQ(pdfinfo_sizes(r.output).size(), 2u);
+
+    /* A Letter job (pdftopdf puts the pages on the job's media first) has
+     * no double sheet: the booklet keeps the job's page size. */
+    job.options = "Booklet=True PamphletPageSize=True PageSize=Letter";
+    job.input = fixture("text.pdf");
+    r = run(job);
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_FALSE(logged(r, "pamphlet Output file")) << r.log;
+}
+
 TEST_F(PrepfilterTest, PosterScaleAndBlankPages)
 {
     PrepfilterJob job;
