@@ -75,9 +75,13 @@ protected:
 
 TEST_F(ImageModeDriver, PagePrintsAtTwiceItsSizeWithoutMargins)
 {
-    for (int channels : {1, 3}) {
-        LPDEVDATA dev = record(channels == 1 ? 2 : 1);
-        Raster r = pattern(410, 330, channels);
+    struct Case {
+        int channels, res, margin, band;
+    };
+    for (const Case c : {Case{1, 600, 50, 128}, Case{3, 600, 50, 128}, Case{1, 1200, 100, 64}}) {
+        LPDEVDATA dev = record(c.channels == 1 ? 2 : 1);
+        dev->jobinfo.xres = dev->jobinfo.yres = c.res;
+        Raster r = pattern(410 + 2 * (c.margin - 50), 330 + 2 * (c.margin - 50), c.channels);
         std::string path = page_file(bmp_bytes(r));
         Bytes stream;
         int result;
@@ -91,22 +95,58 @@ TEST_F(ImageModeDriver, PagePrintsAtTwiceItsSizeWithoutMargins)
             flushData(dev);
             stream = out.bytes();
         }
-        EXPECT_EQ(result, 1);
+        std::string which = "channels " + std::to_string(c.channels) + " at " + std::to_string(c.res);
+        EXPECT_EQ(result, 1) << which;
         EXPECT_FALSE(exists(path)) << "the page file is removed";
-        EXPECT_EQ(dev->jobinfo.width, 2 * 310);
-        EXPECT_EQ(dev->jobinfo.height, 2 * 230);
+        EXPECT_EQ(dev->jobinfo.width, 2 * 310) << which;
+        EXPECT_EQ(dev->jobinfo.height, 2 * 230) << which;
         pclxl::Stream st;
         std::string err;
         ASSERT_TRUE(pclxl::parse(stream, st, &err)) << err;
         ASSERT_EQ(st.pages.size(), 1u);
-        // leading white lines are skipped: the first band starts with 11 of them
         ASSERT_FALSE(st.pages[0].images.empty());
-        EXPECT_EQ(st.pages[0].images[0].y, 2 * 11);
+        for (const pclxl::Image &im : st.pages[0].images)
+            EXPECT_LE(im.src_height, c.band) << which;
+        if (c.res == 600) {   // leading white lines are skipped: the first band starts with 11 of them
+            EXPECT_EQ(st.pages[0].images[0].y, 2 * 11);
+        }
         Bytes canvas;
-        ASSERT_TRUE(pclxl::compose(st.pages[0], 310, 230, channels, 2, canvas, &err)) << err;
-        EXPECT_TRUE(canvas == image_mode_print_area(r, 50, 50)) << "channels " << channels;
+        ASSERT_TRUE(pclxl::compose(st.pages[0], 310, 230, c.channels, 2, canvas, &err)) << err;
+        EXPECT_TRUE(canvas == image_mode_print_area(r, c.margin, c.margin)) << which;
         release(dev);
     }
+}
+
+TEST_F(ImageModeDriver, WholeJobReplaysCollatedCopies)
+{
+    LPDEVDATA dev = record(2);
+    std::strcpy(dev->collateTempFile, "/tmp/kest-collate-XXXXXX");
+    dev->collateFile = mkstemp(dev->collateTempFile);
+    ASSERT_GT(dev->collateFile, 0);
+    std::string collatePath = dev->collateTempFile;
+    dev->jobinfo.collate = 1;
+    dev->jobinfo.copies = 2;
+    Bytes file = bmp_bytes(pattern(300, 300, 1));
+    Bytes second = bmp_bytes(pattern(300, 400, 1));
+    file.insert(file.end(), second.begin(), second.end());
+    std::string path = page_file(file);
+    Bytes stream;
+    {
+        OutputCapture err(2);
+        OutputCapture out(1);
+        EXPECT_EQ(ProcessImageModePrint(dev, path.c_str()), 0);
+        stream = out.bytes();
+    }
+    pclxl::Stream st;
+    std::string error;
+    ASSERT_TRUE(pclxl::parse(stream, st, &error)) << error;
+    ASSERT_EQ(st.pages.size(), 4u);
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(st.pages[i].copies, 1);
+        EXPECT_EQ(st.pages[i].images.size(), st.pages[i % 2].images.size());
+    }
+    EXPECT_FALSE(exists(collatePath));
+    release(dev);
 }
 
 TEST_F(ImageModeDriver, WholeJobPadsDuplexAndSkipsWhiteBandsOnlyWhenAsked)
