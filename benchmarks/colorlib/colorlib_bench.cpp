@@ -1,6 +1,6 @@
 // Converts an A4 page at 600 dpi through the kilda generation (grey, 2 bits
-// as gdifilter uses it) and the jotta generation (RGB to four 1-bit planes),
-// and copies the same source bytes with memcpy as the bound. Prints
+// as gdifilter uses it) and the jotta generation (RGB to four 1-bit planes,
+// neutral settings and with the saturation step), and copies the same source bytes with memcpy as the bound. Prints
 // megapixels per second and the ratio to the copy.
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,7 +94,7 @@ void bench_kilda()
     report("kilda grey -> 2-bit mono", s, copy_seconds(grey));
 }
 
-void bench_jotta()
+void bench_jotta(uint8_t saturation, const char *what)
 {
     std::vector<uint8_t> rgb((size_t)kWidth * kHeight * 3);
     for (int y = 0; y < kHeight; ++y)
@@ -118,14 +118,14 @@ void bench_jotta()
     settings.ColorBalanceCyanLevel = settings.ColorBalanceMagentaLevel = 3;
     settings.ColorBalanceYellowLevel = settings.ColorBalanceBlackLevel = 3;
     settings.ContrastLevel = settings.BrightnessLevel = 3;
-    settings.SaturationLevel = 4; // the HSV step runs on every colour pixel
+    settings.SaturationLevel = saturation;
     CMS_CALIBRATIONS calibrations{};
     calibrations.HalfToneCurve = curve.data();
     CMS_TRANSFER_DST dst{};
     dst.ColorDstData = out.data();
     dst.cbSize = (int32_t)out.size();
     const double s = best_seconds([&] { GdiColormain_jotta(&src, &settings, &calibrations, &dst); });
-    report("jotta RGB -> 1-bit CMYK", s, copy_seconds(rgb));
+    report(what, s, copy_seconds(rgb));
 }
 
 } // namespace
@@ -139,7 +139,8 @@ int main()
         dup2(null, STDERR_FILENO);
     printf("A4 page at 600 dpi, %d x %d pixels, best of %d runs\n", kWidth, kHeight, kRuns);
     bench_kilda();
-    bench_jotta();
+    bench_jotta(3, "jotta RGB -> 1-bit CMYK");
+    bench_jotta(4, "jotta, saturation raised (HSV step)");
     if (saved >= 0)
         dup2(saved, STDERR_FILENO);
     return 0;

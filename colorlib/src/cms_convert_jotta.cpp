@@ -1,4 +1,5 @@
 /* jotta: grey or RGB source to one mono or four C, M, Y, K ink planes. */
+#include <stdlib.h>
 #include <string.h>
 
 #include "cms_colour_tables.h"
@@ -81,6 +82,16 @@ void prepare(const CMS_SETTINGS *s, Pipeline *p)
     memcpy(p->table_by_type, by_type, sizeof by_type);
 }
 
+enum { CACHE_BITS = 16 };
+struct CachedColour {
+    uint32_t key;
+    uint8_t used;
+    uint8_t cmyk[4];
+};
+struct ColourCache {
+    CachedColour slot[1 << CACHE_BITS];
+};
+
 /* Object type of a pixel: the Flag byte, 1 without a plane or above 4. */
 int object_type(const uint8_t *flag) { return !flag || *flag >= 5 ? 1 : *flag; }
 
@@ -150,10 +161,9 @@ extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTIN
     const size_t rw = cms_work_row_bytes(src->InputDataWidth);
     uint8_t *const planes[4] = {c, m, y, k};
     CurrS32 px = {0, 0, 0, 0};
-    /* Pages are mostly runs of one colour: the last colour result is reused. */
-    bool have_last = false;
-    uint32_t last_key = 0;
-    int last_cmyk[4] = {0, 0, 0, 0};
+    /* Pages repeat colours: results of the colour path are kept for the page
+     * by colour and object type (without memory, every pixel is computed). */
+    ColourCache *cache = src->CMSType == 0 ? (ColourCache *)calloc(1, sizeof(ColourCache)) : nullptr;
     for (int r = 0; r < src->InputDataHeight; ++r) {
         const uint8_t *row = src->ColorSrcData + (size_t)r * src->InputDataLineByte;
         const uint8_t *flags = src->Flag ? src->Flag + (size_t)r * src->InputDataWidth : nullptr;
@@ -184,18 +194,23 @@ extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTIN
             default: {
                 const uint32_t key = (uint32_t)pix[ri] << 24 | (uint32_t)pix[1] << 16 |
                                      (uint32_t)pix[bi] << 8 | (flag ? *flag : 0u);
-                if (!have_last || key != last_key) {
+                CachedColour *hit = cache ? &cache->slot[(key * 2654435761u) >> (32 - CACHE_BITS)] : nullptr;
+                if (hit && hit->used && hit->key == key) {
+                    for (int i = 0; i < 4; ++i)
+                        cmyk[i] = hit->cmyk[i];
+                } else {
                     px = {pix[ri], pix[1], pix[bi], 0};
-                    colour_to_cmyk(p, settings, &px, flag, last_cmyk);
-                    last_key = key;
-                    have_last = true;
+                    colour_to_cmyk(p, settings, &px, flag, cmyk);
+                    if (hit) {
+                        *hit = {key, 1, {(uint8_t)cmyk[0], (uint8_t)cmyk[1], (uint8_t)cmyk[2], (uint8_t)cmyk[3]}};
+                    }
                 }
-                memcpy(cmyk, last_cmyk, sizeof cmyk);
                 put_planes(p, cmyk, planes, at, true);
                 break;
             }
             }
         }
     }
+    free(cache);
     return 0;
 }

@@ -3,6 +3,8 @@
  * significant bits first. */
 #include "cms_screen.h"
 
+#include <string.h>
+
 #include "cms_request.h"
 
 namespace {
@@ -15,6 +17,19 @@ inline unsigned level_of(unsigned v, const uint8_t *cell, int n)
     for (int i = 0; i < n; ++i)
         level += v >= cell[i];
     return level;
+}
+
+/* Eight work bytes of no ink make a group of device pixels at level 0. */
+inline bool blank_group(const uint8_t *in, int count)
+{
+    if (count == 8) {
+        uint64_t v;
+        memcpy(&v, in, sizeof v);
+        return v == 0;
+    }
+    uint32_t v;
+    memcpy(&v, in, sizeof v);
+    return v == 0;
 }
 
 } // namespace
@@ -37,10 +52,16 @@ void cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CM
         int col = dst->OutputDataX % w;
         for (int x = 0; x < width; x += per_byte) {
             unsigned byte = 0;
-            for (int i = 0; i < per_byte; ++i) {
-                byte = (byte << bits) | level_of(in[x + i], mrow + (size_t)col * n, n);
-                if (++col == w)
-                    col = 0;
+            if (blank_group(in + x, per_byte)) {
+                col += per_byte;
+                if (col >= w)
+                    col -= w;
+            } else {
+                for (int i = 0; i < per_byte; ++i) {
+                    byte = (byte << bits) | level_of(in[x + i], mrow + (size_t)col * n, n);
+                    if (++col == w)
+                        col = 0;
+                }
             }
             line[x / per_byte] = (uint8_t)byte;
         }
