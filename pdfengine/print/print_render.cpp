@@ -1,0 +1,371 @@
+#include "velora_print_render.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <stdint.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "encoder_calls.h"
+#include "job_setup.h"
+#include "kest_render.h"
+#include "render_ahead.h"
+#include "render_stop.h"
+
+namespace {
+
+// The encoder places every page's image 100 units in from the top left corner
+// (its page origin): the printable area leaves that margin on each side.
+constexpr int kMargin = 100;
+constexpr int kChunkRows = 512;
+constexpr int kChunkBuffers = 6;
+
+// Work files live in the handle's folder; their paths must fit the encoder's
+// 512-byte collate path.
+struct print_handle {
+    char workdir[400];
+    Velora_PrintSetting setting;
+    bool has_setting;
+};
+
+int band_height(int yres)
+{
+    return yres >= 1200 ? 64 : 128;
+}
+
+const char *base_name(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Every page is laid out, and its size checked, before a byte is written:
+// a document that cannot be printed leaves no stream behind.
+bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
+                const encoder_calls *enc, std::vector<page_plan> *plans)
+{
+    kest_colour colour = print_in_colour(s) ? kest_colour_rgb : kest_colour_grey;
+    for (int i = 0; i < pages; ++i) {
+        page_plan plan{};
+        if (kest_placement_at_dpi(doc, i, s->xres, s->yres, 0, colour, &plan.placement) != 0) {
+            fprintf(stderr, "ERROR: Unable to read the size of page %d.\n", i + 1);
+            return false;
+        }
+        const kest_placement &pl = plan.placement;
+        plan.margin = kMargin;
+        int width = plan.printable_width();
+        int height = plan.printable_height();
+        if (!enc->check_WidthAndHeight(s->xres, s->yres, std::min(width, height),
+                                       std::max(width, height)) ||
+            pl.canvas_width > SHRT_MAX || pl.canvas_height > SHRT_MAX) {
+            fprintf(stderr,
+                    "ERROR: Page %d is too large to print (%d x %d pixels at %d x %d dpi).\n",
+                    i + 1, pl.canvas_width, pl.canvas_height, s->xres, s->yres);
+            return false;
+        }
+        plans->push_back(plan);
+    }
+    return true;
+}
+
+// Rows of ink closer than this stay in one image: an image costs a header,
+// a white row inside one only a few bytes.
+constexpr int kWhiteGap = 8;
+
+// Bytes a..b of the row that are not white, found a word at a time from
+// both ends; false for a white row.
+bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
+{
+    const uint64_t white = ~0ULL;
+    size_t lo = 0, hi = bytes;
+    uint64_t w;
+    while (lo + 8 <= hi && (memcpy(&w, row + lo, 8), w == white))
+        lo += 8;
+    while (lo < hi && row[lo] == 255)
+        ++lo;
+    if (lo == hi)
+        return false;
+    while (hi - lo >= 8 && (memcpy(&w, row + hi - 8, 8), w == white))
+        hi -= 8;
+    while (row[hi - 1] == 255)
+        --hi;
+    *a = lo;
+    *b = hi;
+    return true;
+}
+
+struct image_rect {
+    int x, y, width, height; // pixels within the chunk
+};
+
+// Sends one rectangle of the chunk as a PCL XL image; rectangles narrower
+// than the page are copied into `scratch` first, as the encoder reads whole
+// rows.
+bool send_image(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp,
+                const image_rect &r, std::vector<unsigned char> &scratch)
+{
+    size_t row_bytes = static_cast<size_t>(r.width) * bpp;
+    unsigned char *pixels = chunk.pixels + static_cast<size_t>(r.y) * chunk.stride +
+                            static_cast<size_t>(r.x) * bpp;
+    if (row_bytes != chunk.stride) {
+        scratch.resize(row_bytes * r.height);
+        for (int i = 0; i < r.height; ++i)
+            memcpy(&scratch[i * row_bytes], pixels + static_cast<size_t>(i) * chunk.stride,
+                   row_bytes);
+        pixels = scratch.data();
+    }
+    TImg img{};
+    img.width = r.width;
+    img.height = r.height;
+    img.dstX = r.width;
+    img.dstY = r.height;
+    img.bitcount = bpp * 8;
+    img.xOffset = r.x;
+    img.yOffset = chunk.first_row + r.y;
+    return enc->BeginRasterData(dev, &img) > 0 &&
+           enc->BandRawData2PCL(dev, pixels, static_cast<int>(row_bytes), 0, r.width,
+                                r.height) > 0 &&
+           enc->EndRasterData(dev) > 0;
+}
+
+// One chunk of rows into PCL XL images, band by band. White bands are left
+// out, and within a band only the rectangles that hold ink are sent: the
+// white space between lines of text and beside them costs nothing to encode.
+bool encode_chunk(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp,
+                  int band_rows, std::vector<unsigned char> &scratch)
+{
+    const size_t stride = chunk.stride;
+    for (int top = 0; top < chunk.rows; top += band_rows) {
+        int end = std::min(chunk.rows, top + band_rows);
+        int row = top;
+        while (row < end) {
+            size_t first = 0, last = 0;
+            if (!ink_span(chunk.pixels + static_cast<size_t>(row) * stride, stride, &first, &last)) {
+                ++row;
+                continue;
+            }
+            int start = row, last_ink = row;
+            for (++row; row < end && row - last_ink <= kWhiteGap; ++row) {
+                size_t a = 0, b = 0;
+                if (ink_span(chunk.pixels + static_cast<size_t>(row) * stride, stride, &a, &b)) {
+                    first = std::min(first, a);
+                    last = std::max(last, b);
+                    last_ink = row;
+                }
+            }
+            image_rect r;
+            r.x = static_cast<int>(first / bpp);
+            r.width = static_cast<int>((last + bpp - 1) / bpp) - r.x;
+            r.y = start;
+            r.height = last_ink - start + 1;
+            if (!send_image(enc, dev, chunk, bpp, r, scratch))
+                return false;
+            row = last_ink + 1;
+        }
+    }
+    return true;
+}
+
+void open_collate_file(const print_handle *h, LPDEVDATA dev)
+{
+    if (!dev->jobinfo.collate)
+        return;
+    int fd = -1;
+    if (snprintf(dev->collateTempFile, sizeof dev->collateTempFile, "%s/collate-XXXXXX",
+                 h->workdir) < static_cast<int>(sizeof dev->collateTempFile))
+        fd = mkstemp(dev->collateTempFile);
+    if (fd <= 0) {
+        // Without the file the device makes the copies, one page at a time.
+        fprintf(stderr, "DEBUG: Unable to create the collate file: %s\n", strerror(errno));
+        if (fd == 0)
+            close(fd);
+        dev->collateTempFile[0] = '\0';
+        dev->jobinfo.collate = 0;
+        return;
+    }
+    dev->collateFile = fd;
+}
+
+void drop_collate_file(LPDEVDATA dev)
+{
+    if (dev->collateFile > 0) {
+        close(dev->collateFile);
+        unlink(dev->collateTempFile);
+        dev->collateFile = 0;
+    }
+}
+
+struct device_record {
+    _tag_PDEVDATA dev{};
+    unsigned char cache[PCLXL_CACHE_SIZE];
+
+    device_record()
+    {
+        dev.cacheBuffer = cache;
+        dev.cacheBufferLen = sizeof cache;
+    }
+    ~device_record()
+    {
+        drop_collate_file(&dev);
+        // The cache held the printed data: wipe it before the memory goes.
+        volatile unsigned char *p = cache;
+        for (size_t i = 0; i < sizeof cache; ++i)
+            p[i] = 0;
+    }
+};
+
+int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
+{
+    const Velora_PrintSetting *s = &h->setting;
+    encoder_calls enc{};
+    if (!find_encoder_calls(&enc))
+        return -1;
+    int pages = kest_document_page_count(doc);
+    if (pages < 1) {
+        fprintf(stderr, "ERROR: The document has no pages.\n");
+        return -1;
+    }
+    std::vector<page_plan> plans;
+    if (!plan_pages(doc, pages, s, &enc, &plans))
+        return -1;
+
+    auto record = std::make_unique<device_record>();
+    LPDEVDATA dev = &record->dev;
+    setup_job_info(s, &enc, pages, base_name(pdf_path), dev);
+    int bpp = print_in_colour(s) ? 3 : 1;
+
+    render_ahead renderer(doc, plans, kChunkRows, kChunkBuffers);
+    if (!renderer.start())
+        return -1;
+
+    open_collate_file(h, dev);
+    dev->writtenSize = 0;
+    if (enc.GetJobHeader(dev) <= 0) {
+        fprintf(stderr, "ERROR: Unable to write the print data.\n");
+        return -1;
+    }
+    if (dev->jobinfo.collate == 1 && dev->jobinfo.copies >= 2 && dev->collateFile > 0)
+        dev->savetocollate = true;
+
+    std::vector<unsigned char> scratch;
+    int done = 0;
+    bool ok = true, page_open = false;
+    row_chunk chunk;
+    while (ok && renderer.next(&chunk)) {
+        const page_plan &plan = plans[static_cast<size_t>(chunk.page)];
+        if (!page_open) {
+            setup_page_info(s, &enc, chunk.page, plan.placement.canvas_width,
+                            plan.placement.canvas_height, dev);
+            ++dev->page;
+            page_open = enc.GetPageHeader(dev, dev->page - 1, 0) > 0;
+            ok = page_open;
+        }
+        if (ok && chunk.rows > 0)
+            ok = encode_chunk(&enc, dev, chunk, bpp, band_height(s->yres), scratch);
+        renderer.release(chunk);
+        if (ok && chunk.last_of_page) {
+            ok = enc.GetPageTailer(dev) > 0;
+            page_open = false;
+            ++done;
+            fprintf(stderr, "DEBUG: Rendered page %d of %d.\n", done, pages);
+        }
+    }
+    bool stopped = render_stop_requested();
+    if (!ok && !stopped)
+        fprintf(stderr, "ERROR: Unable to write the print data.\n");
+    bool complete = ok && done == pages;
+
+    // The device always gets a whole stream: an open page is closed, and
+    // the session ends, also when the job was stopped.
+    if (page_open)
+        enc.GetPageTailer(dev);
+    if (complete && dev->jobinfo.duplex && pages % 2 == 1)
+        enc.SendBlankPage(dev);
+    dev->savetocollate = false;
+    if (complete)
+        enc.ProcessCollateCopies(dev);
+    drop_collate_file(dev);
+    enc.GetJobTailer(dev);
+    enc.flushData(dev);
+
+    if (stopped) {
+        fprintf(stderr, "DEBUG: Rendering stopped after %d pages.\n", done);
+        return done;
+    }
+    if (renderer.failed() || !complete)
+        return -1;
+    return done;
+}
+
+} // namespace
+
+void *VELORA_Print_Init(const char *cache_dir)
+{
+    if (!cache_dir || !cache_dir[0])
+        return nullptr;
+    auto *h = new (std::nothrow) print_handle{};
+    if (!h)
+        return nullptr;
+    if (snprintf(h->workdir, sizeof h->workdir, "%s/kestprint-XXXXXX", cache_dir) >=
+            static_cast<int>(sizeof h->workdir) ||
+        !mkdtemp(h->workdir)) {
+        fprintf(stderr, "DEBUG: Unable to make a work folder in %s: %s\n", cache_dir,
+                strerror(errno));
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
+
+void VELORA_Set_PrintSetting(void *handle, const Velora_PrintSetting *setting)
+{
+    auto *h = static_cast<print_handle *>(handle);
+    if (!h || !setting)
+        return;
+    h->setting = *setting;
+    h->has_setting = true;
+}
+
+int VELORA_Print_StartRender(void *handle, int mode, const char *pdf_path, const char *password)
+{
+    auto *h = static_cast<print_handle *>(handle);
+    if (!h || !pdf_path || mode != PRINTING_PCLXL)
+        return -1;
+    if (!h->has_setting || h->setting.xres <= 0 || h->setting.yres <= 0) {
+        fprintf(stderr, "ERROR: The print settings are missing.\n");
+        return -1;
+    }
+    if (render_stop_requested())
+        return 0;
+    kest_document *doc = kest_document_open(pdf_path, password && password[0] ? password : nullptr);
+    if (!doc) {
+        fprintf(stderr, "ERROR: Unable to open the document for printing.\n");
+        return -1;
+    }
+    int result = print_document(h, doc, pdf_path);
+    kest_document_close(doc);
+    // A stop ends the render it reached; the next job starts afresh.
+    render_stop_reset();
+    return result;
+}
+
+void VELORA_Print_Exit(void *handle)
+{
+    auto *h = static_cast<print_handle *>(handle);
+    if (!h)
+        return;
+    rmdir(h->workdir);
+    delete h;
+}
+
+void VELORA_Stop_Render(void)
+{
+    render_stop_request();
+}

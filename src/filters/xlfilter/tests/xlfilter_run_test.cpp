@@ -1,0 +1,294 @@
+// Runs the real xlfilter program the way CUPS does, with the real
+// kest-xlbackend behind it, on the shared test PDFs. The backend's output
+// (the PCL XL stream) is read back with the independent reader and each page
+// compared with the engine's own rendering of it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <cups/ppd.h>
+
+#include "kest_paths.h"
+#include "kest_render.h"
+#include "pclxl_reader.h"
+#include "print_reference.h"
+#include "velora_printer.h"
+
+namespace {
+
+std::string fixture(const std::string &name)
+{
+    return std::string(KEST_FIXTURE_DIR) + "/" + name;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A generated PPD of a model of the given series.
+std::string ppd_for(velora_model_series series)
+{
+    DIR *dir = opendir(KEST_PPD_BUILD_DIR);
+    if (!dir)
+        return "";
+    std::string found;
+    while (dirent *e = readdir(dir)) {
+        std::string path = std::string(KEST_PPD_BUILD_DIR) + "/" + e->d_name;
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ppd") != 0)
+            continue;
+        ppd_file_t *ppd = ppdOpenFile(path.c_str());
+        if (!ppd)
+            continue;
+        const velora_product_properties *row =
+            ppd->shortnickname ? query_velora_product_properties_by_shortnickname(ppd->shortnickname)
+                               : nullptr;
+        ppdClose(ppd);
+        if (row && row->model_series == series) {
+            found = path;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+struct Job {
+    int status = -1;
+    std::vector<uint8_t> stream;
+    std::string log;
+    double seconds = 0;
+};
+
+class Xlfilter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/xlfilter-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        tmp_ = root_ + "/tmp";
+        mkdir(tmp_.c_str(), 0700);
+        // The package as installed, below a staging root.
+        link_fixed(KEST_BACKEND_PATH, KEST_XLBACKEND_BIN);
+        link_fixed(KEST_PDFSCALE_PATH, KEST_PDFSCALE_BUILD);
+        link_fixed(KEST_GS, KEST_GS);
+        link_fixed(KEST_PDFTOPDF, KEST_PDFTOPDF);
+        ppd_ = ppd_for(model_brell);
+        ASSERT_FALSE(ppd_.empty()) << "no PPD of the brell series in " << KEST_PPD_BUILD_DIR;
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+
+    void link_fixed(const char *fixed, const char *target)
+    {
+        std::string path = root_ + fixed;
+        ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+        ASSERT_EQ(symlink(target, path.c_str()), 0) << path;
+    }
+
+    std::string fixed_path(const char *fixed) const { return root_ + fixed; }
+
+    // Starts the filter; its stdout is where the backend writes.
+    pid_t start(const std::vector<std::string> &args, const std::string &stdin_file,
+                const std::string &ppd = "")
+    {
+        std::string out = root_ + "/stream", err = root_ + "/log";
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("KEST_STAGING_ROOT", root_.c_str(), 1);
+            setenv("PPD", (ppd.empty() ? ppd_ : ppd).c_str(), 1);
+            setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
+            setenv("TMPDIR", tmp_.c_str(), 1);
+            setenv("CUPS_SERVER", (root_ + "/no-scheduler.sock").c_str(), 1);
+            int in = open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0)
+                _exit(127);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char *> argv;
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KEST_XLFILTER_BIN, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Job finish(pid_t pid, std::chrono::steady_clock::time_point t0)
+    {
+        Job job;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        job.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        job.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        std::string s = slurp(root_ + "/stream");
+        job.stream.assign(s.begin(), s.end());
+        job.log = slurp(root_ + "/log");
+        return job;
+    }
+
+    Job run(const std::string &pdf, const std::string &options, bool from_stdin = false,
+            const std::string &ppd = "")
+    {
+        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", "1", options};
+        if (!from_stdin)
+            args.push_back(pdf);
+        auto t0 = std::chrono::steady_clock::now();
+        return finish(start(args, from_stdin ? pdf : "", ppd), t0);
+    }
+
+    // Nothing of the job is left in the temporary folder.
+    void expect_no_temp_files(const std::string &what)
+    {
+        DIR *dir = opendir(tmp_.c_str());
+        ASSERT_NE(dir, nullptr);
+        while (dirent *e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                ADD_FAILURE() << what << ": left " << e->d_name;
+        closedir(dir);
+    }
+
+    std::string root_, tmp_, ppd_;
+};
+
+void expect_document_printed(const Job &job, const std::string &pdf, int pages, kest_colour colour,
+                             int step = 1)
+{
+    ASSERT_EQ(job.status, 0) << job.log;
+    EXPECT_EQ(compare_stream_pages(job.stream, pdf, pages, 600, colour, step), "");
+    EXPECT_NE(job.log.find("PAGE: total " + std::to_string(pages) + "\n"), std::string::npos);
+}
+
+TEST_F(Xlfilter, EveryKindOfDocumentPrints)
+{
+    struct Case {
+        const char *name;
+        int pages;
+        const char *options;
+        kest_colour colour;
+    } cases[] = {
+        {"text.pdf", 3, "ColorModel=Grayscale", kest_colour_grey},
+        {"vector.pdf", 2, "ColorModel=Grayscale", kest_colour_grey},
+        {"photo.pdf", 1, "ColorModel=Grayscale", kest_colour_grey}, // a mono queue
+        {"landscape.pdf", 2, "ColorModel=Grayscale", kest_colour_grey},
+        {"rotate90.pdf", 2, "ColorModel=Grayscale", kest_colour_grey},
+        {"mixed.pdf", 5, "ColorModel=Grayscale", kest_colour_grey},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = run(fixture(c.name), c.options);
+        expect_document_printed(job, fixture(c.name), c.pages, c.colour);
+        expect_no_temp_files(c.name);
+    }
+}
+
+TEST_F(Xlfilter, ColourQueuePrintsRgbAndKeepsTheDeviceAwake)
+{
+    // A colour device of a series that gets the keep-alive message; its
+    // address is on loopback, so the message stays on this machine.
+    std::string ppd = ppd_for(model_elki);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("photo.pdf"), "ColorModel=Color", false, ppd);
+    expect_document_printed(job, fixture("photo.pdf"), 1, kest_colour_rgb);
+    EXPECT_NE(job.log.find("DEBUG: Current ip addr: 127.0.0.1\n"), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find("DEBUG: Thread_status: "), std::string::npos);
+}
+
+TEST_F(Xlfilter, LongDocumentFromStandardInput)
+{
+    Job job = run(fixture("long120.pdf"), "ColorModel=Grayscale", true);
+    // All 120 pages must be whole; every 17th is compared pixel by pixel.
+    expect_document_printed(job, fixture("long120.pdf"), 120, kest_colour_grey, 17);
+    expect_no_temp_files("long120.pdf");
+}
+
+TEST_F(Xlfilter, BadInputFailsWithAClearErrorAndNoStream)
+{
+    for (const char *name :
+         {"empty.pdf", "truncated.pdf", "notpdf.pdf", "encrypted.pdf", "huge.pdf"}) {
+        for (bool from_stdin : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (from_stdin ? " on stdin" : " as file"));
+            Job job = run(fixture(name), "", from_stdin);
+            EXPECT_EQ(job.status, 1);
+            EXPECT_NE(job.log.find("\nERROR: "), std::string::npos) << job.log;
+            EXPECT_TRUE(job.stream.empty()) << job.stream.size() << " bytes";
+            EXPECT_LT(job.seconds, 60);
+            expect_no_temp_files(name);
+        }
+    }
+}
+
+TEST_F(Xlfilter, WrongArgumentCountShowsUsage)
+{
+    for (size_t count : {5u, 8u}) {
+        std::vector<std::string> args = {"q", "1", "u", "t", "1", "", "f", "x"};
+        args.resize(count);
+        Job job = finish(start(args, ""), std::chrono::steady_clock::now());
+        EXPECT_EQ(job.status, 1);
+        EXPECT_NE(job.log.find("Usage: q job user title copies options [file]\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Xlfilter, SigtermStopsTheJobAndTheBackendSeesACleanEnd)
+{
+    // A status monitor listening on the FIFO.
+    std::string fifo = fixed_path(KEST_STATUS_FIFO);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int monitor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(monitor, 0);
+
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = start({"kest-queue", "32", "bob", "long", "1", "ColorModel=Grayscale",
+                       fixture("long120.pdf")},
+                      "");
+    // Wait until the stream flows, then cancel as CUPS does.
+    std::string stream_path = root_ + "/stream";
+    struct stat st {};
+    for (int i = 0; i < 600 && (stat(stream_path.c_str(), &st) != 0 || st.st_size < 100000); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(st.st_size, 100000) << "no stream came";
+    auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    Job job = finish(pid, t0);
+    double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+
+    EXPECT_LT(stop_seconds, 5.0) << "stopping took too long";
+    EXPECT_NE(job.log.find("DEBUG: Job canceled by signal 15 in xlfilter.\n"), std::string::npos);
+    pclxl::Stream stream;
+    std::string error;
+    ASSERT_TRUE(pclxl::parse(job.stream, stream, &error)) << error;
+    EXPECT_TRUE(stream.session_ended);
+    EXPECT_LT(stream.pages.size(), 120u);
+
+    unsigned char record[1024];
+    EXPECT_EQ(read(monitor, record, sizeof record), 420);
+    EXPECT_STREQ(reinterpret_cast<char *>(record + 260), "do_cancel");
+    EXPECT_LE(read(monitor, record, sizeof record), 0) << "the record came more than once";
+    close(monitor);
+    expect_no_temp_files("cancelled job");
+}
+
+} // namespace
