@@ -75,18 +75,18 @@ void round_trip_band_mode(const char *pdf, std::vector<int> pages, bool rgb)
     EXPECT_LT(stream.size(), rawBytes) << "DeltaRow and white-band skipping make the stream smaller";
 }
 
-TEST(RoundTrip, TextPagesGreyAtSixHundredDpi)
+TEST(PclxlRoundTrip, TextPagesGreyAtSixHundredDpi)
 {
     round_trip_band_mode("text.pdf", {1, 2, 3}, false);
 }
 
-TEST(RoundTrip, PhotoAndVectorPagesInColour)
+TEST(PclxlRoundTrip, PhotoAndVectorPagesInColour)
 {
     round_trip_band_mode("photo.pdf", {1}, true);
     round_trip_band_mode("vector.pdf", {2}, true);
 }
 
-TEST(RoundTrip, PhotoPageInGrey)
+TEST(PclxlRoundTrip, PhotoPageInGrey)
 {
     round_trip_band_mode("photo.pdf", {1}, false);
 }
@@ -129,12 +129,12 @@ void round_trip_image_mode(const char *pdf, bool rgb)
     EXPECT_TRUE(canvas == image_mode_print_area(r, 50, 50)) << pdf << " differs";
 }
 
-TEST(RoundTrip, ImageModeTextPageInGrey)
+TEST(PclxlRoundTrip, ImageModeTextPageInGrey)
 {
     round_trip_image_mode("text.pdf", false);
 }
 
-TEST(RoundTrip, ImageModePhotoPageInColour)
+TEST(PclxlRoundTrip, ImageModePhotoPageInColour)
 {
     round_trip_image_mode("photo.pdf", true);
 }

@@ -18,7 +18,7 @@ Pixel convert(void (*fn)(unsigned char *, int), Pixel p)
     return p;
 }
 
-TEST(TwoColour, SecondKindMarksRedAndGreysTheRest)
+TEST(PclxlTwoColour, SecondKindMarksRedAndGreysTheRest)
 {
     const std::pair<Pixel, Pixel> cases[] = {
         {{200, 30, 40}, {252, 0, 159}},   // red enough
@@ -37,7 +37,7 @@ TEST(TwoColour, SecondKindMarksRedAndGreysTheRest)
     EXPECT_EQ(convert(vl_convert_2color_beagle2_1, row), convert(vl_convert_2color_wr, row));
 }
 
-TEST(TwoColour, FirstKindKeepsStrongRedOnly)
+TEST(PclxlTwoColour, FirstKindKeepsStrongRedOnly)
 {
     const std::pair<Pixel, Pixel> cases[] = {
         {{200, 30, 40}, {255, 30, 30}},
@@ -50,7 +50,7 @@ TEST(TwoColour, FirstKindKeepsStrongRedOnly)
         EXPECT_EQ(convert(vl_convert_2color_cmky, in), out) << (int)in[0] << "," << (int)in[1] << "," << (int)in[2];
 }
 
-TEST(PaperRecognition, WithinFiftyPixels)
+TEST(PclxlPaperRecognition, WithinFiftyPixels)
 {
     struct Case {
         int w, h;
@@ -73,7 +73,7 @@ TEST(PaperRecognition, WithinFiftyPixels)
     EXPECT_EQ(GetPaperSize(mapPaperSize, 4960, 7015, empty, 0), 0);
 }
 
-TEST(PaperRecognition, SizeLimitsPerResolution)
+TEST(PclxlPaperRecognition, SizeLimitsPerResolution)
 {
     OutputCapture log(2);
     EXPECT_TRUE(check_WidthAndHeight(600, 600, 7408, 10650));
@@ -85,7 +85,7 @@ TEST(PaperRecognition, SizeLimitsPerResolution)
     EXPECT_NE(log.text().find("DEBUG:*** Width=7409 Height=100  The Papersize Not Support\n"), std::string::npos);
 }
 
-TEST(WhiteRows, CountsLeadingWhiteRows)
+TEST(PclxlWhiteRows, CountsLeadingWhiteRows)
 {
     std::vector<unsigned char> band(4 * 6, 0xFF);
     EXPECT_EQ(IsEmptyBand(band.data(), 4, 6), 6);
@@ -95,7 +95,7 @@ TEST(WhiteRows, CountsLeadingWhiteRows)
     EXPECT_EQ(IsEmptyBand(band.data(), 4, 3), 3);
 }
 
-TEST(JobLog, OutsideTextCannotStartALineOfItsOwn)
+TEST(PclxlJobLog, OutsideTextCannotStartALineOfItsOwn)
 {
     LPDEVDATA dev = new_band_record(2);
     std::strcpy(dev->jobinfo.username, "mallory\nSTATE: +paused");

@@ -19,7 +19,7 @@ Bytes encode(const Bytes &row, Bytes &seed)
     return out;
 }
 
-TEST(DeltaRow, CornerCases)
+TEST(PclxlDeltaRow, CornerCases)
 {
     struct Case {
         const char *name;
@@ -49,7 +49,7 @@ TEST(DeltaRow, CornerCases)
     }
 }
 
-TEST(DeltaRow, ReaderRebuildsEveryRowShape)
+TEST(PclxlDeltaRow, ReaderRebuildsEveryRowShape)
 {
     std::mt19937 rng(1234);
     for (int trial = 0; trial < 3000; trial++) {
@@ -70,7 +70,7 @@ TEST(DeltaRow, ReaderRebuildsEveryRowShape)
     }
 }
 
-TEST(DeltaRow, WorstCaseRowsFitTheBound)
+TEST(PclxlDeltaRow, WorstCaseRowsFitTheBound)
 {
     for (size_t len : {1u, 8u, 9u, 17u, 1000u, 22224u}) {
         Bytes seed(len, 0), row(len);

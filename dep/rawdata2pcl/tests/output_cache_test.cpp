@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kUel = "\x1b%-12345X";
 
-class OutputCache : public ::testing::Test {
+class PclxlOutputCache : public ::testing::Test {
 protected:
     void SetUp() override { dev = new_band_record(2); }
     void TearDown() override { delete_band_record(dev); }
@@ -29,7 +29,7 @@ Bytes filled(size_t n, uint8_t first = 0)
     return b;
 }
 
-TEST_F(OutputCache, HoldsBytesUntilTheCacheIsFull)
+TEST_F(PclxlOutputCache, HoldsBytesUntilTheCacheIsFull)
 {
     OutputCapture out(1);
     Bytes small = filled(100), exact = filled(8192, 7);
@@ -43,7 +43,7 @@ TEST_F(OutputCache, HoldsBytesUntilTheCacheIsFull)
     EXPECT_EQ(written, small);
 }
 
-TEST_F(OutputCache, WritesLargeCountsStraightThroughInBlocks)
+TEST_F(PclxlOutputCache, WritesLargeCountsStraightThroughInBlocks)
 {
     OutputCapture out(1);
     OutputCapture log(2);
@@ -61,7 +61,7 @@ TEST_F(OutputCache, WritesLargeCountsStraightThroughInBlocks)
     EXPECT_NE(lines.find("DEBUG: Cachesize is 0, the count is 10\n"), std::string::npos);
 }
 
-TEST_F(OutputCache, MasksEveryBlockUnlessItStartsWithTheBareExitLanguage)
+TEST_F(PclxlOutputCache, MasksEveryBlockUnlessItStartsWithTheBareExitLanguage)
 {
     struct Case {
         const char *name;
@@ -89,7 +89,7 @@ TEST_F(OutputCache, MasksEveryBlockUnlessItStartsWithTheBareExitLanguage)
     }
 }
 
-TEST_F(OutputCache, RecordsUnmaskedBytesWhileCollating)
+TEST_F(PclxlOutputCache, RecordsUnmaskedBytesWhileCollating)
 {
     char path[] = "/tmp/kest-collate-XXXXXX";
     int fd = mkstemp(path);
@@ -115,7 +115,7 @@ TEST_F(OutputCache, RecordsUnmaskedBytesWhileCollating)
     unlink(path);
 }
 
-TEST_F(OutputCache, ReportsFailedWrites)
+TEST_F(PclxlOutputCache, ReportsFailedWrites)
 {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
@@ -137,7 +137,7 @@ TEST_F(OutputCache, ReportsFailedWrites)
     EXPECT_EQ(bigSent, 0);
 }
 
-TEST_F(OutputCache, RefusesNullData)
+TEST_F(PclxlOutputCache, RefusesNullData)
 {
     OutputCapture log(2);
     EXPECT_EQ(SendData(dev, nullptr, 4), 0);

@@ -43,7 +43,7 @@ pclxl::Page page_of(const Configure &setup, int pageIndex = 0, int blank = 0)
 
 void set(char (&field)[32], const char *value) { std::strcpy(field, value); }
 
-TEST(PageSetup, MediaSizeByFamilyAndFeed)
+TEST(PclxlPageSetup, MediaSizeByFamilyAndFeed)
 {
     struct Case {
         const char *name;
@@ -70,7 +70,7 @@ TEST(PageSetup, MediaSizeByFamilyAndFeed)
     }
 }
 
-TEST(PageSetup, CustomSizesInTenthsOfAMillimetre)
+TEST(PclxlPageSetup, CustomSizesInTenthsOfAMillimetre)
 {
     for (const char *name : {"Custom", "Tabloid"}) {
         pclxl::Page p = page_of([name](LPDEVDATA d) { set(d->jobinfo.papersize, name); });
@@ -86,7 +86,7 @@ TEST(PageSetup, CustomSizesInTenthsOfAMillimetre)
     }
 }
 
-TEST(PageSetup, MediaTypeAndSourceTables)
+TEST(PclxlPageSetup, MediaTypeAndSourceTables)
 {
     struct Case {
         const char *name;
@@ -111,7 +111,7 @@ TEST(PageSetup, MediaTypeAndSourceTables)
     }
 }
 
-TEST(PageSetup, DuplexSideOrientationRotationAndColour)
+TEST(PclxlPageSetup, DuplexSideOrientationRotationAndColour)
 {
     pclxl::Page simplex = page_of([](LPDEVDATA) {});
     EXPECT_EQ(simplex.attr(pclxl::kSimplexPageMode), 0);
@@ -140,7 +140,7 @@ TEST(PageSetup, DuplexSideOrientationRotationAndColour)
     EXPECT_EQ(blank.color_space, 0);
 }
 
-TEST(PageSetup, CoverSheetTakesTheCoverSlotAndMedia)
+TEST(PclxlPageSetup, CoverSheetTakesTheCoverSlotAndMedia)
 {
     struct Case {
         int pageIndex, total, duplex, bookletReverse;
@@ -169,7 +169,7 @@ TEST(PageSetup, CoverSheetTakesTheCoverSlotAndMedia)
     }
 }
 
-TEST(PageSetup, LargeFormatFennoModelsRenameTwoSizes)
+TEST(PclxlPageSetup, LargeFormatFennoModelsRenameTwoSizes)
 {
     char path[] = "/tmp/kest-ppd-XXXXXX";
     int fd = mkstemp(path);

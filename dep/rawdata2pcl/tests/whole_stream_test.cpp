@@ -45,7 +45,7 @@ void expect_page(const pclxl::Page &page, const BandPage &source)
     EXPECT_TRUE(canvas == source.pixels);
 }
 
-class WholeStream : public ::testing::Test {
+class PclxlWholeStream : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<OutputCapture> log;
 };
 
-TEST_F(WholeStream, CollatedCopiesReplayTheFirstCopyInOneSession)
+TEST_F(PclxlWholeStream, CollatedCopiesReplayTheFirstCopyInOneSession)
 {
     collate(3);
     std::string path = dev->collateTempFile;
@@ -93,7 +93,7 @@ TEST_F(WholeStream, CollatedCopiesReplayTheFirstCopyInOneSession)
     EXPECT_EQ(dev->collateFile, 0);
 }
 
-TEST_F(WholeStream, CancelledJobReplaysNothingButRemovesTheCollateFile)
+TEST_F(PclxlWholeStream, CancelledJobReplaysNothingButRemovesTheCollateFile)
 {
     collate(3);
     std::string path = dev->collateTempFile;
@@ -117,7 +117,7 @@ TEST_F(WholeStream, CancelledJobReplaysNothingButRemovesTheCollateFile)
     EXPECT_EQ(dev->collateFile, 0);
 }
 
-TEST_F(WholeStream, OddDuplexJobsGetABlankBackPage)
+TEST_F(PclxlWholeStream, OddDuplexJobsGetABlankBackPage)
 {
     for (int pagesInJob : {3, 2}) {
         LPDEVDATA d = new_band_record(2);
@@ -137,7 +137,7 @@ TEST_F(WholeStream, OddDuplexJobsGetABlankBackPage)
     }
 }
 
-TEST_F(WholeStream, WhiteBandsAndLeadingWhiteLinesAreNotSent)
+TEST_F(PclxlWholeStream, WhiteBandsAndLeadingWhiteLinesAreNotSent)
 {
     BandPage p;
     p.width = 50;
@@ -157,7 +157,7 @@ TEST_F(WholeStream, WhiteBandsAndLeadingWhiteLinesAreNotSent)
     expect_page(st.pages[0], p);
 }
 
-TEST_F(WholeStream, IncompressibleBandsSplitIntoBlocks)
+TEST_F(PclxlWholeStream, IncompressibleBandsSplitIntoBlocks)
 {
     BandPage p;
     p.width = 100;
@@ -175,7 +175,7 @@ TEST_F(WholeStream, IncompressibleBandsSplitIntoBlocks)
     expect_page(st.pages[0], p);
 }
 
-TEST_F(WholeStream, TwoColourKindsConvertPixelsOnTheWay)
+TEST_F(PclxlWholeStream, TwoColourKindsConvertPixelsOnTheWay)
 {
     struct Case {
         int color;
@@ -197,7 +197,7 @@ TEST_F(WholeStream, TwoColourKindsConvertPixelsOnTheWay)
     }
 }
 
-TEST_F(WholeStream, MaskedStreamIsTheSameStreamMasked)
+TEST_F(PclxlWholeStream, MaskedStreamIsTheSameStreamMasked)
 {
     std::vector<BandPage> pages = {pattern_page(600, 200, 1, 3), pattern_page(600, 200, 1, 4)};
     Bytes plain = run_band_job(dev, pages);
@@ -210,7 +210,7 @@ TEST_F(WholeStream, MaskedStreamIsTheSameStreamMasked)
     EXPECT_EQ(parse_ok(pclxl::unmask(xored)).pages.size(), 2u);
 }
 
-TEST_F(WholeStream, BandEncoderRefusesBadParameters)
+TEST_F(PclxlWholeStream, BandEncoderRefusesBadParameters)
 {
     unsigned char band[16] = {0};
     OutputCapture out(1);
