@@ -22,26 +22,24 @@ bool IsPrivateFolder(const QString &strPath)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A folder in which per-user folders may be made: the package's shared folder
-// must be sticky if others can write to it, so users cannot replace each
-// other's folders.
+// A folder that holds a per-user folder: others must not be able to replace
+// that folder, so a shared folder that others can write to must be sticky.
 static bool IsSafeParent(const QString &strPath)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(strPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(QFile::encodeName(strPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (st.st_uid != 0 && st.st_uid != ::getuid())
         return false;
-    return (st.st_mode & S_IWOTH) == 0 || (st.st_mode & S_ISVTX) != 0;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
 
 static bool AcceptOrCreate(const QString &strCandidate)
 {
-    if (QFileInfo::exists(strCandidate) || QFileInfo(strCandidate).isSymLink())
-        return IsPrivateFolder(strCandidate);
     if (!IsSafeParent(QFileInfo(strCandidate).absolutePath()))
         return false;
-    if (::mkdir(QFile::encodeName(strCandidate).constData(), 0700) != 0)
+    if (!QFileInfo::exists(strCandidate) && !QFileInfo(strCandidate).isSymLink() &&
+        ::mkdir(QFile::encodeName(strCandidate).constData(), 0700) != 0)
         return false;
     return IsPrivateFolder(strCandidate);
 }

@@ -74,7 +74,6 @@ public:
     void ImgGamma(int nRows, unsigned char *pData);
     void ComputeImageSize();
     bool HasEnoughDiskSpace(float fNeedMB);
-    bool HasEnoughMemorySpace(float fNeedMB);
     int CheckHasPCSpace();
     void Sleep(int ms);
     void ReportStatus(int nCode, int nValue = 0);

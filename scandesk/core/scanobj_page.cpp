@@ -56,11 +56,6 @@ bool ScanObj::HasEnoughDiskSpace(float fNeedMB)
     return FolderHasSpace(g_strDataPath, fNeedMB);
 }
 
-bool ScanObj::HasEnoughMemorySpace(float)
-{
-    return true;
-}
-
 int ScanObj::CheckHasPCSpace()
 {
     return HasEnoughDiskSpace(static_cast<float>(nNeedMB)) ? ScanStatus_OK : ScanStatus_Error_NoDisk;

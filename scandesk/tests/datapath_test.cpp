@@ -60,9 +60,11 @@ TEST_F(DataPathTest, PerUserFolderInStickySharedFolder)
 
 TEST_F(DataPathTest, UnsafeOrMissingSharedFolderFallsBackToHome)
 {
-    for (const mode_t mode : {mode_t(0), mode_t(0777)}) {
-        if (mode)
-            MakeFolder(m_strShared, mode);   // writable by all but not sticky
+    // Missing; writable by all but not sticky; writable by its group, not sticky.
+    for (const mode_t mode : {mode_t(0), mode_t(0777), mode_t(0770)}) {
+        if (mode && !QFileInfo::exists(m_strShared))
+            MakeFolder(m_strShared, mode);
+        ::chmod(QFile::encodeName(m_strShared).constData(), mode);
         g_strFolderName = m_strShared;
         ASSERT_TRUE(CreateDataPath());
         EXPECT_EQ(g_strDataPath, HomeFolder());
