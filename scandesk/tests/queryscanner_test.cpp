@@ -2,6 +2,7 @@
 // the loopback, and the choices it reports.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -70,6 +71,18 @@ TEST_F(QueryScannerTest, NetworkQueryFindsTheSimulatorOnce)
     EXPECT_EQ(Rows(dialog.ResultTable()),
               QList<QStringList>({{QStringLiteral("Kest LX-420"), QStringLiteral("127.0.0.1")}}));
     EXPECT_TRUE(ReadLog().contains(QStringLiteral("IP Address:127.0.0.1")));
+}
+
+TEST_F(QueryScannerTest, WithoutAddressesTheQueryEndsAfterOneTick)
+{
+    QueryScanner dialog;
+    QSignalSpy finished(&dialog, &QueryScanner::NetQueryFinished);
+    QElapsedTimer timer;
+    timer.start();
+    dialog.StartNetQuery({});
+    ASSERT_TRUE(WaitForSignals(finished, 1, 10000));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(dialog.ResultTable()->rowCount(), 0);
 }
 
 TEST_F(QueryScannerTest, ChoiceFromTheTable)
