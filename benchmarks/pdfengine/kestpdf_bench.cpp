@@ -9,8 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "kest_render.h"
 #include "velora_pdf_engine.h"
@@ -22,7 +23,10 @@ int render_raster(kest_colour colour, int dpi, const char *pdf, int first, int l
     kest_document *doc = kest_document_open(pdf, nullptr);
     if (!doc)
         return 1;
-    std::vector<unsigned char> buffer;
+    /* Like the filters, buffers are allocated, not zero-filled: the engine
+     * paints every pixel. */
+    std::unique_ptr<unsigned char[]> buffer;
+    size_t buffer_size = 0;
     int status = 0;
     for (int page = first; page <= last && status == 0; ++page) {
         kest_placement p{};
@@ -35,9 +39,12 @@ int render_raster(kest_colour colour, int dpi, const char *pdf, int first, int l
         }
         const int rows = band_rows > 0 ? band_rows : p.canvas_height;
         const size_t stride = static_cast<size_t>(p.canvas_width) * colour;
-        buffer.resize(stride * rows);
+        if (buffer_size < stride * rows) {
+            buffer_size = stride * rows;
+            buffer.reset(new unsigned char[buffer_size]);
+        }
         for (int row = 0; row < p.canvas_height && status == 0; row += rows)
-            status = kest_page_raster_band(raster, row, std::min(rows, p.canvas_height - row), buffer.data(), stride);
+            status = kest_page_raster_band(raster, row, std::min(rows, p.canvas_height - row), buffer.get(), stride);
         kest_page_raster_free(raster);
     }
     kest_document_close(doc);
@@ -49,7 +56,8 @@ int render_gdi(int dpi, const char *pdf, int first, int last)
     FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf, "");
     if (!doc)
         return 1;
-    std::vector<unsigned char> flags;
+    std::unique_ptr<unsigned char[]> flags;
+    size_t flags_size = 0;
     int status = 0;
     for (int page = first; page <= last && status == 0; ++page) {
         FPDF_PAGE p = FPDF_LoadPage(doc, page - 1);
@@ -57,8 +65,11 @@ int render_gdi(int dpi, const char *pdf, int first, int last)
         s.renderBmpFormat = VELORA_BMP_FORMAT_GRAY8;
         s.width = s.sizeX = static_cast<int>(std::ceil(FPDF_GetPageWidth(p) * dpi / 72.0 - 0.001));
         s.height = s.sizeY = static_cast<int>(std::ceil(FPDF_GetPageHeight(p) * dpi / 72.0 - 0.001));
-        flags.resize(static_cast<size_t>(s.width) * s.height);
-        FPDF_BITMAP bitmap = p ? VELORA_RenderPageToBmpAndFlagBmp2(p, flags.data(), flags.size(), &s) : nullptr;
+        if (flags_size < static_cast<size_t>(s.width) * s.height) {
+            flags_size = static_cast<size_t>(s.width) * s.height;
+            flags.reset(new unsigned char[flags_size]);
+        }
+        FPDF_BITMAP bitmap = p ? VELORA_RenderPageToBmpAndFlagBmp2(p, flags.get(), flags_size, &s) : nullptr;
         status = bitmap ? 0 : 1;
         FPDFBitmap_Destroy(bitmap);
         FPDF_ClosePage(p);
