@@ -34,13 +34,17 @@ bool send_block(LPDEVDATA pdev, int startLine, int rows, int compression, unsign
            SendData(pdev, data, (int)len);
 }
 
-/* Used only when the compression buffers cannot be had: one ReadImage per row. */
+/* Used only when the compression buffers cannot be had: one ReadImage per
+ * row, padded to 4 bytes as uncompressed PCL XL rows must be. */
 bool send_uncompressed(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, int height)
 {
+    unsigned char pad[3] = {0, 0, 0};
+    int padding = (4 - nSrcBytes % 4) % 4;
     for (int r = 0; r < height; r++) {
         unsigned char *row = first + (size_t)r * nSrcBytes;
         convert_row(pdev->jobinfo, row, nSrcBytes);
-        if (!send_block(pdev, r, 1, COMPRESS_NONE, row, (size_t)nSrcBytes))
+        if (!PCLXL_SetReadImage(pdev, r, 1, COMPRESS_NONE, (unsigned)(nSrcBytes + padding)) ||
+            !SendData(pdev, row, nSrcBytes) || (padding && !SendData(pdev, pad, padding)))
             return false;
     }
     return true;

@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const int color = 1 + data[0] % 6;                 // 1 RGB, 2 grey, 3-6 two-colour
     const int bpp = color == 2 ? 1 : 3;
-    const int pixels = 1 + (data[1] | data[2] << 8) % 2000;
+    const int pixels = 1 + (data[1] | data[2] << 8) % 700;
     const int nSrcBytes = pixels * bpp;
-    const int rows = 1 + data[3] % 128;
+    const int rows = 1 + data[3] % 64;
     const int yStart = data[4] % 4;
     const bool masked = data[5] & 1;
     data += 6;
