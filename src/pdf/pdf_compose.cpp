@@ -293,31 +293,31 @@ char *get_poster_pdf(const pdf_attributes *pdf_attr, int level)
         fprintf(stderr, "ERROR: Poster level %d is out of range (1-%d).\n", level, VELORA_POSTER_MAX_LEVEL);
         return nullptr;
     }
-    int n = pdf_attr->num_pages;
-    PathList pieces;
-    for (int i = 1; i <= n; ++i) {
-        pieces.push_back(piece(pdf_attr->input_filename, i, i));
-        if (pieces.back().empty()) {
-            for (const std::string &path : pieces)
-                discard(path);
-            return nullptr;
-        }
-    }
     pdf_attributes *scratch = init_pdf_attr(g_pdfscale_path, g_gs_path);
     if (!scratch) {
         fprintf(stderr, "DEBUG: Unable to request memory with error code %d.\n", errno);
-        for (const std::string &path : pieces)
-            discard(path);
         return nullptr;
     }
 
+    /* Pages of one size are enlarged together (one Ghostscript run per run
+     * of equally sized pages), then each enlarged page is cut into tiles. */
+    const int n = pdf_attr->num_pages;
     PathList posters;
     bool ok = true;
-    for (int i = 0; i < n && ok; ++i) {
-        const page_attributes *page = pdf_attr->page_attr_list[i];
+    for (int first = 0, last; ok && first < n; first = last + 1) {
+        const page_attributes *page = pdf_attr->page_attr_list[first];
+        for (last = first; last + 1 < n && pdf_attr->page_attr_list[last + 1]->width == page->width &&
+                           pdf_attr->page_attr_list[last + 1]->height == page->height;)
+            ++last;
         float w = static_cast<float>(page->width), h = static_cast<float>(page->height);
         fprintf(stderr, "DEBUG: width: %f\nDEBUG: height: %f\n", static_cast<double>(w), static_cast<double>(h));
-        const char *resized_path = get_resize_pdf(pieces[i].c_str(), level * page->width, level * page->height);
+
+        std::string run = first == 0 && last == n - 1 ? std::string(pdf_attr->input_filename)
+                                                      : piece(pdf_attr->input_filename, first + 1, last + 1);
+        const char *resized_path = run.empty() ? nullptr
+                                               : get_resize_pdf(run.c_str(), level * page->width, level * page->height);
+        if (run != pdf_attr->input_filename)
+            discard(run);
         if (!resized_path) {
             ok = false;
             break;
@@ -328,34 +328,37 @@ char *get_poster_pdf(const pdf_attributes *pdf_attr, int level)
             scratch->page_attr_list[0]->orientation != page->orientation)
             std::swap(w, h);
 
-        PathList tiles;
-        for (int j = 0; j < level * level; ++j) {
-            int column = j / level, row = j % level;
-            char tile[VELORA_PDF_PATH_SIZE];
-            if (!velora_new_temp(tile, sizeof tile, "DEBUG: Unable to create tmpfile.\n")) {
-                ok = false;
-                break;
+        for (int k = 1; ok && k <= last - first + 1; ++k) {
+            std::string enlarged = last == first ? resized : piece(resized.c_str(), k, k);
+            PathList tiles;
+            for (int j = 0; ok && j < level * level; ++j) {
+                int column = j / level, row = j % level;
+                char tile[VELORA_PDF_PATH_SIZE];
+                if (!velora_new_temp(tile, sizeof tile, "DEBUG: Unable to create tmpfile.\n")) {
+                    ok = false;
+                    break;
+                }
+                VELORA_SetCropBox(enlarged.c_str(), 0, tile, column * w, (level - 1 - row) * h, (column + 1) * w,
+                                  (level - row) * h, w, h);
+                if (!velora_has_content(tile)) {
+                    fputs("DEBUG: Output crop pdf file is incorrect.\n", stderr);
+                    unlink(tile);
+                }
+                fprintf(stderr, "DEBUG: crop pdf: %s\n", tile);
+                tiles.push_back(tile);
             }
-            VELORA_SetCropBox(resized.c_str(), 0, tile, column * w, (level - 1 - row) * h, (column + 1) * w,
-                              (level - row) * h, w, h);
-            if (!velora_has_content(tile)) {
-                fputs("DEBUG: Output crop pdf file is incorrect.\n", stderr);
-                unlink(tile);
-            }
-            fprintf(stderr, "DEBUG: crop pdf: %s\n", tile);
-            tiles.push_back(tile);
+            char poster[VELORA_PDF_PATH_SIZE];
+            ok = ok && merge_into(poster, tiles);
+            if (ok)
+                posters.push_back(poster);
+            for (const std::string &path : tiles)
+                discard(path);
+            if (enlarged != resized)
+                discard(enlarged);
         }
-        char poster[VELORA_PDF_PATH_SIZE];
-        ok = ok && merge_into(poster, tiles);
-        if (ok)
-            posters.push_back(poster);
-        for (const std::string &path : tiles)
-            discard(path);
         discard(resized);
     }
     ok = ok && merge_into(result, posters);
-    for (const std::string &path : pieces)
-        discard(path);
     for (const std::string &path : posters)
         discard(path);
     release_pdf_attr(scratch);

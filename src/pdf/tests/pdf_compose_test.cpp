@@ -108,6 +108,15 @@ TEST_F(PdfCompose, PosterTilesRunDownEachColumn)
         EXPECT_EQ(text.find(tiles[i].hides), std::string::npos) << tiles[i].tile << ": " << text;
     }
 
+    /* Pages of one size are enlarged together, yet each keeps its own tiles. */
+    result = get_poster_pdf(attributes(numbered(3)), 2);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(pdfinfo_sizes(result), repeat(kA4, 12));
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_NE(page_text(result, 4 * page).find("Page " + std::to_string(page)), std::string::npos) << page;
+        EXPECT_NE(page_text(result, 4 * page - 3).find("Quarterly"), std::string::npos) << page;
+    }
+
     /* A landscape and a mixed document: each page gives level^2 tiles of its size. */
     result = get_poster_pdf(attributes(fixture("mixed.pdf")), 3);
     ASSERT_NE(result, nullptr);
