@@ -4,6 +4,7 @@
 
 #include "gdi_reader.h"
 #include "stdout_capture.h"
+#include "velorajbig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -283,6 +285,56 @@ TEST_F(Prnt, PageStartFields)
     EXPECT_EQ(3u, m.paramsM[0xFF]);
     sp.paperSize = 9;
     EXPECT_EQ(14u, onePage(PLATFORM_M, gdi::Family::M, sp).paramOrderM.size());
+}
+
+void countBytes(unsigned char *, size_t len, void *ctx) { *static_cast<size_t *>(ctx) += len; }
+
+// Coded size of an image as PLATFORM_M codes it (one piece, 256-row stripes).
+size_t codedSizeM(const std::vector<uint8_t> &img, unsigned long width)
+{
+    size_t n = 0;
+    unsigned long rows = static_cast<unsigned long>(img.size() / (width / 8));
+    EXPECT_EQ(1, velora_compress(width, rows, 256, img.data(), &n, countBytes));
+    return n;
+}
+
+TEST_F(Prnt, PackagesOfPlatformMAtTheExactBoundary)
+{
+    // A page whose coded size is exactly two packages, found by a search
+    // over noise pages: 489 rows of noise, then 144 noise bytes and white up
+    // to the end of two more rows.
+    const unsigned long width = 2048;
+    const size_t rowBytes = width / 8, target = 2 * 65536;
+    std::mt19937 rng(2);
+    std::vector<uint8_t> img(489 * rowBytes);
+    for (uint8_t &b : img)
+        b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> tail(2 * rowBytes);
+    for (uint8_t &b : tail)
+        b = static_cast<uint8_t>(rng());
+    img.insert(img.end(), tail.begin(), tail.begin() + 144);
+    img.resize(491 * rowBytes, 0);
+    ASSERT_EQ(target, codedSizeM(img, width));
+
+    GDI_SEND_PAGE_PARAM send = {};
+    send.whlImgW = static_cast<unsigned short>(width);
+    send.whlImgH = static_cast<unsigned short>(img.size() / rowBytes);
+    send.sendImgBuf = img.data();
+    send.sendImgBufLen = img.size();
+    GDI_START_PAGE_PARAM sp = {};
+    sp.paperSize = 9;
+    std::vector<uint8_t> out = gdi::captureStdout([&] {
+        EXPECT_EQ(1, Prnt_StartPage(&sp, PLATFORM_M));
+        EXPECT_EQ(1, Prnt_SendPage(&send, PLATFORM_M, 0));
+    });
+    EXPECT_EQ(static_cast<int>(target), send.cmpImgBytes);
+    gdi::Job job;
+    std::string error;
+    ASSERT_TRUE(gdi::readStream(out, gdi::Family::M, job, error)) << error;
+    ASSERT_EQ(1u, job.pages.size());
+    EXPECT_EQ(std::vector<size_t>({65536, 65536}), job.pages[0].pieces); // no empty remainder
+    EXPECT_EQ("JBIG_END", job.events.back());
+    EXPECT_EQ(img, job.pages[0].image.bits);
 }
 
 TEST_F(Prnt, JobEndAndCaching)
