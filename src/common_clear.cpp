@@ -78,7 +78,7 @@ void add_filter_log(const char *user, int job_id, const char *doc_name, int page
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    char when[32];
+    char when[80];
     snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 
