@@ -139,6 +139,32 @@ TEST_F(AppTest, RefusesToStartWithoutAPrivateDataFolder)
     EXPECT_FALSE(QFile::exists(m_home.path() + QStringLiteral("/scandeskLog.txt")));
 }
 
+TEST_F(AppTest, EmbeddedModeRunsBesideTheResidentInstance)
+{
+    QProcess resident;
+    Start(resident, {QStringLiteral("0")});
+    ASSERT_TRUE(WaitForLog(QStringLiteral("main window ready")));
+
+    // Embedded mode keeps a data folder and an instance name of its own.
+    const QString strEmbedded = m_home.path() + QStringLiteral("/.com.velora.scandesk2");
+    ASSERT_TRUE(QDir().mkdir(strEmbedded));
+    ::chmod(QFile::encodeName(strEmbedded).constData(), 0700);
+    QFile flag(strEmbedded + QStringLiteral("/scandesk.conf"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.write("OpenDebug=true\n");
+    flag.close();
+    QProcess embedded;
+    Start(embedded, {QStringLiteral("2"), QStringLiteral("http://127.0.0.1:1/page"), m_home.path(),
+                     QStringLiteral("app-id")});
+    ASSERT_TRUE(WaitForLogIn(strEmbedded, QStringLiteral("main window ready")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("ShowMainWindow")));
+
+    for (QProcess *process : {&embedded, &resident}) {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ExpectCleanExit(*process, 0);
+    }
+}
+
 // Whether a user other than the owner may run the program at this path.
 static bool OthersCanRun(const QString &strPath)
 {
