@@ -61,8 +61,8 @@ bool merge_into(char *result, const PathList &list)
     return true;
 }
 
-/* Removes an intermediate file at once (cleared first when clearing is on),
- * so that long jobs do not outgrow the temporary-file registry. */
+/* Removes an intermediate file at once (overwritten first when clearing is
+ * on), so that a long poster job does not keep every tile until job end. */
 void discard(const std::string &path)
 {
     if (!path.empty())
