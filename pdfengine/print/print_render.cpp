@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <stdint.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "encoder_calls.h"
+#include "ink_images.h"
 #include "job_setup.h"
 #include "kest_render.h"
 #include "render_ahead.h"
@@ -75,100 +75,24 @@ bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
     return true;
 }
 
-// Rows of ink closer than this stay in one image: an image costs a header,
-// a white row inside one only a few bytes.
-constexpr int kWhiteGap = 8;
-
-// Bytes a..b of the row that are not white, found a word at a time from
-// both ends; false for a white row.
-bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
+// The marked rectangles of a chunk, found by the render thread, as PCL XL
+// images.
+bool encode_chunk(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp)
 {
-    const uint64_t white = ~0ULL;
-    size_t lo = 0, hi = bytes;
-    uint64_t w;
-    while (lo + 8 <= hi && (memcpy(&w, row + lo, 8), w == white))
-        lo += 8;
-    while (lo < hi && row[lo] == 255)
-        ++lo;
-    if (lo == hi)
-        return false;
-    while (hi - lo >= 8 && (memcpy(&w, row + hi - 8, 8), w == white))
-        hi -= 8;
-    while (row[hi - 1] == 255)
-        --hi;
-    *a = lo;
-    *b = hi;
-    return true;
-}
-
-struct image_rect {
-    int x, y, width, height; // pixels within the chunk
-};
-
-// Sends one rectangle of the chunk as a PCL XL image; rectangles narrower
-// than the page are copied into `scratch` first, as the encoder reads whole
-// rows.
-bool send_image(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp,
-                const image_rect &r, std::vector<unsigned char> &scratch)
-{
-    size_t row_bytes = static_cast<size_t>(r.width) * bpp;
-    unsigned char *pixels = chunk.pixels + static_cast<size_t>(r.y) * chunk.stride +
-                            static_cast<size_t>(r.x) * bpp;
-    if (row_bytes != chunk.stride) {
-        scratch.resize(row_bytes * r.height);
-        for (int i = 0; i < r.height; ++i)
-            memcpy(&scratch[i * row_bytes], pixels + static_cast<size_t>(i) * chunk.stride,
-                   row_bytes);
-        pixels = scratch.data();
-    }
-    TImg img{};
-    img.width = r.width;
-    img.height = r.height;
-    img.dstX = r.width;
-    img.dstY = r.height;
-    img.bitcount = bpp * 8;
-    img.xOffset = r.x;
-    img.yOffset = chunk.first_row + r.y;
-    return enc->BeginRasterData(dev, &img) > 0 &&
-           enc->BandRawData2PCL(dev, pixels, static_cast<int>(row_bytes), 0, r.width,
-                                r.height) > 0 &&
-           enc->EndRasterData(dev) > 0;
-}
-
-// One chunk of rows into PCL XL images, band by band. White bands are left
-// out, and within a band only the rectangles that hold ink are sent: the
-// white space between lines of text and beside them costs nothing to encode.
-bool encode_chunk(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp,
-                  int band_rows, std::vector<unsigned char> &scratch)
-{
-    const size_t stride = chunk.stride;
-    for (int top = 0; top < chunk.rows; top += band_rows) {
-        int end = std::min(chunk.rows, top + band_rows);
-        int row = top;
-        while (row < end) {
-            size_t first = 0, last = 0;
-            if (!ink_span(chunk.pixels + static_cast<size_t>(row) * stride, stride, &first, &last)) {
-                ++row;
-                continue;
-            }
-            int start = row, last_ink = row;
-            for (++row; row < end && row - last_ink <= kWhiteGap; ++row) {
-                size_t a = 0, b = 0;
-                if (ink_span(chunk.pixels + static_cast<size_t>(row) * stride, stride, &a, &b)) {
-                    first = std::min(first, a);
-                    last = std::max(last, b);
-                    last_ink = row;
-                }
-            }
-            image_rect r;
-            r.x = static_cast<int>(first / bpp);
-            r.width = static_cast<int>((last + bpp - 1) / bpp) - r.x;
-            r.y = start;
-            r.height = last_ink - start + 1;
-            if (!send_image(enc, dev, chunk, bpp, r, scratch))
-                return false;
-            row = last_ink + 1;
-        }
+    for (const ink_image &r : chunk.images) {
+        TImg img{};
+        img.width = r.width;
+        img.height = r.height;
+        img.dstX = r.width;
+        img.dstY = r.height;
+        img.bitcount = bpp * 8;
+        img.xOffset = r.x;
+        img.yOffset = chunk.first_row + r.y;
+        if (enc->BeginRasterData(dev, &img) <= 0 ||
+            enc->BandRawData2PCL(dev, chunk.pixels + r.offset, r.width * bpp, 0, r.width,
+                                 r.height) <= 0 ||
+            enc->EndRasterData(dev) <= 0)
+            return false;
     }
     return true;
 }
@@ -241,7 +165,7 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
     setup_job_info(s, &enc, pages, base_name(pdf_path), dev);
     int bpp = print_in_colour(s) ? 3 : 1;
 
-    render_ahead renderer(doc, plans, kChunkRows, kChunkBuffers);
+    render_ahead renderer(doc, plans, kChunkRows, band_height(s->yres), kChunkBuffers);
     if (!renderer.start())
         return -1;
 
@@ -254,7 +178,6 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
     if (dev->jobinfo.collate == 1 && dev->jobinfo.copies >= 2 && dev->collateFile > 0)
         dev->savetocollate = true;
 
-    std::vector<unsigned char> scratch;
     int done = 0;
     bool ok = true, page_open = false;
     row_chunk chunk;
@@ -268,7 +191,7 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
             ok = page_open;
         }
         if (ok && chunk.rows > 0)
-            ok = encode_chunk(&enc, dev, chunk, bpp, band_height(s->yres), scratch);
+            ok = encode_chunk(&enc, dev, chunk, bpp);
         renderer.release(chunk);
         if (ok && chunk.last_of_page) {
             ok = enc.GetPageTailer(dev) > 0;

@@ -35,8 +35,8 @@ int page_plan::printable_height() const
 }
 
 render_ahead::render_ahead(kest_document *doc, std::vector<page_plan> pages, int chunk_rows,
-                           int buffers)
-    : doc_(doc), pages_(std::move(pages)), chunk_rows_(chunk_rows)
+                           int band_rows, int buffers)
+    : doc_(doc), pages_(std::move(pages)), chunk_rows_(chunk_rows), band_rows_(band_rows)
 {
     for (const page_plan &p : pages_) {
         size_t row = static_cast<size_t>(p.placement.canvas_width) * p.placement.colour;
@@ -61,7 +61,8 @@ bool render_ahead::start()
 {
     try {
         for (auto &buf : storage_) {
-            buf.resize(stride_ * static_cast<size_t>(chunk_rows_));
+            // The rows as drawn, then their marked areas packed for the encoder.
+            buf.resize(2 * stride_ * static_cast<size_t>(chunk_rows_));
             free_.push_back(buf.data());
         }
         // Signals are for the calling thread: the render thread only draws.
@@ -132,14 +133,13 @@ void render_ahead::run()
             chunk.page = page;
             chunk.first_row = row;
             chunk.rows = std::min(chunk_rows_, rows_total - row);
-            chunk.stride = row_bytes;
             chunk.last_of_page = row + chunk.rows >= rows_total;
             if (chunk.rows > 0) {
-                chunk.pixels = take_buffer();
-                if (!chunk.pixels || kest_page_raster_band(raster, plan.margin + row, chunk.rows,
-                                                           chunk.pixels, full_stride) != 0) {
+                chunk.buffer = take_buffer();
+                if (!chunk.buffer || kest_page_raster_band(raster, plan.margin + row, chunk.rows,
+                                                           chunk.buffer, full_stride) != 0) {
                     bool stopped = render_stop_requested() || quitting();
-                    if (chunk.pixels)
+                    if (chunk.buffer)
                         release(chunk);
                     if (!stopped)
                         fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
@@ -148,15 +148,18 @@ void render_ahead::run()
                     finish(!stopped);
                     return;
                 }
-                pack_rows(chunk.pixels, chunk.rows, full_stride,
+                pack_rows(chunk.buffer, chunk.rows, full_stride,
                           static_cast<size_t>(plan.margin) * pl.colour, row_bytes);
+                chunk.pixels = chunk.buffer + stride_ * static_cast<size_t>(chunk_rows_);
+                find_ink_images(chunk.buffer, chunk.rows, row_bytes, pl.colour, band_rows_,
+                                chunk.pixels, &chunk.images);
             }
+            row += chunk.rows;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                ready_.push_back(chunk);
+                ready_.push_back(std::move(chunk));
             }
             changed_.notify_all();
-            row += chunk.rows;
         } while (row < rows_total);
         if (raster) {
             render_stop_watch(nullptr);
@@ -180,11 +183,11 @@ bool render_ahead::next(row_chunk *chunk)
 
 void render_ahead::release(const row_chunk &chunk)
 {
-    if (!chunk.pixels)
+    if (!chunk.buffer)
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(chunk.pixels);
+        free_.push_back(chunk.buffer);
     }
     changed_.notify_all();
 }

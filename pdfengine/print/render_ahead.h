@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ink_images.h"
 #include "kest_render.h"
 
 /* One page to draw: the whole page's placement, of which only the part
@@ -22,22 +23,25 @@ struct page_plan {
     int printable_height() const;
 };
 
-/* Printable rows first_row .. first_row + rows - 1 of page `page`, packed,
- * `stride` bytes per row. `rows` is 0 for a page without printable rows. A
- * chunk with `last_of_page` set closes its page. */
+/* Printable rows first_row .. first_row + rows - 1 of page `page`, as the
+ * images of their marked areas (placed relative to first_row), whose pixels
+ * lie in `pixels`. `rows` is 0 for a page without printable rows. A chunk
+ * with `last_of_page` set closes its page. */
 struct row_chunk {
     int page = 0;
     int first_row = 0;
     int rows = 0;
-    size_t stride = 0;
+    std::vector<ink_image> images;
     unsigned char *pixels = nullptr;
+    unsigned char *buffer = nullptr; /* what goes back to the pool */
     bool last_of_page = false;
 };
 
 class render_ahead {
 public:
     /* The document is used only by the render thread from start() on. */
-    render_ahead(kest_document *doc, std::vector<page_plan> pages, int chunk_rows, int buffers);
+    render_ahead(kest_document *doc, std::vector<page_plan> pages, int chunk_rows, int band_rows,
+                 int buffers);
     ~render_ahead();
     render_ahead(const render_ahead &) = delete;
     render_ahead &operator=(const render_ahead &) = delete;
@@ -59,6 +63,7 @@ private:
     kest_document *doc_;
     std::vector<page_plan> pages_;
     int chunk_rows_;
+    int band_rows_;
     size_t stride_ = 0;
     std::vector<std::vector<unsigned char>> storage_;
 

@@ -1,0 +1,27 @@
+/* Where a band of raster holds ink: the rectangles worth sending to the
+ * printer. White bands, the white rows between lines of text and the white
+ * columns beside them are left out, so the encoder only sees marked areas. */
+#ifndef KEST_INK_IMAGES_H
+#define KEST_INK_IMAGES_H
+
+#include <stddef.h>
+
+#include <vector>
+
+/* One rectangle, in pixels of the rows it was found in; its rows are packed
+ * (width x bytes per pixel each) at `offset` of the output area. */
+struct ink_image {
+    int x;
+    int y;
+    int width;
+    int height;
+    size_t offset;
+};
+
+/* Scans `rows` rows of `stride` bytes (`bpp` bytes a pixel, 0xFF white) in
+ * bands of `band_rows`; no image crosses a band's edge. Each image's pixels
+ * are copied into `out`, which holds at least rows x stride bytes. */
+void find_ink_images(const unsigned char *pixels, int rows, size_t stride, int bpp, int band_rows,
+                     unsigned char *out, std::vector<ink_image> *images);
+
+#endif

@@ -1,0 +1,75 @@
+// Marked rectangles of a band: nothing of the ink may be lost, white space
+// is left out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "ink_images.h"
+
+namespace {
+
+struct Raster {
+    int width, rows, bpp;
+    std::vector<unsigned char> px;
+    Raster(int w, int h, int b) : width(w), rows(h), bpp(b), px(size_t(w) * h * b, 255) {}
+    void ink(int x, int y, int channel = 0, unsigned char v = 0) { px[(size_t(y) * width + x) * bpp + channel] = v; }
+};
+
+std::vector<ink_image> find(const Raster &r, int band_rows, std::vector<unsigned char> &out)
+{
+    out.assign(r.px.size(), 0);
+    std::vector<ink_image> images;
+    find_ink_images(r.px.data(), r.rows, size_t(r.width) * r.bpp, r.bpp, band_rows, out.data(), &images);
+    return images;
+}
+
+TEST(InkImages, RectanglesCoverEveryMarkAndNoWhiteBand)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::array<int, 2>> marks; // x, y
+        std::vector<std::array<int, 4>> want;  // x, y, width, height
+    } cases[] = {
+        {"white", {}, {}},
+        {"one pixel in the last column and row", {{99, 63}}, {{99, 63, 1, 1}}},
+        {"rows close together stay one image", {{10, 5}, {40, 11}}, {{10, 5, 31, 7}}},
+        {"rows far apart become two", {{10, 5}, {40, 30}}, {{10, 5, 1, 1}, {40, 30, 1, 1}}},
+        {"no image crosses a band edge", {{3, 31}, {3, 32}}, {{3, 31, 1, 1}, {3, 32, 1, 1}}},
+    };
+    for (const auto &c : cases) {
+        Raster r(100, 64, 1);
+        for (const auto &m : c.marks)
+            r.ink(m[0], m[1]);
+        std::vector<unsigned char> out;
+        auto images = find(r, 32, out);
+        ASSERT_EQ(images.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].x, c.want[i][0]) << c.what;
+            EXPECT_EQ(images[i].y, c.want[i][1]) << c.what;
+            EXPECT_EQ(images[i].width, c.want[i][2]) << c.what;
+            EXPECT_EQ(images[i].height, c.want[i][3]) << c.what;
+        }
+    }
+}
+
+TEST(InkImages, RgbKeepsWholePixelsAndPacksTheirBytes)
+{
+    Raster r(30, 10, 3);
+    r.ink(7, 2, 2, 254);  // only the blue byte of a pixel
+    r.ink(20, 4, 0, 10);  // only the red byte of another
+    std::vector<unsigned char> out;
+    auto images = find(r, 128, out);
+    ASSERT_EQ(images.size(), 1u);
+    const ink_image &img = images[0];
+    EXPECT_EQ(img.x, 7);
+    EXPECT_EQ(img.width, 14);
+    EXPECT_EQ(img.y, 2);
+    EXPECT_EQ(img.height, 3);
+    for (int y = 0; y < img.height; ++y)
+        for (int b = 0; b < img.width * 3; ++b)
+            EXPECT_EQ(out[img.offset + size_t(y) * img.width * 3 + b],
+                      r.px[(size_t(img.y + y) * r.width + img.x) * 3 + b]);
+}
+
+} // namespace
