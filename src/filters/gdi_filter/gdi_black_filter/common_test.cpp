@@ -17,7 +17,7 @@ int rows(const PAPER_SIZE_INFO *t)
     return n;
 }
 
-TEST(PaperTables, ShapeAndLookups)
+TEST(GdiPaperTables, ShapeAndLookups)
 {
     EXPECT_EQ(24, rows(gPaperSizeArray_hadda));
     EXPECT_EQ(23, rows(gPaperSizeArray_haddaMFP));
@@ -51,7 +51,7 @@ TEST(PaperTables, ShapeAndLookups)
     EXPECT_EQ(-1, GetPaperArrayIndex(nullptr, gPaperSizeArray_hadda, 0));
 }
 
-TEST(PaperTables, FamilyFromModelName)
+TEST(GdiPaperTables, FamilyFromModelName)
 {
     struct Case {
         const char *model;
@@ -78,7 +78,7 @@ TEST(PaperTables, FamilyFromModelName)
     EXPECT_FALSE(is_mcaddo_series("Kest Velora VL230"));
 }
 
-TEST(PageSize, OversizedPagesFitTheDeviceLimits)
+TEST(GdiPageSize, OversizedPagesFitTheDeviceLimits)
 {
     ppd_file_t *ppd = ppdOpenFile((kData + "/gdi_test.ppd").c_str());
     ASSERT_NE(nullptr, ppd);
@@ -110,7 +110,7 @@ TEST(PageSize, OversizedPagesFitTheDeviceLimits)
     ppdClose(ppd);
 }
 
-TEST(PageSize, CustomSizeAndMargins)
+TEST(GdiPageSize, CustomSizeAndMargins)
 {
     struct Case {
         const char *options;
@@ -149,7 +149,7 @@ TEST(PageSize, CustomSizeAndMargins)
     EXPECT_EQ(0, top + bottom + right + left);
 }
 
-TEST(PageSize, SystemIdAndSmallHelpers)
+TEST(GdiPageSize, SystemIdAndSmallHelpers)
 {
     char info[64];
     get_os_info_file((kData + "/os-release").c_str(), info);
