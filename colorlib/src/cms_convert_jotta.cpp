@@ -82,15 +82,21 @@ void prepare(const CMS_SETTINGS *s, Pipeline *p)
     memcpy(p->table_by_type, by_type, sizeof by_type);
 }
 
-enum { CACHE_BITS = 16 };
 struct CachedColour {
     uint32_t key;
     uint8_t used;
     uint8_t cmyk[4];
 };
-struct ColourCache {
-    CachedColour slot[1 << CACHE_BITS];
-};
+
+/* Slots of the colour cache as a power of two: about one a pixel, 256 to 65536. */
+int cache_bits(const CMS_TRANSFER_SRC *src)
+{
+    const uint32_t pixels = (uint32_t)src->InputDataWidth * src->InputDataHeight;
+    int bits = 8;
+    while (bits < 16 && (1u << bits) < pixels)
+        ++bits;
+    return bits;
+}
 
 /* Object type of a pixel: the Flag byte, 1 without a plane or above 4. */
 int object_type(const uint8_t *flag) { return !flag || *flag >= 5 ? 1 : *flag; }
@@ -163,7 +169,9 @@ extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTIN
     CurrS32 px = {0, 0, 0, 0};
     /* Pages repeat colours: results of the colour path are kept for the page
      * by colour and object type (without memory, every pixel is computed). */
-    ColourCache *cache = src->CMSType == 0 ? (ColourCache *)calloc(1, sizeof(ColourCache)) : nullptr;
+    const int bits = cache_bits(src);
+    CachedColour *cache =
+        src->CMSType == 0 ? (CachedColour *)calloc((size_t)1 << bits, sizeof(CachedColour)) : nullptr;
     for (int r = 0; r < src->InputDataHeight; ++r) {
         const uint8_t *row = src->ColorSrcData + (size_t)r * src->InputDataLineByte;
         const uint8_t *flags = src->Flag ? src->Flag + (size_t)r * src->InputDataWidth : nullptr;
@@ -194,7 +202,7 @@ extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTIN
             default: {
                 const uint32_t key = (uint32_t)pix[ri] << 24 | (uint32_t)pix[1] << 16 |
                                      (uint32_t)pix[bi] << 8 | (flag ? *flag : 0u);
-                CachedColour *hit = cache ? &cache->slot[(key * 2654435761u) >> (32 - CACHE_BITS)] : nullptr;
+                CachedColour *hit = cache ? &cache[(key * 2654435761u) >> (32 - bits)] : nullptr;
                 if (hit && hit->used && hit->key == key) {
                     for (int i = 0; i < 4; ++i)
                         cmyk[i] = hit->cmyk[i];
