@@ -78,14 +78,67 @@ struct output_document {
     output_document &operator=(const output_document &) = delete;
 };
 
+/* MuPDF's graft copies a page without its annotations, yet stamps, comments
+ * and filled-in form fields are printed. Each annotation is copied without
+ * the keys that tie it to other objects of the source (its page, its field
+ * parent, its pop-up, the note it replies to, its actions), which would drag
+ * the whole source document along; a form field's inheritable values come
+ * along so that its appearance can still be made. Pop-ups and links never
+ * print and are left out. */
+bool is_link_key(fz_context *ctx, pdf_obj *key)
+{
+    static pdf_obj *const links[] = {PDF_NAME(P),   PDF_NAME(Parent), PDF_NAME(Popup), PDF_NAME(IRT),
+                                     PDF_NAME(A),   PDF_NAME(AA),     PDF_NAME(Dest)};
+    for (pdf_obj *link : links)
+        if (pdf_name_eq(ctx, key, link))
+            return true;
+    return false;
+}
+
+void copy_annotations(fz_context *ctx, pdf_graft_map *map, pdf_document *out, pdf_obj *from_page, pdf_obj *to_page)
+{
+    pdf_obj *annots = pdf_dict_get(ctx, from_page, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, annots);
+    if (count == 0)
+        return;
+    static pdf_obj *const field_keys[] = {PDF_NAME(FT), PDF_NAME(V), PDF_NAME(DA), PDF_NAME(Q), PDF_NAME(Ff),
+                                          PDF_NAME(Opt)};
+    pdf_obj *copies = pdf_dict_put_array(ctx, to_page, PDF_NAME(Annots), count);
+    for (int i = 0; i < count; ++i) {
+        pdf_obj *annot = pdf_array_get(ctx, annots, i);
+        pdf_obj *subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+        if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)) ||
+            pdf_name_eq(ctx, subtype, PDF_NAME(Link)))
+            continue;
+        pdf_obj *copy = pdf_add_new_dict(ctx, out, pdf_dict_len(ctx, annot) + 1);
+        pdf_array_push_drop(ctx, copies, copy);
+        for (int k = 0, n = pdf_dict_len(ctx, annot); k < n; ++k) {
+            pdf_obj *key = pdf_dict_get_key(ctx, annot, k);
+            if (is_link_key(ctx, key))
+                continue;
+            pdf_dict_put_drop(ctx, copy, key, pdf_graft_mapped_object(ctx, map, pdf_dict_get_val(ctx, annot, k)));
+        }
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)))
+            for (pdf_obj *key : field_keys)
+                if (!pdf_dict_get(ctx, copy, key))
+                    if (pdf_obj *value = pdf_dict_get_inheritable(ctx, annot, key))
+                        pdf_dict_put_drop(ctx, copy, key, pdf_graft_mapped_object(ctx, map, value));
+        pdf_dict_put(ctx, copy, PDF_NAME(P), to_page);
+    }
+}
+
 /* Appends pages first..last (0-based) of `source` to `out`. Objects that the
  * pages share (fonts, images) are copied once through `map`. */
 bool append_pages(output_document &out, pdf_graft_map *map, kest_document *source, int first, int last)
 {
     bool copied = true;
+    fz_var(copied);
     fz_try(out.ctx) {
-        for (int page = first; page <= last; ++page)
+        for (int page = first; page <= last; ++page) {
             pdf_graft_mapped_page(out.ctx, map, -1, source->pdf, page);
+            copy_annotations(out.ctx, map, out.pdf, pdf_lookup_page_obj(out.ctx, source->pdf, page),
+                             pdf_lookup_page_obj(out.ctx, out.pdf, pdf_count_pages(out.ctx, out.pdf) - 1));
+        }
     }
     fz_catch(out.ctx) {
         kest_log("kestpdf: cannot copy pages: %s", fz_caught_message(out.ctx));

@@ -56,6 +56,44 @@ TEST(Split, RefusesRangesOutsideTheDocumentAndLeavesTheOutputAlone)
     EXPECT_TRUE(dir.files().empty());
 }
 
+/* A page with two square stamps drawn by their appearance streams: the left
+ * one is flagged for print, the right one is not (shown on screen only). */
+std::string stamped_pdf(const scratch_dir &dir)
+{
+    const std::string path = dir.path("stamped.pdf");
+    FILE *f = fopen(path.c_str(), "w");
+    fputs("%PDF-1.4\n"
+          "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+          "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+          "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Annots [4 0 R 5 0 R] >> endobj\n"
+          "4 0 obj << /Type /Annot /Subtype /Square /Rect [20 20 80 80] /F 4 /P 3 0 R /AP << /N 6 0 R >> >> endobj\n"
+          "5 0 obj << /Type /Annot /Subtype /Square /Rect [120 20 180 80] /F 0 /P 3 0 R /AP << /N 6 0 R >> >> endobj\n"
+          "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Length 20 >> stream\n"
+          "0 g 0 0 60 60 re f\nendstream endobj\n"
+          "trailer << /Root 1 0 R >>\n%%EOF\n",
+          f);
+    fclose(f);
+    return path;
+}
+
+/* Annotations are page content when printed: split and merge keep them, and
+ * only those meant for print are drawn. */
+TEST(Split, KeepsPrintedAnnotations)
+{
+    scratch_dir dir;
+    const std::string pdf = stamped_pdf(dir), out = dir.path("split.pdf"), merged = dir.path("merged.pdf");
+    ASSERT_EQ(VELORA_SplitPDF(pdf.c_str(), out.c_str(), "1-1"), 1);
+    const char *inputs[] = {out.c_str(), pdf.c_str()};
+    ASSERT_EQ(VELORA_MergePDF(inputs, 2, merged.c_str()), 1);
+    const grey_image original = render_page(pdf, 0, 72);
+    ASSERT_FALSE(original.pixels.empty());
+    EXPECT_EQ(original.at(50, 250), 0) << "the stamp flagged for print is drawn";
+    EXPECT_EQ(original.at(150, 250), 255) << "the screen-only stamp is not";
+    EXPECT_EQ(render_page(out, 0, 72).pixels, original.pixels);
+    EXPECT_EQ(render_page(merged, 0, 72).pixels, original.pixels);
+    EXPECT_EQ(render_page(merged, 1, 72).pixels, original.pixels);
+}
+
 TEST(Merge, ConcatenatesInArrayOrderWithRepeats)
 {
     scratch_dir dir;
