@@ -35,20 +35,9 @@ void *run_usb_keepalive(const char *device_uri)
         fprintf(stderr, "DEBUG: libusb device handle is null.\n");
         return const_cast<char *>(k_dammy_exit_unable);
     }
-    unsigned char buffer[kUsbBufferSize];
-    int counter = 1;
-    for (;;) {
-        if (g_dammy_end.load()) {
-            send_request_to_usb_device(handle, kUsbRequest, 1, buffer, sizeof buffer);
-            close_usb_device(handle);
-            return const_cast<char *>(k_dammy_exit_completed);
-        }
-        usleep(kPollUs);
-        if (++counter == kPollsPerRequest) {
-            send_request_to_usb_device(handle, kUsbRequest, 0, buffer, sizeof buffer);
-            counter = 0;
-        }
-    }
+    usb_keepalive_loop(handle, send_request_to_usb_device);
+    close_usb_device(handle);
+    return const_cast<char *>(k_dammy_exit_completed);
 }
 
 void *dammy_thread_body(void *arg)
@@ -66,6 +55,23 @@ void *dammy_thread_body(void *arg)
 }
 
 } // namespace
+
+void usb_keepalive_loop(libusb_device_handle *handle, usb_request_fn send)
+{
+    unsigned char buffer[kUsbBufferSize];
+    int counter = 1;
+    for (;;) {
+        if (g_dammy_end.load()) {
+            send(handle, kUsbRequest, 1, buffer, sizeof buffer);
+            return;
+        }
+        usleep(kPollUs);
+        if (++counter == kPollsPerRequest) {
+            send(handle, kUsbRequest, 0, buffer, sizeof buffer);
+            counter = 0;
+        }
+    }
+}
 
 bool send_dammy_to_net_port(const char *ip_addr, unsigned short port)
 {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <pthread.h>
 
+#include "usb.h"
+
 /* Set when the job is over or cancelled; the USB loop polls it. */
 extern std::atomic<bool> g_dammy_end;
 /* The keep-alive thread, 0 when none runs. */
@@ -23,5 +25,11 @@ extern "C" void end_send_dammy_thread(void);
 extern "C" void send_dammy_to_net_dev(const char *ip_addr);
 /* The same to any port; returns true when the datagram went out. */
 bool send_dammy_to_net_port(const char *ip_addr, unsigned short port);
+
+/* The USB side: a request with value 0 every 3.5 s (the first after 3.0 s)
+ * until g_dammy_end, then one with value 1. */
+typedef int (*usb_request_fn)(libusb_device_handle *handle, int request, int value,
+                              unsigned char *buffer, int length);
+void usb_keepalive_loop(libusb_device_handle *handle, usb_request_fn send);
 
 #endif

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +148,38 @@ TEST(DammyThread, DeviceThatCannotBeReachedEndsTheThreadAtOnce)
     }
     EXPECT_NE(run_thread("usb://Kest/KP200").find("Can't get model and serial"),
               std::string::npos);
+}
+
+std::vector<int> g_usb_values;
+
+int record_request(libusb_device_handle *, int request, int value, unsigned char *, int length)
+{
+    EXPECT_EQ(request, 0x88);
+    EXPECT_EQ(length, 255);
+    g_usb_values.push_back(value);
+    return length;
+}
+
+TEST(DammyThread, UsbRequestsWhileTheJobRunsAndOneAtItsEnd)
+{
+    // The loop only hands the handle on; the requests are recorded here.
+    auto *handle = reinterpret_cast<libusb_device_handle *>(&g_usb_values);
+    struct Case {
+        int job_ms;
+        std::vector<int> values;
+    } cases[] = {
+        {100, {1}},     // a job that ends within 3 s: only the closing request
+        {3250, {0, 1}}, // the first request after 3.0 s, the next not before 3.5 s
+    };
+    for (const auto &c : cases) {
+        g_usb_values.clear();
+        g_dammy_end = false;
+        std::thread loop(usb_keepalive_loop, handle, record_request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.job_ms));
+        g_dammy_end = true;
+        loop.join();
+        EXPECT_EQ(g_usb_values, c.values) << c.job_ms << " ms";
+    }
 }
 
 TEST(DammyThread, StartWithoutUriAndEndWithoutThread)
