@@ -151,6 +151,8 @@ const Family kFamilies[] = {
     {"PLATFORM_M", "Kest Velora VD300", PLATFORM_M, gdi::Family::M, false, 1, 3264, 4736},
 };
 
+void PrintTo(const Family &f, std::ostream *os) { *os << f.name; }
+
 class JobPerFamily : public ::testing::TestWithParam<Family> {};
 
 TEST_P(JobPerFamily, EveryPageDecodesToWhatWasSent)

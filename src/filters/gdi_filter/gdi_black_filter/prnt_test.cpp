@@ -424,6 +424,8 @@ struct PinCase {
     const char *pin; // expected PIN, or null for no PIN lines
 };
 
+void PrintTo(const PinCase &c, std::ostream *os) { *os << c.name; }
+
 class PinPrint : public Prnt, public ::testing::WithParamInterface<PinCase> {};
 
 TEST_P(PinPrint, PinLinesFromOptionsAndPpd)
