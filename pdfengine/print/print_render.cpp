@@ -267,6 +267,8 @@ int VELORA_Print_StartRender(void *handle, int mode, const char *pdf_path, const
     }
     if (render_stop_requested())
         return 0;
+    if (h->setting.is_image_mode)
+        fprintf(stderr, "DEBUG: Image mode asked; the pages are sent as bands.\n");
     kest_document *doc = kest_document_open(pdf_path, password && password[0] ? password : nullptr);
     if (!doc) {
         fprintf(stderr, "ERROR: Unable to open the document for printing.\n");
