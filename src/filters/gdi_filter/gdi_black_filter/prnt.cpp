@@ -256,19 +256,19 @@ bool start_page_cz(const GDI_START_PAGE_PARAM *p, int platform)
 {
     const char *f = "Prnt_StartPage";
     gImageCoverage = 0;
-    Bytes spec = short_cmd(0x12);
-    spec.u8(p->paperSize);
-    spec.u8(p->mediaType);
-    spec.u8(p->resolutionX);
-    spec.u8(p->resolutionY);
-    spec.u8(isQvkilda && IsManDuplex && g_page % 2 == 1 ? 1 : p->tray);
-    spec.u8(platform == PLATFORM_C ? (p->feedEdge | p->colorMode | p->marginUnit) : 0);
-    spec.le16(p->copies);
-    spec.le16(p->marginX);
-    spec.le16(p->marginY);
-    spec.le16(p->pageNum);
-    finish_short(spec);
-    if (!separator(f) || !send(f, "PAGE_SPEC", spec) || !separator(f))
+    Bytes pageSpec = short_cmd(0x12);
+    pageSpec.u8(p->paperSize);
+    pageSpec.u8(p->mediaType);
+    pageSpec.u8(p->resolutionX);
+    pageSpec.u8(p->resolutionY);
+    pageSpec.u8(isQvkilda && IsManDuplex && g_page % 2 == 1 ? 1 : p->tray);
+    pageSpec.u8(platform == PLATFORM_C ? (p->feedEdge | p->colorMode | p->marginUnit) : 0);
+    pageSpec.le16(p->copies);
+    pageSpec.le16(p->marginX);
+    pageSpec.le16(p->marginY);
+    pageSpec.le16(p->pageNum);
+    finish_short(pageSpec);
+    if (!separator(f) || !send(f, "PAGE_SPEC", pageSpec) || !separator(f))
         return false;
     bool customCase = (platform == PLATFORM_C && p->paperSize == 255) ||
                       (platform == PLATFORM_Z && p->paperSize == 0);
