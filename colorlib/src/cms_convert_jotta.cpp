@@ -184,9 +184,11 @@ extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTIN
             case 2:
                 c[at] = linearcurveMono_jotta[calcurveK_jotta[255 - pix[0]]];
                 break;
-            case 3:
-                c[at] = linearcurveMono_jotta[calcurveK_jotta[255 - ((77 * pix[ri] + 151 * pix[1] + 28 * pix[bi]) >> 8)]];
+            case 3: {
+                const int luminance = (77 * pix[ri] + 151 * pix[1] + 28 * pix[bi]) >> 8;
+                c[at] = linearcurveMono_jotta[calcurveK_jotta[255 - luminance]];
                 break;
+            }
             case 4:
             case 5:
                 px = {pix[ri], pix[1], pix[bi], 0};
