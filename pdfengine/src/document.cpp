@@ -56,13 +56,16 @@ bool has_end_marker(const char *path)
     return memmem(tail, got, "%%EOF", 5) != nullptr;
 }
 
-/* Counts the page objects below `node`, giving up (and throwing) once the
- * walk visits more nodes than `budget` allows or goes deeper than any real
- * page tree does: a loop in the tree ends the walk either way. */
+/* Counts the page objects below `node` (anything that is not a dictionary is
+ * no page), giving up (and throwing) once the walk visits more nodes than
+ * `budget` allows or goes deeper than any real page tree does: a loop in the
+ * tree ends the walk either way. */
 int count_page_objects(fz_context *ctx, pdf_obj *node, int depth, int *budget)
 {
     if (depth > 64 || --*budget < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "the page tree is damaged");
+    if (!pdf_is_dict(ctx, node))
+        return 0;
     pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
     if (!pdf_is_array(ctx, kids))
         return 1;

@@ -183,7 +183,8 @@ TEST(PageTree, ForgedCountsAndLoopsAreRefused)
     scratch_dir dir;
     for (const char *pages : {"<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>",
                               "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 5 >>",
-                              "<< /Type /Pages /Kids [] /Count 0 >>"}) {
+                              "<< /Type /Pages /Kids [] /Count 0 >>",
+                              "<< /Type /Pages /Kids [3 0 R null 7 0 R] /Count 3 >>"}) {
         const std::string pdf = tiny_pdf(dir, pages);
         EXPECT_EQ(VELORA_GetPDFPageCount(pdf.c_str()), -1) << pages;
         EXPECT_EQ(FPDF_LoadDocument(pdf.c_str(), ""), nullptr) << pages;
