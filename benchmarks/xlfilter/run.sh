@@ -2,6 +2,9 @@
 # xlfilter (its backend discarding the stream) beside Ghostscript's own PCL XL
 # devices, pxlmono and pxlcolor, at 600 dpi on the same multi-page PDFs, in an
 # optimised build. Prints both times, their ratio and both peak memories.
+# Ghostscript's PCL XL devices send text and vector art as drawing commands;
+# for scale, the time Ghostscript takes to rasterise the same pages at 600 dpi
+# (pgmraw/ppmraw, no encoding) is printed too.
 #   BUILD_DIR  build folder (default: build-bench beside the checkout)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -38,13 +41,16 @@ measure() {
     cat "$WORK/time"
 }
 
-printf '%-16s %-6s %6s %9s %9s %8s %12s %12s\n' document mode pages xlfilter_s gs_s gs/xl xl_peak_MiB gs_peak_MiB
-for spec in long120.pdf:Grayscale:pxlmono text.pdf:Grayscale:pxlmono vector.pdf:Grayscale:pxlmono \
-            mixed.pdf:Grayscale:pxlmono vector.pdf:Color:pxlcolor mixed.pdf:Color:pxlcolor; do
+printf '%-12s %-9s %5s %10s %8s %7s %11s %11s %12s\n' document mode pages xlfilter_s gs_s gs/xl xl_peak_MiB gs_peak_MiB gs_raster_s
+for spec in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmraw \
+            vector.pdf:Grayscale:pxlmono:pgmraw mixed.pdf:Grayscale:pxlmono:pgmraw \
+            vector.pdf:Color:pxlcolor:ppmraw mixed.pdf:Color:pxlcolor:ppmraw; do
     pdf=${spec%%:*}
     rest=${spec#*:}
     model=${rest%%:*}
-    device=${rest#*:}
+    rest=${rest#*:}
+    device=${rest%%:*}
+    raster=${rest#*:}
     ppd=$MONO_PPD
     [ "$model" = Color ] && ppd=$COLOUR_PPD
     pages=$(qpdf --show-npages "$FIX/$pdf")
@@ -56,7 +62,11 @@ for spec in long120.pdf:Grayscale:pxlmono text.pdf:Grayscale:pxlmono vector.pdf:
     set -- $(measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r600 \
         -sOutputFile=/dev/null "$FIX/$pdf")
     gs_s=$1 gs_kb=$2
-    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v gs="$gs_s" -v xk="$xl_kb" -v gk="$gs_kb" \
-        'BEGIN { printf "%-16s %-6s %6d %9.2f %9.2f %8.2f %12.1f %12.1f\n", d, m, p, xs, gs, (xs > 0 ? gs / xs : 0), xk / 1024, gk / 1024 }'
+    set -- $(measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r600 \
+        -sOutputFile=/dev/null "$FIX/$pdf")
+    raster_s=$1
+    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v gs="$gs_s" -v xk="$xl_kb" \
+        -v gk="$gs_kb" -v rs="$raster_s" \
+        'BEGIN { printf "%-12s %-9s %5d %10.2f %8.2f %7.2f %11.1f %11.1f %12.2f\n", d, m, p, xs, gs, (xs > 0 ? gs / xs : 0), xk / 1024, gk / 1024, rs }'
 done
 echo "gs/xl above 1: xlfilter is faster. Peaks are the largest resident set of one process."
