@@ -24,6 +24,8 @@ namespace {
 // The encoder places every page's image 100 units in from the top left corner
 // (its page origin): the printable area leaves that margin on each side.
 constexpr int kMargin = 100;
+// The render thread works this many rows ahead at most: six chunks of 512
+// rows are less than one A4 page, whatever the length of the document.
 constexpr int kChunkRows = 512;
 constexpr int kChunkBuffers = 6;
 
@@ -62,6 +64,8 @@ bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
         plan.margin = kMargin;
         int width = plan.printable_width();
         int height = plan.printable_height();
+        // Landscape pages print turned on portrait paper; PCL XL places
+        // images with 16-bit numbers.
         if (!enc->check_WidthAndHeight(s->xres, s->yres, std::min(width, height),
                                        std::max(width, height)) ||
             pl.canvas_width > SHRT_MAX || pl.canvas_height > SHRT_MAX) {
