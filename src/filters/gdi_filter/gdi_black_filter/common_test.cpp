@@ -62,7 +62,7 @@ TEST(GdiPaperTables, FamilyFromModelName)
         {"Kest Velora GM120 MFP", PLATFORM_C, gPaperSizeArray_haddaMFP},
         {"Kest Velora VLM220 MFP", PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo},
         {"Kest Velora VDM322w MFP", PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil},
-        {"Kest Velora QK500", 0, nullptr}, // the kilda series names its family in the PPD
+        {"Kest GK310", 0, nullptr}, // the kilda series names its family in the PPD
         {"Some Other Printer", 0, nullptr},
         {nullptr, 0, nullptr},
     };
@@ -71,7 +71,7 @@ TEST(GdiPaperTables, FamilyFromModelName)
         EXPECT_EQ(c.table, GetPaperSizeArray(c.model, &platform)) << (c.model ? c.model : "null");
         EXPECT_EQ(c.platform, platform);
     }
-    EXPECT_TRUE(is_kilda_series("Kest Velora QKM520 MFP"));
+    EXPECT_TRUE(is_kilda_series("Kest GK310"));
     EXPECT_TRUE(is_pbrisa_series("Kest Velora VL210w"));
     EXPECT_FALSE(is_pbrisa_series("Kest Velora VLM220 MFP"));
     EXPECT_TRUE(is_mcaddo_series("Kest Velora VLM220w MFP"));

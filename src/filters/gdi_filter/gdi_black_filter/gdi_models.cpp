@@ -28,9 +28,9 @@ const char *const kDorskEskilModels[] = {
     "Kest Velora VDM315 MFP", "Kest Velora VDM315w MFP", "Kest Velora VDM318 MFP",
     "Kest Velora VDM318w MFP", "Kest Velora VDM320 MFP", "Kest Velora VDM320w MFP",
     "Kest Velora VDM322 MFP", "Kest Velora VDM322w MFP"};
-/* The kilda series; their PPDs name the command family ("PlatForm"). */
-const char *const kKildaModels[] = {"Kest Velora QK500", "Kest Velora QK500dn",
-                                    "Kest Velora QKM520 MFP"};
+/* The kilda series, as the PPDs made from the product table name it; their
+ * PPDs name the command family ("PlatForm"). */
+const char *const kKildaModels[] = {"Kest GK300", "Kest GK310", "Kest GK320"};
 
 template <size_t N> bool listed(const char *const (&list)[N], const char *name, size_t from = 0,
                                 size_t to = N)
