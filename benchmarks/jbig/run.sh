@@ -11,9 +11,9 @@ cmake --build "$BUILD" --target jbig_bench kest_fixtures -j2 >/dev/null
 FIX="$BUILD/tests/fixtures"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
-for spec in text.pdf:1 text.pdf:2 vector.pdf:1 vector.pdf:2 photo.pdf:1; do
-    pdf=${spec%%:*}
-    page=${spec##*:}
+for item in text.pdf:1 text.pdf:2 vector.pdf:1 vector.pdf:2 photo.pdf:1; do
+    pdf=${item%%:*}
+    page=${item##*:}
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r600 -dFirstPage="$page" -dLastPage="$page" \
         -sOutputFile="$WORK/${pdf%.pdf}-p$page.pbm" "$FIX/$pdf"
 done

@@ -18,9 +18,9 @@ TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
 printf '%-10s %-5s %10s %10s %12s %12s %9s\n' page mode raster_MB ours_MB/s ours_bytes gs_bytes ours/gs
-for spec in text.pdf:1 photo.pdf:1; do
-    pdf=${spec%%:*}
-    page=${spec#*:}
+for item in text.pdf:1 photo.pdf:1; do
+    pdf=${item%%:*}
+    page=${item#*:}
     for mode in grey rgb; do
         set -- $("$BENCH" "$FIX/$pdf" "$page" "$mode" $((REPEAT + 1)))
         raster=$1 ours=$2 rate=$4

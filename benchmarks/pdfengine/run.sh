@@ -45,9 +45,9 @@ echo "CPU seconds (best of $REPEAT) and ratios; below 1 the engine is faster."
 printf '%-18s %-5s %7s %8s %7s %8s %11s %11s %13s\n' document mode engine gdi-call mutool pdftoppm \
     "eng/mutool" "eng/mutool" "eng/pdftoppm"
 printf '%-18s %-5s %7s %8s %7s %8s %11s %11s %13s\n' "" "" "" "" "" "" "(cpu)" "(wall)" "(cpu)"
-for spec in long120.pdf:1:20 mixed.pdf:1:5 vector.pdf:1:2 photo.pdf:1:1; do
-    pdf=${spec%%:*}
-    range=${spec#*:}
+for item in long120.pdf:1:20 mixed.pdf:1:5 vector.pdf:1:2 photo.pdf:1:1; do
+    pdf=${item%%:*}
+    range=${item#*:}
     first=${range%%:*}
     last=${range##*:}
     for mode in grey rgb; do

@@ -161,13 +161,13 @@ private:
                 job.jobParam = c[3];
                 job.jobId = static_cast<long>(le(c + 4, 4));
             } else {
-                return fail("job specification length");
+                return fail("JOB_SPEC length");
             }
             event("JOB_SPEC");
             return true;
         case 0x12: {
             if (!need(18))
-                return fail("page specification length");
+                return fail("PAGE_SPEC length");
             Page p;
             p.paperSize = c[3], p.mediaType = c[4], p.resolutionX = c[5], p.resolutionY = c[6];
             p.tray = c[7], p.feedEdgeByte = c[8];

@@ -16,7 +16,7 @@ namespace gdi {
 enum class Family { C = 1, Z = 2, M = 3 };
 
 struct Page {
-    // Page specification (C, Z) or page parameters (M); -1 when absent.
+    // PAGE_SPEC command (C, Z) or page parameters (M); -1 when absent.
     int paperSize = -1, mediaType = -1, resolutionX = -1, resolutionY = -1, tray = -1;
     int feedEdgeByte = -1, copies = -1, marginX = -1, marginY = -1, pageNum = -1;
     bool customPaper = false; // C, Z: the custom-paper command was present

@@ -130,7 +130,7 @@ int SendManualDuplexCmd(int platform);
 /* Separator and machine-duplex command after an odd page (bEndDoc set) or an even one. */
 int SendMachineDuplexCmd(int pageNum, int bEndDoc);
 
-/* Sets the tray of the first page specification in a cached stream file
+/* Sets the tray of the first PAGE_SPEC command in a cached stream file
  * and keeps the command's checksum valid. Returns 1 when changed. */
 int EditMediaSource(const char *filename, int mediasource);
 

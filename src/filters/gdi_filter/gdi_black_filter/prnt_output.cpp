@@ -108,7 +108,7 @@ extern "C" int Insert00(void)
 
 extern "C" int EditMediaSource(const char *filename, int mediasource)
 {
-    /* Page specification: 0B, length 0x12, code 0x12; tray at +7, checksum at +17. */
+    /* PAGE_SPEC command: 0B, length 0x12, code 0x12; tray at +7, checksum at +17. */
     const size_t kTray = 7, kChecksum = 17;
     int fd = filename ? open(filename, O_RDWR | O_CLOEXEC) : -1;
     if (fd < 0) {

@@ -406,7 +406,7 @@ TEST_F(Prnt, EditMediaSourceKeepsTheCommandValid)
     ASSERT_EQ(1u, job.pages.size());
     EXPECT_EQ(4, job.pages[0].tray);
 
-    // A page specification cut off by the end of the file is left alone.
+    // A PAGE_SPEC command cut off by the end of the file is left alone.
     TempFile cut;
     const uint8_t partial[] = {0, 0, 0x0B, 0x12, 0x12, 1, 7, 60, 60, 0};
     ASSERT_EQ(static_cast<ssize_t>(sizeof partial), write(cut.fd, partial, sizeof partial));
