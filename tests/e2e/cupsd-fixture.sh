@@ -2,10 +2,12 @@
 # A private CUPS scheduler for tests: its own configuration, spool, state and
 # log folders below one folder, listening on a free loopback port only.
 #
-#   cupsd-fixture.sh start DIR [FILTER_DIR]
+#   cupsd-fixture.sh start DIR [FILTER_DIR [NAME=VALUE ...]]
 #       Starts cupsd with everything below DIR and prints "CUPS_SERVER=host:port"
 #       (also written to DIR/cupsd.env). With FILTER_DIR, the files in it are
-#       offered to the scheduler as filters beside the system's own.
+#       offered to the scheduler as filters beside the system's own (an empty
+#       FILTER_DIR offers none). Each NAME=VALUE is set in the environment of
+#       the filters and backends.
 #   cupsd-fixture.sh add-queue DIR NAME PPD DEVICE_URI
 #       Adds an enabled, accepting queue NAME with that PPD and device URI
 #       (e.g. socket://127.0.0.1:PORT or file:///dev/null).
@@ -17,7 +19,7 @@
 set -eu
 
 usage() {
-    sed -n '2,17p' "$0" >&2
+    sed -n '2,19p' "$0" >&2
     exit 2
 }
 
@@ -56,8 +58,15 @@ make_serverbin() {
 }
 
 start() {
-    local dir=$1 filters=${2:-} serverbin=/usr/lib/cups port attempt
+    local dir=$1 filters=${2:-} serverbin=/usr/lib/cups port attempt setenv="" pair
     [ -n "$dir" ] || usage
+    shift $(($# < 2 ? $# : 2))
+    for pair in "$@"; do
+        case "$pair" in
+            [A-Za-z_]*=*) setenv="${setenv}SetEnv ${pair%%=*} ${pair#*=}"$'\n' ;;
+            *) usage ;;
+        esac
+    done
     mkdir -p "$dir/conf/ppd" "$dir/spool/tmp" "$dir/state" "$dir/cache" "$dir/log"
     chmod 755 "$dir"
     [ -n "$filters" ] && serverbin=$(make_serverbin "$dir" "$filters")
@@ -75,6 +84,7 @@ FileDevice Yes
 User lp
 Group lp
 SystemGroup root
+${setenv}
 EOF
     for attempt in 1 2 3; do
         port=$(pick_port)
@@ -137,7 +147,7 @@ stop() {
 command=$1
 shift
 case "$command" in
-    start) [ $# -le 2 ] || usage; start "$@" ;;
+    start) start "$@" ;;
     add-queue) [ $# -eq 4 ] || usage; add_queue "$@" ;;
     stop) [ $# -eq 1 ] || usage; stop "$1" ;;
     *) usage ;;

@@ -1,0 +1,215 @@
+// Printing through a real CUPS scheduler: PDFs submitted with lp to queues
+// made from our PPDs pass prepfilter and the family's filter, and the stand-in
+// network printer must receive a complete, valid stream with the expected
+// pages and copies. A cancelled job must end cleanly.
+
+#include "print_scheduler.h"
+#include "pclxl_reader.h"
+
+#include <cups/ipp.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFixtures = KEST_FIXTURE_DIR;
+const std::string kPpds = KEST_PPD_BUILD_DIR;
+
+PrintScheduler *g_scheduler = nullptr;
+
+// What a sheet side looks like, to compare pages of different jobs.
+using Fingerprint = size_t;
+
+Fingerprint fingerprint(const pclxl::Page &page)
+{
+    size_t h = std::hash<long>()(static_cast<long>(page.images.size()));
+    for (const pclxl::Image &im : page.images) {
+        std::string_view px(reinterpret_cast<const char *>(im.pixels.data()), im.pixels.size());
+        h = h * 31 + std::hash<std::string_view>()(px) + static_cast<size_t>(im.x * 7 + im.y);
+    }
+    return h;
+}
+
+// The pages as the device prints them: each page repeated by its copy count.
+std::vector<Fingerprint> printed_sides(const pclxl::Stream &s)
+{
+    std::vector<Fingerprint> sides;
+    for (const pclxl::Page &p : s.pages)
+        sides.insert(sides.end(), static_cast<size_t>(std::max(1L, p.copies)), fingerprint(p));
+    return sides;
+}
+
+// Width and height, in device pixels, of the inked area of a page.
+std::pair<long, long> ink_extent(const pclxl::Page &page)
+{
+    long x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    for (const pclxl::Image &im : page.images) {
+        long scale = im.src_width ? std::max(1L, im.dst_width / im.src_width) : 1;
+        size_t row = static_cast<size_t>(im.src_width) * static_cast<size_t>(im.bytes_per_pixel);
+        for (long y = 0; y < im.src_height; ++y)
+            for (long x = 0; x < im.src_width; ++x) {
+                if (im.pixels[static_cast<size_t>(y) * row + static_cast<size_t>(x * im.bytes_per_pixel)] >= 128)
+                    continue;
+                long px = im.x / scale + x, py = im.y / scale + y;
+                x0 = x0 < 0 ? px : std::min(x0, px), x1 = std::max(x1, px);
+                y0 = y0 < 0 ? py : std::min(y0, py), y1 = std::max(y1, py);
+            }
+    }
+    return x0 < 0 ? std::make_pair(0L, 0L) : std::make_pair(x1 - x0 + 1, y1 - y0 + 1);
+}
+
+class PrintE2E : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (geteuid() != 0)
+            return;
+        g_scheduler = new PrintScheduler;
+        std::string error;
+        bool ok = g_scheduler->start(error) &&
+                  g_scheduler->add_queue("xl", kPpds + "/kest-lx3100.ppd", error);
+        if (!ok) {
+            ADD_FAILURE() << error;
+            TearDownTestSuite();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (g_scheduler)
+            g_scheduler->stop();
+        delete g_scheduler;
+        g_scheduler = nullptr;
+    }
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the scheduler runs its filters as user lp, which needs root";
+        ASSERT_NE(g_scheduler, nullptr) << "no scheduler";
+    }
+
+    // Prints and waits; the job must complete and the device get a whole stream.
+    pclxl::Stream print_xl(const std::string &pdf, const std::vector<std::string> &lp_args)
+    {
+        pclxl::Stream stream;
+        std::string error;
+        int id = g_scheduler->submit("xl", kFixtures + "/" + pdf, lp_args, error);
+        EXPECT_NE(id, 0) << error;
+        if (!id)
+            return stream;
+        JobResult r = g_scheduler->wait(g_scheduler->queue("xl"), id);
+        EXPECT_EQ(r.state, IPP_JOB_COMPLETED) << r.log;
+        EXPECT_TRUE(pclxl::parse(r.stream, stream, &error))
+            << error << " (" << r.stream.size() << " bytes)\n" << r.log;
+        EXPECT_TRUE(stream.session_ended);
+        return stream;
+    }
+
+    // Three numbered pages, printed with the queue's defaults.
+    const std::vector<Fingerprint> &plain_text_sides()
+    {
+        static std::vector<Fingerprint> sides;
+        if (sides.empty())
+            sides = printed_sides(print_xl("long120.pdf", kFirstThree));
+        return sides;
+    }
+
+    // Pages 1 to 3 of long120.pdf, which differ in their page numbers.
+    static inline const std::vector<std::string> kFirstThree = {"-P", "1-3"};
+    static std::vector<std::string> first_three_and(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), kFirstThree.begin(), kFirstThree.end());
+        return args;
+    }
+};
+
+TEST_F(PrintE2E, PlainJobGivesEveryPageOnce)
+{
+    const std::vector<Fingerprint> &sides = plain_text_sides();
+    ASSERT_EQ(sides.size(), 3u);
+    EXPECT_NE(sides[0], sides[1]);
+    EXPECT_NE(sides[1], sides[2]);
+}
+
+TEST_F(PrintE2E, CopiesFollowCollation)
+{
+    std::vector<Fingerprint> one = plain_text_sides();
+    ASSERT_EQ(one.size(), 3u);
+    struct Case {
+        const char *collate;
+        std::vector<Fingerprint> expected;
+    } cases[] = {
+        {"Collate=True", {one[0], one[1], one[2], one[0], one[1], one[2]}},
+        {"Collate=False", {one[0], one[0], one[1], one[1], one[2], one[2]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collate);
+        EXPECT_EQ(printed_sides(print_xl("long120.pdf", first_three_and({"-n", "2", "-o", c.collate}))),
+                  c.expected);
+    }
+}
+
+TEST_F(PrintE2E, PageRangesSelectPages)
+{
+    std::vector<Fingerprint> one = plain_text_sides();
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(printed_sides(print_xl("long120.pdf", {"-P", "2-3"})), std::vector<Fingerprint>({one[1], one[2]}));
+}
+
+TEST_F(PrintE2E, DuplexPagesAskForBothSides)
+{
+    pclxl::Stream s = print_xl("long120.pdf", first_three_and({"-o", "Duplex=DuplexNoTumble"}));
+    ASSERT_GE(s.pages.size(), 3u);
+    std::vector<Fingerprint> one = plain_text_sides();
+    EXPECT_EQ(fingerprint(s.pages[0]), one[0]);
+    for (const pclxl::Page &p : s.pages)
+        EXPECT_NE(p.attr(pclxl::kDuplexPageMode), -1) << "a page without duplex binding";
+}
+
+TEST_F(PrintE2E, BookletPutsFourPagesOnOneSheet)
+{
+    // Three pages padded to four, two on each side of one sheet.
+    pclxl::Stream s = print_xl("text.pdf", {"-o", "Booklet=True"});
+    EXPECT_EQ(s.pages.size(), 2u);
+}
+
+TEST_F(PrintE2E, PosterSplitsAPageIntoTiles)
+{
+    pclxl::Stream s = print_xl("letter.pdf", {"-o", "Poster=2"});
+    EXPECT_EQ(s.pages.size(), 4u);
+}
+
+TEST_F(PrintE2E, ScalingShrinksTheInkedArea)
+{
+    pclxl::Stream full = print_xl("vector.pdf", {"-P", "1"});
+    pclxl::Stream half = print_xl("vector.pdf", {"-P", "1", "-o", "Scale=0.5"});
+    ASSERT_EQ(full.pages.size(), 1u);
+    ASSERT_EQ(half.pages.size(), 1u);
+    auto f = ink_extent(full.pages[0]), h = ink_extent(half.pages[0]);
+    ASSERT_GT(f.first, 0);
+    EXPECT_NEAR(static_cast<double>(h.first) / static_cast<double>(f.first), 0.5, 0.05);
+    EXPECT_NEAR(static_cast<double>(h.second) / static_cast<double>(f.second), 0.5, 0.05);
+}
+
+TEST_F(PrintE2E, CancelledJobEndsCleanly)
+{
+    Queue &xl = g_scheduler->queue("xl");
+    std::string error;
+    int id = g_scheduler->submit("xl", kFixtures + "/long120.pdf", {}, error);
+    ASSERT_NE(id, 0) << error;
+    ASSERT_TRUE(g_scheduler->wait_printing(xl, id)) << "the job never reached the device";
+    ASSERT_TRUE(g_scheduler->cancel(id));
+    JobResult r = g_scheduler->wait(xl, id, 60);
+    EXPECT_EQ(r.state, IPP_JOB_CANCELED) << r.log;
+    EXPECT_EQ(r.log.find("ERROR: [Job"), std::string::npos) << r.log;
+
+    // Nothing of the job stays behind, and the queue prints the next job.
+    EXPECT_EQ(g_scheduler->leftover_temp_files(), std::vector<std::string>());
+    EXPECT_EQ(print_xl("text.pdf", {"-P", "1"}).pages.size(), 1u);
+}
+
+} // namespace

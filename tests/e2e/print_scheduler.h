@@ -1,0 +1,57 @@
+// A private CUPS scheduler with our filters installed below a temporary
+// folder, queues made from our PPDs, and a stand-in network printer per
+// queue (kest-device-sink) that keeps each job's stream.
+#ifndef PRINT_SCHEDULER_H
+#define PRINT_SCHEDULER_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+struct Queue {
+    std::string name;
+    std::string sink_dir;          // where the device keeps its streams
+    int sink_pid = -1;
+    std::set<std::string> seen;    // streams already handed out
+};
+
+struct JobResult {
+    int id = 0;
+    int state = 0;                 // IPP job state at the end (9 = completed)
+    std::vector<unsigned char> stream;  // what the device received, if anything
+    std::string log;               // the scheduler's log lines of this job
+};
+
+class PrintScheduler {
+public:
+    // Stages the filters, starts cupsd; false with a reason in `error`.
+    bool start(std::string &error);
+    void stop();
+
+    // A queue for `ppd` whose device is a fresh stand-in printer.
+    bool add_queue(const std::string &name, const std::string &ppd, std::string &error);
+
+    // Submits `pdf` with lp and the given lp arguments; returns the job id or 0.
+    int submit(const std::string &queue, const std::string &pdf, const std::vector<std::string> &lp_args,
+               std::string &error);
+    // Waits until the job has ended (completed, cancelled or aborted).
+    JobResult wait(Queue &queue, int job, int timeout_seconds = 240);
+    // Waits until the job is being processed and its device has begun receiving.
+    bool wait_printing(const Queue &queue, int job, int timeout_seconds = 120);
+    bool cancel(int job);
+
+    Queue &queue(const std::string &name);
+    // Files the filters left in the scheduler's temporary folder.
+    std::vector<std::string> leftover_temp_files() const;
+
+private:
+    int job_state(int job) const;
+    std::string job_log(int job) const;
+
+    std::string dir_;
+    std::string server_;           // host:port
+    int port_ = 0;
+    std::vector<Queue> queues_;
+};
+
+#endif

@@ -1,0 +1,146 @@
+// kest-device-sink: a stand-in network printer. It listens on 127.0.0.1 (the
+// socket backend's "raw" port protocol) and keeps every connection's bytes as
+// one file, so that what a queue sent to its device can be examined.
+//
+//   kest-device-sink FOLDER [--port N] [--once]
+//
+// Prints "PORT=<n>" on standard output once it listens. Each connection is
+// written to FOLDER/stream-<k>.part and renamed to FOLDER/stream-<k>.bin
+// when the sender closes, so a ".bin" file is never still being written.
+// With --once it exits after the first connection; otherwise on SIGTERM.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_term(int)
+{
+    g_stop = 1;
+}
+
+int listen_loopback(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0 || listen(fd, 8) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int bound_port(int fd)
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) < 0)
+        return -1;
+    return ntohs(addr.sin_port);
+}
+
+// Copies one connection into `part`, then gives it its final name.
+bool keep_connection(int conn, const std::string &part, const std::string &done)
+{
+    FILE *out = fopen(part.c_str(), "wb");
+    if (!out)
+        return false;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(conn, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR && !g_stop)
+                continue;
+            ok = false;
+            break;
+        }
+        if (fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = (fclose(out) == 0) && ok;
+    return ok && rename(part.c_str(), done.c_str()) == 0;
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: kest-device-sink FOLDER [--port N] [--once]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return usage();
+    std::string folder = argv[1];
+    int port = 0;
+    bool once = false;
+    for (int i = 2; i < argc; ++i) {
+        if (!strcmp(argv[i], "--once"))
+            once = true;
+        else if (!strcmp(argv[i], "--port") && i + 1 < argc)
+            port = atoi(argv[++i]);
+        else
+            return usage();
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = on_term;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    int fd = listen_loopback(port);
+    if (fd < 0) {
+        fprintf(stderr, "kest-device-sink: cannot listen on 127.0.0.1:%d: %s\n", port, strerror(errno));
+        return 1;
+    }
+    printf("PORT=%d\n", bound_port(fd));
+    fflush(stdout);
+
+    int status = 0;
+    for (unsigned count = 1; !g_stop; ++count) {
+        int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0) {
+            if (errno == EINTR)
+                break;
+            fprintf(stderr, "kest-device-sink: accept failed: %s\n", strerror(errno));
+            status = 1;
+            break;
+        }
+        std::string base = folder + "/stream-" + std::to_string(count);
+        if (!keep_connection(conn, base + ".part", base + ".bin")) {
+            fprintf(stderr, "kest-device-sink: cannot keep %s.bin: %s\n", base.c_str(), strerror(errno));
+            status = 1;
+        }
+        close(conn);
+        if (once)
+            break;
+    }
+    close(fd);
+    return status;
+}
