@@ -13,9 +13,9 @@ qtbase5-dev qtbase5-dev-tools libqt5svg5-dev xvfb xauth
 libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
 libmupdf-dev libmujs-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
 ghostscript qpdf poppler-utils pdfposter
-libjbig-dev jbigkit-bin
+libjbig-dev jbigkit-bin libpng-dev
 tesseract-ocr tesseract-ocr-eng
-dpkg-dev fakeroot
+dpkg-dev fakeroot patchelf
 "
 missing=""
 for p in $PACKAGES; do
