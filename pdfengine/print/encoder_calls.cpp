@@ -30,3 +30,11 @@ bool find_encoder_calls(encoder_calls *c)
            KEST_FIND(mapSourceId_hesta);
 #undef KEST_FIND
 }
+
+bool find_image_mode_calls(image_mode_calls *c)
+{
+#define KEST_FIND(name) find(#name, &c->name)
+    return KEST_FIND(init_image_mode_dev_data) && KEST_FIND(free_image_mode_dev_data) &&
+           KEST_FIND(ProcessImageModePrintByPage);
+#undef KEST_FIND
+}

@@ -4,6 +4,7 @@
 #ifndef KEST_ENCODER_CALLS_H
 #define KEST_ENCODER_CALLS_H
 
+#include "imagemode.h"
 #include "rawdata2pcl.h"
 
 struct encoder_calls {
@@ -25,8 +26,16 @@ struct encoder_calls {
     const PCLTBL *mapSourceId_hesta;
 };
 
+/* The image-mode part of the encoder (its declarations give the types). */
+struct image_mode_calls {
+    decltype(&::init_image_mode_dev_data) init_image_mode_dev_data;
+    decltype(&::free_image_mode_dev_data) free_image_mode_dev_data;
+    decltype(&::ProcessImageModePrintByPage) ProcessImageModePrintByPage;
+};
+
 /* Fills `calls` from the running program. False, with a log line naming the
  * first missing one, when the program does not export them all. */
 bool find_encoder_calls(encoder_calls *calls);
+bool find_image_mode_calls(image_mode_calls *calls);
 
 #endif

@@ -14,7 +14,8 @@ constexpr double kLargestMeanDifference = 1.0;
 } // namespace
 
 std::vector<uint8_t> printable_reference(const std::string &pdf, int index, int dpi,
-                                         kest_colour colour, long *width, long *height)
+                                         kest_colour colour, int margin, int top_shift,
+                                         long *width, long *height)
 {
     std::vector<uint8_t> cut;
     *width = *height = 0;
@@ -32,16 +33,16 @@ std::vector<uint8_t> printable_reference(const std::string &pdf, int index, int 
     kest_document_close(doc);
     if (!ok)
         return cut;
-    *width = pl.canvas_width - 2 * kMargin;
-    *height = pl.canvas_height - 2 * kMargin;
-    for (long y = kMargin; y < pl.canvas_height - kMargin; ++y)
-        cut.insert(cut.end(), page.begin() + y * stride + kMargin * colour,
-                   page.begin() + y * stride + (pl.canvas_width - kMargin) * colour);
+    *width = pl.canvas_width - 2 * margin;
+    *height = pl.canvas_height - 2 * margin;
+    for (long y = margin + top_shift; y < pl.canvas_height - margin + top_shift; ++y)
+        cut.insert(cut.end(), page.begin() + y * stride + margin * colour,
+                   page.begin() + y * stride + (pl.canvas_width - margin) * colour);
     return cut;
 }
 
 std::string compare_stream_pages(const std::vector<uint8_t> &stream, const std::string &pdf,
-                                 int pages, int dpi, kest_colour colour, int step)
+                                 int pages, int dpi, kest_colour colour, int step, int scale)
 {
     pclxl::Stream parsed;
     std::string error;
@@ -57,14 +58,15 @@ std::string compare_stream_pages(const std::vector<uint8_t> &stream, const std::
             continue;
         const pclxl::Page &page = parsed.pages[static_cast<size_t>(i)];
         long w = 0, h = 0;
-        std::vector<uint8_t> want = printable_reference(pdf, i, dpi, colour, &w, &h);
+        std::vector<uint8_t> want =
+            printable_reference(pdf, i, dpi, colour, kMargin / scale, scale > 1 ? -1 : 0, &w, &h);
         std::vector<uint8_t> got;
         std::string where = "page " + std::to_string(i + 1) + ": ";
         if (want.empty()) {
             report += where + "no reference\n";
             continue;
         }
-        if (!pclxl::compose(page, w, h, colour, 1, got, &error)) {
+        if (!pclxl::compose(page, w, h, colour, scale, got, &error)) {
             report += where + error + "\n";
             continue;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoder_calls.h"
+#include "image_mode.h"
 #include "ink_images.h"
 #include "job_setup.h"
 #include "kest_render.h"
@@ -163,6 +164,8 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
     std::vector<page_plan> plans;
     if (!plan_pages(doc, pages, s, &enc, &plans))
         return -1;
+    if (s->is_image_mode)
+        return print_image_mode(doc, s, &enc, h->workdir, base_name(pdf_path));
 
     auto record = std::make_unique<device_record>();
     LPDEVDATA dev = &record->dev;
@@ -271,8 +274,6 @@ int VELORA_Print_StartRender(void *handle, int mode, const char *pdf_path, const
     }
     if (render_stop_requested())
         return 0;
-    if (h->setting.is_image_mode)
-        fprintf(stderr, "DEBUG: Image mode asked; the pages are sent as bands.\n");
     kest_document *doc = kest_document_open(pdf_path, password && password[0] ? password : nullptr);
     if (!doc) {
         fprintf(stderr, "ERROR: Unable to open the document for printing.\n");

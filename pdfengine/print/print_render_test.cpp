@@ -110,6 +110,17 @@ TEST_F(PrintRender, ColourJobsCarryRgbRasters)
     EXPECT_EQ(compare_stream_pages(r.stream, fixture("photo.pdf"), 1, 300, kest_colour_rgb), "");
 }
 
+TEST_F(PrintRender, ImageModePrintsHalfResolutionPagesAtTwiceTheirSize)
+{
+    Velora_PrintSetting s = grey_settings(600);
+    s.is_image_mode = true;
+    Rendered r = render(fixture("mixed.pdf"), s);
+    EXPECT_EQ(r.pages, 5) << r.log;
+    // 600 dpi device: image-mode resolution 300, page images at 150 dpi.
+    EXPECT_EQ(compare_stream_pages(r.stream, fixture("mixed.pdf"), 5, 150, kest_colour_grey, 1, 2),
+              "");
+}
+
 TEST_F(PrintRender, PaperOfEachPageOfAMixedDocument)
 {
     Rendered r = render(fixture("mixed.pdf"), grey_settings(300));

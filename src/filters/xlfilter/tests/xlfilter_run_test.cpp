@@ -216,6 +216,18 @@ TEST_F(Xlfilter, ColourQueuePrintsRgbAndKeepsTheDeviceAwake)
     EXPECT_NE(job.log.find("DEBUG: Thread_status: "), std::string::npos);
 }
 
+TEST_F(Xlfilter, ImageModeQueue)
+{
+    // A 600 dpi device in image mode: page images at 150 dpi, drawn twice as large.
+    std::string ppd = ppd_for(model_mirra);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("text.pdf"), "PrintMode=ImageMode ColorModel=Grayscale", false, ppd);
+    ASSERT_EQ(job.status, 0) << job.log;
+    EXPECT_EQ(compare_stream_pages(job.stream, fixture("text.pdf"), 3, 150, kest_colour_grey, 1, 2),
+              "");
+    expect_no_temp_files("image mode");
+}
+
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
 {
     Job job = run(fixture("long120.pdf"), "ColorModel=Grayscale", true);
