@@ -410,8 +410,10 @@ PageResult print_page(Job &j, int index)
     /* Long-edge feed: the device takes the sheet sideways, so the canvas is turned. */
     const int width = longEdge ? l.imageHeight : l.imageWidth;
     const int height = longEdge ? l.imageWidth : l.imageHeight;
+    /* The whole page is drawn: it is fitted with its own proportions, also
+     * when it was cut to the device's largest paper. */
     int renderW = 0, renderH = 0;
-    GetTargetPaperWHWithRotation(width, height, l.pageWidth, l.pageHeight, &renderW, &renderH, rotation);
+    GetTargetPaperWHWithRotation(width, height, pw, ph, &renderW, &renderH, rotation);
     fprintf(stderr, "DEBUG: renderWidth = %d, renderHeight = %d\n", renderW, renderH);
 
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);

@@ -1,0 +1,57 @@
+#!/bin/sh
+# gdifilter (its stream discarded) beside Ghostscript plus jbigkit on the
+# same PDFs in an optimised build: the peer renders every page at 600 dpi
+# into a bi-level PBM (gs -sDEVICE=pbmraw -r600) and codes each with
+# pbmtojbg, which is what gdifilter does with its own renderer, screening and
+# JBIG coder. Prints both times, their ratio and both peak memories.
+#   BUILD_DIR  build folder (default: build-bench beside the checkout)
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD_DIR:-$ROOT/../build-bench}
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/dev/null
+cmake --build "$BUILD" --target gdifilter GdiColorLib kest_fixtures kest_ppds -j2 >/dev/null
+FIX="$BUILD/tests/fixtures"
+PPDS="$BUILD/ppd/generated"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT INT TERM
+
+# The colour library where the installed filter looks for it, below a staging root.
+ROOTFS="$WORK/root"
+COLORLIB_DIR=$(sed -n 's/^#define KEST_COLORLIB_DIR "\(.*\)"$/\1/p' "$BUILD/generated/kest_paths_config.h")
+mkdir -p "$ROOTFS$COLORLIB_DIR" "$WORK/tmp" "$WORK/pages"
+ln -s "$BUILD/colorlib/libGdiColorLib.so" "$ROOTFS$COLORLIB_DIR/libGdiColorLib.so"
+
+# Prints "seconds peak-KiB" of a command (the peak of its largest process).
+measure() {
+    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/log" || {
+        echo "failed: $*" >&2
+        tail -5 "$WORK/log" >&2
+        exit 1
+    }
+    cat "$WORK/time"
+}
+
+# The peer: every page to PBM, then every PBM to JBIG.
+cat >"$WORK/peer.sh" <<'PEER'
+set -e
+rm -f "$2"/*
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r600 -sOutputFile="$2/p%04d.pbm" "$1"
+for p in "$2"/*.pbm; do pbmtojbg "$p" "$p.jbg"; done
+PEER
+
+printf '%-12s %-7s %5s %11s %9s %8s %12s %12s\n' document queue pages gdifilter_s peer_s peer/gdi gdi_peak_MiB peer_peak_MiB
+for spec in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 photo.pdf:kest-gj200 \
+            mixed.pdf:kest-gj200 text.pdf:kest-gk310 photo.pdf:kest-gk310; do
+    pdf=${spec%%:*}
+    ppd=${spec#*:}
+    pages=$(qpdf --show-npages "$FIX/$pdf")
+    set -- $(measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$PPDS/$ppd.ppd" TMPDIR="$WORK/tmp" \
+        "$BUILD/src/filters/gdi_filter/gdifilter/gdifilter" 1 bench doc 1 "" "$FIX/$pdf")
+    gdi_s=$1 gdi_kb=$2
+    set -- $(measure sh "$WORK/peer.sh" "$FIX/$pdf" "$WORK/pages")
+    peer_s=$1 peer_kb=$2
+    awk -v d="$pdf" -v q="${ppd#kest-}" -v p="$pages" -v gs="$gdi_s" -v ps="$peer_s" -v gk="$gdi_kb" -v pk="$peer_kb" \
+        'BEGIN { printf "%-12s %-7s %5d %11.2f %9.2f %8.2f %12.1f %12.1f\n", d, q, p, gs, ps, (gs > 0 ? ps / gs : 0), gk / 1024, pk / 1024 }'
+done
+echo "peer/gdi above 1: gdifilter is faster. gj200 sends 1-bit pages, gk310 (kilda) 2-bit pages."
+echo "Peaks are the largest resident set of one process."

@@ -1,0 +1,303 @@
+// Real PDFs printed by the gdifilter program for every command family and
+// the kilda series; every page of the stream is decoded with jbigkit and
+// compared with the same page rendered and screened directly.
+#include "gdifilter_run.h"
+#include "reference_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace gdifilter_test {
+namespace {
+
+const uint16_t kImgWidthM = 0x0C, kVideoWidthM = 0x11;
+
+class Print : public ::testing::Test {
+public:
+    Sandbox box;
+    // Queues of every command family. The product table has no model of
+    // family C and none of family Z outside the kilda series: their PPDs are
+    // ours with a model name of those lists.
+    Queue familyC() { return {box.ppdAs(generatedPpd("kest-gj200.ppd"), "Kest Velora G110"), gdi::Family::C}; }
+    Queue familyZ() { return {box.ppdAs(generatedPpd("kest-gk300.ppd"), "Kest Velora VL210"), gdi::Family::Z}; }
+    Queue kilda() { return {generatedPpd("kest-gk310.ppd"), gdi::Family::Z}; }
+    Queue kildaManualDuplex() { return {generatedPpd("kest-gk300.ppd"), gdi::Family::Z}; }
+    Queue familyM() { return {generatedPpd("kest-gj200.ppd"), gdi::Family::M}; }
+
+    gdi::Job read(const FilterRun &r, const Queue &q)
+    {
+        gdi::Job job;
+        std::string error;
+        EXPECT_EQ(0, r.status) << r.log;
+        EXPECT_TRUE(gdi::readStream(r.stream, q.family, job, error)) << error;
+        EXPECT_TRUE(r.leftFiles.empty()) << r.leftFiles.front();
+        EXPECT_NE(std::string::npos, r.log.find("INFO: Ready to print.\n"));
+        return job;
+    }
+};
+
+int bitsOf(const gdi::Page &p, const gdi::Job &job)
+{
+    if (job.family == gdi::Family::M)
+        return p.paramsM.at(kImgWidthM) == 2 * p.paramsM.at(kVideoWidthM) ? 2 : 1;
+    return (p.depthPackingCompression & 0x05) == 0x05 ? 2 : 1; // kilda series, two bits
+}
+
+// The stream page shows PDF page `index` (from 0) turned by `rotation`.
+void expectPage(const gdi::Job &job, size_t at, const std::string &pdf, int index, int rotation,
+                Screening s = Screening())
+{
+    SCOPED_TRACE("stream page " + std::to_string(at + 1) + " = PDF page " + std::to_string(index + 1));
+    ASSERT_LT(at, job.pages.size());
+    const gdi::Page &p = job.pages[at];
+    EXPECT_TRUE(p.formFeed || job.family == gdi::Family::M);
+    s.bits = bitsOf(p, job);
+    const int width = static_cast<int>(p.image.width) / s.bits, height = static_cast<int>(p.image.height);
+    gdi::BilevelImage want = referencePage(pdf, index, width, height, rotation, s);
+    ASSERT_EQ(p.image.width, want.width);
+    EXPECT_TRUE(p.image.samePixels(want));
+    EXPECT_NE(std::count(want.bits.begin(), want.bits.end(), 0), static_cast<long>(want.bits.size()))
+        << "the page has ink";
+}
+
+void expectBlank(const gdi::Job &job, size_t at)
+{
+    ASSERT_LT(at, job.pages.size());
+    const auto &bits = job.pages[at].image.bits;
+    EXPECT_EQ(std::count(bits.begin(), bits.end(), 0), static_cast<long>(bits.size())) << "page " << at + 1;
+}
+
+struct FamilyCase {
+    const char *name;
+    Queue (Print::*queue)();
+    int a4Code;
+    int resolution; // as the page specification carries it
+};
+
+class EveryFamily : public Print, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(EveryFamily, TextDocumentPrintsPageForPage)
+{
+    const FamilyCase &c = GetParam();
+    Queue q = (this->*c.queue)();
+    gdi::Job job = read(box.run(q, "", fixture("text.pdf")), q);
+    ASSERT_EQ(3u, job.pages.size());
+    for (int i = 0; i < 3; i++) {
+        expectPage(job, i, fixture("text.pdf"), i, 0);
+        EXPECT_EQ(c.a4Code, job.pages[i].paperSize);
+        EXPECT_EQ(c.resolution, job.pages[i].resolutionX);
+        EXPECT_EQ(1, job.pages[i].copies);
+    }
+    EXPECT_TRUE(job.endOfJob);
+    EXPECT_EQ(0, job.machineDuplexCommands + job.manualDuplexCommands);
+}
+
+const FamilyCase kFamilies[] = {
+    {"C", &Print::familyC, 1, 60},
+    {"Z", &Print::familyZ, 1, 60},
+    {"kilda", &Print::kilda, 1, 60},
+    {"M", &Print::familyM, 9, 600},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdifilter, EveryFamily, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Print, PhotoOnTheKildaSeriesInTwoBits)
+{
+    gdi::Job job = read(box.run(kilda(), "", fixture("photo.pdf")), kilda());
+    ASSERT_EQ(1u, job.pages.size());
+    EXPECT_EQ(2, bitsOf(job.pages[0], job));
+    expectPage(job, 0, fixture("photo.pdf"), 0, 0);
+}
+
+TEST_F(Print, MixedSizesTakeTheirPaperCodes)
+{
+    // A4, Letter and A5 are table sizes. The queues take at most 612 x 1008
+    // points: A3 is printed on the largest table paper the job names
+    // (PageSize=Legal) or, without one, on its sides cut to the limits, which
+    // makes A4 landscape 612 x 595, a custom size. The whole page is shown.
+    gdi::Job job = read(box.run(familyM(), "", fixture("mixed.pdf")), familyM());
+    ASSERT_EQ(5u, job.pages.size());
+    const int codes[] = {9, 1, 11, 5, 0};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(codes[i], job.pages[i].paperSize) << i;
+        EXPECT_EQ(codes[i] == 0 ? 17u : 14u, job.pages[i].paramOrderM.size());
+        expectPage(job, i, fixture("mixed.pdf"), i, 0);
+    }
+    gdi::Job kJob = read(box.run(kilda(), "PageSize=Legal", fixture("mixed.pdf")), kilda());
+    ASSERT_EQ(5u, kJob.pages.size());
+    EXPECT_EQ(4, kJob.pages[3].paperSize);
+    expectPage(kJob, 3, fixture("mixed.pdf"), 3, 0);
+}
+
+TEST_F(Print, LandscapeAndRotatedPagesAreCustomPaperOnFamilyC)
+{
+    for (const char *name : {"landscape.pdf", "rotate90.pdf"}) {
+        SCOPED_TRACE(name);
+        gdi::Job job = read(box.run(familyC(), "", fixture(name)), familyC());
+        ASSERT_EQ(2u, job.pages.size());
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(255, job.pages[i].paperSize);
+            EXPECT_TRUE(job.pages[i].customPaper);
+            EXPECT_EQ(612 * 600 / 72, job.pages[i].physicalW); // cut to the widest paper
+            EXPECT_EQ(595 * 600 / 72, job.pages[i].physicalH);
+            expectPage(job, i, fixture(name), i, 0);
+        }
+    }
+}
+
+TEST_F(Print, LongDocumentFromStandardInput)
+{
+    FilterRun r = box.run(familyZ(), "BlankSuppress=True", fixture("long120.pdf"), true);
+    gdi::Job job = read(r, familyZ());
+    ASSERT_EQ(120u, job.pages.size());
+    for (int i = 0; i < 120; i += 17)
+        expectPage(job, i, fixture("long120.pdf"), i, 0);
+    EXPECT_EQ(120, job.pages.back().pageNum);
+    EXPECT_NE(std::string::npos, r.log.find("PAGE: 120 1\n"));
+    EXPECT_EQ(1, job.count("TONER_PARAM_36"));
+    EXPECT_NE(job.pjl.end(), std::find(job.pjl.begin(), job.pjl.end(), "@PJL SET BLANKSUPPRESS=ENABLE"));
+}
+
+TEST_F(Print, BlankSuppressionFollowsTheOptionValue)
+{
+    const struct {
+        const char *options;
+        const char *line;
+    } cases[] = {
+        {"BlankSuppress=True", "@PJL SET BLANKSUPPRESS=ENABLE"},
+        {"BlankSuppress=False", "@PJL SET BLANKSUPPRESS=DISABLE"},
+        {"noBlankSuppress", "@PJL SET BLANKSUPPRESS=DISABLE"},
+        {"", "@PJL SET BLANKSUPPRESS=DISABLE"}, // the PPD's default
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        gdi::Job job = read(box.run(familyZ(), c.options, fixture("letter.pdf")), familyZ());
+        EXPECT_NE(job.pjl.end(), std::find(job.pjl.begin(), job.pjl.end(), c.line));
+    }
+}
+
+TEST_F(Print, MachineDuplexTurnsEvenPagesAndAddsTheLastBack)
+{
+    for (Queue q : {familyC(), familyM()}) {
+        SCOPED_TRACE(q.ppd);
+        gdi::Job job = read(box.run(q, "Duplex=DuplexNoTumble", fixture("text.pdf")), q);
+        ASSERT_EQ(4u, job.pages.size());
+        expectPage(job, 0, fixture("text.pdf"), 0, 0);
+        expectPage(job, 1, fixture("text.pdf"), 1, 180);
+        expectPage(job, 2, fixture("text.pdf"), 2, 0);
+        expectBlank(job, 3);
+        if (q.family == gdi::Family::C) {
+            EXPECT_EQ(0x20, job.jobParam & 0x20);
+            EXPECT_EQ(3, job.machineDuplexCommands); // after pages 1 and 3, and at the end
+        }
+    }
+}
+
+TEST_F(Print, ManualDuplexSendsOneSideThenTheOther)
+{
+    // Family Z: odd pages, the turn-over command, the blank back of page 3
+    // and the even pages last first.
+    FilterRun r = box.run(familyZ(), "Duplex=DuplexNoTumble", fixture("text.pdf"));
+    gdi::Job job = read(r, familyZ());
+    ASSERT_EQ(4u, job.pages.size());
+    expectPage(job, 0, fixture("text.pdf"), 0, 0);
+    expectPage(job, 1, fixture("text.pdf"), 2, 0);
+    expectBlank(job, 2);
+    expectPage(job, 3, fixture("text.pdf"), 1, 0);
+    EXPECT_EQ(1, job.manualDuplexCommands);
+    EXPECT_EQ(0, job.jobParam & 0x20);
+    EXPECT_NE(std::string::npos, r.log.find("INFO:Turn the printed stack over and load it again\n"));
+    const auto manual = std::find(job.events.begin(), job.events.end(), "MANUAL_DUPLEX");
+    EXPECT_EQ(2, std::count(job.events.begin(), manual, "PAGE_SPEC"));
+
+    // The kilda series sends the even side first and the odd pages after the command.
+    gdi::Job kJob = read(box.run(kildaManualDuplex(), "Duplex=DuplexNoTumble", fixture("text.pdf")),
+                         kildaManualDuplex());
+    ASSERT_EQ(4u, kJob.pages.size());
+    expectPage(kJob, 0, fixture("text.pdf"), 1, 0);
+    expectBlank(kJob, 1);
+    expectPage(kJob, 2, fixture("text.pdf"), 0, 0);
+    expectPage(kJob, 3, fixture("text.pdf"), 2, 0);
+    EXPECT_EQ(1, kJob.manualDuplexCommands);
+    EXPECT_NE(kJob.pjl.end(), std::find(kJob.pjl.begin(), kJob.pjl.end(), "@PJL SET MANUALFEED=ON"));
+}
+
+TEST_F(Print, CollatedCopiesAreReplayedUncollatedAreCounted)
+{
+    FilterRun collated = box.run(familyM(), "Collate=True", fixture("text.pdf"), false, "2");
+    gdi::Job job = read(collated, familyM());
+    ASSERT_EQ(6u, job.pages.size());
+    for (int i = 0; i < 6; i++) {
+        expectPage(job, i, fixture("text.pdf"), i % 3, 0);
+        EXPECT_EQ(1, job.pages[i].copies);
+    }
+    EXPECT_NE(std::string::npos, collated.log.find("PAGE: 3 2\n"));
+
+    gdi::Job plain = read(box.run(familyM(), "Collate=False", fixture("text.pdf"), false, "2"), familyM());
+    ASSERT_EQ(3u, plain.pages.size());
+    EXPECT_EQ(2, plain.pages[0].copies);
+}
+
+TEST_F(Print, KildaAt1200DpiInOneBit)
+{
+    gdi::Job job = read(box.run(kilda(), "DPI1200=True", fixture("letter.pdf")), kilda());
+    ASSERT_EQ(1u, job.pages.size());
+    const gdi::Page &p = job.pages[0];
+    EXPECT_EQ(120, p.resolutionX);
+    EXPECT_EQ(2, p.paperSize);
+    EXPECT_EQ(1, bitsOf(p, job));
+    EXPECT_EQ(2u * 4864, p.image.width);
+    EXPECT_EQ(2u * 6368, p.image.height);
+    Screening s;
+    s.dpiMode = 1;
+    expectPage(job, 0, fixture("letter.pdf"), 0, 0, s);
+}
+
+TEST_F(Print, FamilyMWithDpi1200SendsTwoBitsAt600Dpi)
+{
+    gdi::Job job = read(box.run(familyM(), "DPI1200=True", fixture("letter.pdf")), familyM());
+    ASSERT_EQ(1u, job.pages.size());
+    EXPECT_EQ(2, bitsOf(job.pages[0], job));
+    EXPECT_EQ(600, job.pages[0].resolutionX);
+    Screening s;
+    s.dpiMode = 1;
+    expectPage(job, 0, fixture("letter.pdf"), 0, 0, s);
+}
+
+TEST_F(Print, CustomPaperOnTheKildaSeries)
+{
+    gdi::Job job = read(box.run(kilda(), "PageSize=Custom.400x600", fixture("letter.pdf")), kilda());
+    ASSERT_EQ(1u, job.pages.size());
+    const gdi::Page &p = job.pages[0];
+    EXPECT_EQ(0, p.paperSize);
+    EXPECT_TRUE(p.customPaper);
+    EXPECT_EQ(400 * 600 / 72, p.physicalW);
+    EXPECT_EQ(600 * 600 / 72, p.physicalH);
+    EXPECT_EQ(0, p.printableW % 32);
+    expectPage(job, 0, fixture("letter.pdf"), 0, 0);
+}
+
+TEST_F(Print, JobAndPageFieldsFromTheOptions)
+{
+    // Toner save forces density 0; thick media outside the kilda series
+    // comes from tray 1 whatever the job asks.
+    gdi::Job job = read(box.run(familyZ(), "TonerMode=True MediaType=Thick1 InputSlot=Tray2 Density=4",
+                                fixture("letter.pdf")),
+                        familyZ());
+    ASSERT_EQ(1u, job.pages.size());
+    EXPECT_EQ(0, job.density);
+    EXPECT_EQ(9, job.pages[0].mediaType);
+    EXPECT_EQ(1, job.pages[0].tray);
+    EXPECT_EQ(17, job.jobId);
+
+    gdi::Job thin = read(box.run(familyZ(), "MediaType=Thin InputSlot=Tray2 Density=4", fixture("letter.pdf")),
+                         familyZ());
+    ASSERT_EQ(1u, thin.pages.size());
+    EXPECT_EQ(4, thin.density);
+    EXPECT_EQ(4, thin.pages[0].tray);
+}
+
+} // namespace
+} // namespace gdifilter_test
