@@ -238,16 +238,25 @@ TEST_F(Xlfilter, LongDocumentFromStandardInput)
 
 TEST_F(Xlfilter, BadInputFailsWithAClearErrorAndNoStream)
 {
-    for (const char *name :
-         {"empty.pdf", "truncated.pdf", "notpdf.pdf", "encrypted.pdf", "huge.pdf"}) {
+    struct Case {
+        const char *name;
+        const char *error;
+    } cases[] = {
+        {"empty.pdf", "ERROR: The print file is empty or cannot be read.\n"},
+        {"truncated.pdf", "ERROR: Unable to read the PDF document.\n"},
+        {"notpdf.pdf", "ERROR: Unable to read the PDF document.\n"},
+        {"encrypted.pdf", "ERROR: Unable to read the PDF document.\n"},
+        {"huge.pdf", "ERROR: Page 1 is too large to print (120000 x 120000 pixels at 600 x 600 dpi).\n"},
+    };
+    for (const auto &c : cases) {
         for (bool from_stdin : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (from_stdin ? " on stdin" : " as file"));
-            Job job = run(fixture(name), "", from_stdin);
+            SCOPED_TRACE(std::string(c.name) + (from_stdin ? " on stdin" : " as file"));
+            Job job = run(fixture(c.name), "", from_stdin);
             EXPECT_EQ(job.status, 1);
-            EXPECT_NE(job.log.find("\nERROR: "), std::string::npos) << job.log;
+            EXPECT_NE(job.log.find(c.error), std::string::npos) << job.log;
             EXPECT_TRUE(job.stream.empty()) << job.stream.size() << " bytes";
             EXPECT_LT(job.seconds, 60);
-            expect_no_temp_files(name);
+            expect_no_temp_files(c.name);
         }
     }
 }
