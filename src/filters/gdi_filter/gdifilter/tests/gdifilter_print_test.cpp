@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fstream>
 
 namespace gdifilter_test {
 namespace {
@@ -297,6 +299,45 @@ TEST_F(Print, JobAndPageFieldsFromTheOptions)
     ASSERT_EQ(1u, thin.pages.size());
     EXPECT_EQ(4, thin.density);
     EXPECT_EQ(4, thin.pages[0].tray);
+}
+
+TEST_F(Print, CancelledJobEndsTheDocumentAndLeavesNoFile)
+{
+    // Collated copies from standard input: the input copy and the collate
+    // cache both exist when SIGTERM arrives. (Family M ends a job cancelled
+    // during a render without the end-of-document commands.)
+    std::vector<std::string> args = {"gdifilter", "17", "alice", "report", "2", "Collate=True"};
+    Queue q = familyC();
+    FilterRun r = box.runArgs(args, {{"PPD", q.ppd}}, fixture("long120.pdf"), "PAGE: 3 2\n");
+    gdi::Job job = read(r, q);
+    EXPECT_GE(job.pages.size(), 3u);
+    EXPECT_LT(job.pages.size(), 120u); // the replay of the copies is skipped too
+    EXPECT_TRUE(job.endOfJob);
+    for (size_t i = 0; i < job.pages.size(); i++)
+        EXPECT_TRUE(job.pages[i].image.width > 0);
+}
+
+TEST(Queues, HostBasedModelsRunGdifilter)
+{
+    int hostBased = 0;
+    DIR *d = opendir(KEST_GENERATED_PPD_DIR);
+    ASSERT_NE(nullptr, d);
+    while (dirent *e = readdir(d)) {
+        std::ifstream in(std::string(KEST_GENERATED_PPD_DIR) + "/" + e->d_name);
+        std::string line, filter;
+        bool gdi = false;
+        while (std::getline(in, line)) {
+            gdi = gdi || line.rfind("*cupsIPPReason PlatForm/", 0) == 0;
+            if (line.rfind("*cupsFilter2:", 0) == 0)
+                filter = line;
+        }
+        if (gdi) {
+            hostBased++;
+            EXPECT_NE(std::string::npos, filter.find(" gdifilter\"")) << e->d_name << ": " << filter;
+        }
+    }
+    closedir(d);
+    EXPECT_GE(hostBased, 3);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +109,7 @@ FilterRun Sandbox::run(const Queue &q, const std::string &options, const std::st
 }
 
 FilterRun Sandbox::runArgs(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
-                     const std::string &stdinFile)
+                           const std::string &stdinFile, const std::string &cancelAfter)
 {
     const std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
     pid_t pid = fork();
@@ -134,7 +135,16 @@ FilterRun Sandbox::runArgs(const std::vector<std::string> &args, const std::map<
     }
     FilterRun r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool cancelled = cancelAfter.empty();
+    while (waitpid(pid, &status, cancelled ? 0 : WNOHANG) == 0) {
+        std::vector<uint8_t> log = readAll(errPath);
+        if (std::string(log.begin(), log.end()).find(cancelAfter) != std::string::npos) {
+            kill(pid, SIGTERM);
+            cancelled = true;
+        } else {
+            usleep(20000);
+        }
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.stream = readAll(outPath);
     std::vector<uint8_t> log = readAll(errPath);

@@ -40,8 +40,9 @@ public:
     // standard input from `input`.
     FilterRun run(const Queue &q, const std::string &options, const std::string &input, bool onStdin = false,
             const std::string &copies = "1");
+    // With `cancelAfter`, the job gets SIGTERM once its log holds that text.
     FilterRun runArgs(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
-                const std::string &stdinFile);
+                      const std::string &stdinFile, const std::string &cancelAfter = "");
 
     const std::string &root() const { return root_; }
 
