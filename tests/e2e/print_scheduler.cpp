@@ -296,6 +296,25 @@ bool PrintScheduler::cancel(int job)
     return run("cancel -h " + server_ + ' ' + std::to_string(job)) == 0;
 }
 
+bool PrintScheduler::wait_programs_ended(int timeout_seconds) const
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    for (;;) {
+        bool running = false;
+        for (const std::string &pid : files_in("/proc", "")) {
+            char exe[4096];
+            ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1);
+            if (n > 0 && std::string(exe, static_cast<size_t>(n)).rfind(dir_ + "/", 0) == 0)
+                running = true;
+        }
+        if (!running)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        pause_briefly();
+    }
+}
+
 std::vector<std::string> PrintScheduler::leftover_temp_files() const
 {
     return files_in(dir_ + "/spool/tmp", "");

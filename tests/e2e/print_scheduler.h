@@ -40,6 +40,9 @@ public:
     bool wait_printing(const Queue &queue, int job, int timeout_seconds = 120);
     bool cancel(int job);
 
+    // Waits until none of our staged programs runs any more.
+    bool wait_programs_ended(int timeout_seconds = 30) const;
+
     Queue &queue(const std::string &name);
     // Files the filters left in the scheduler's temporary folder.
     std::vector<std::string> leftover_temp_files() const;
