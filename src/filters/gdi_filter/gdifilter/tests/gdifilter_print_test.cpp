@@ -77,6 +77,8 @@ struct FamilyCase {
     int resolution; // as the page specification carries it
 };
 
+void PrintTo(const FamilyCase &c, std::ostream *os) { *os << c.name; }
+
 class EveryFamily : public Print, public ::testing::WithParamInterface<FamilyCase> {};
 
 TEST_P(EveryFamily, TextDocumentPrintsPageForPage)
