@@ -1,6 +1,57 @@
 /* DeltaRow compression (PCL XL eDeltaRowCompression) of raster rows. */
 #include "encoder_internal.h"
 
+namespace {
+
+const uint64_t kOnes = 0x0101010101010101ULL;
+const uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t load8(const unsigned char *p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+/* Bytes of the word that differ from the seed are non-zero in the result.
+ * Byte order is that of memory on a little-endian machine. */
+uint64_t diff8(const unsigned char *src, const unsigned char *seed, int i)
+{
+    return load8(src + i) ^ load8(seed + i);
+}
+
+/* Index of the first byte at or after `i` that differs from the seed; `len`
+ * when the rest of the row is unchanged. Eight bytes are compared at once. */
+int next_change(const unsigned char *src, const unsigned char *seed, int i, int len)
+{
+    for (; i + 8 <= len; i += 8) {
+        uint64_t d = diff8(src, seed, i);
+        if (d)
+            return i + __builtin_ctzll(d) / 8;
+    }
+    while (i < len && src[i] == seed[i])
+        i++;
+    return i;
+}
+
+/* Length of the run of changed bytes starting at `i` (which differs), at
+ * most 8: a replacement carries 8 bytes at most. */
+int changed_run(const unsigned char *src, const unsigned char *seed, int i, int len)
+{
+    if (i + 8 <= len) {
+        uint64_t d = diff8(src, seed, i);
+        /* Flags the zero (unchanged) bytes; the lowest flag is exact. */
+        uint64_t same = (d - kOnes) & ~d & kHighs;
+        return same ? __builtin_ctzll(same) / 8 : 8;
+    }
+    int end = i;
+    while (end < len && end - i < 8 && src[end] != seed[end])
+        end++;
+    return end - i;
+}
+
+}  // namespace
+
 extern "C" {
 
 int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int offset)
@@ -17,34 +68,30 @@ int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int off
     return n + count;
 }
 
+/* Runs of changed bytes become replacements of at most 8 bytes. A run cut
+ * at 8 bytes is followed by the next at offset 0; a run ended by an
+ * unchanged byte counts that byte in the next offset. */
 int DeltaOneLine(unsigned char *dst, const unsigned char *src, int len, unsigned char *seed)
 {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte positions assume little endian");
     int n = 2;
-    int offset = 0;    /* bytes since the end of the last replacement */
-    int runStart = 0;
-    int runLen = 0;
-    for (int i = 0; i < len; i++) {
-        if (src[i] == seed[i]) {
-            if (runLen > 0) {
-                n += SetM3Copy(dst + n, runLen, src + runStart, offset);
-                runLen = 0;
-                offset = 1;
-            } else {
-                offset++;
-            }
-            continue;
-        }
-        seed[i] = src[i];
-        if (runLen++ == 0)
-            runStart = i;
-        if (runLen == 8) {
-            n += SetM3Copy(dst + n, runLen, src + runStart, offset);
-            runLen = 0;
-            offset = 0;
+    int offset = 0;    /* unchanged bytes since the end of the last replacement */
+    int i = 0;
+    while (i < len) {
+        int start = next_change(src, seed, i, len);
+        offset += start - i;
+        if (start == len)
+            break;
+        int run = changed_run(src, seed, start, len);
+        memcpy(seed + start, src + start, (size_t)run);
+        n += SetM3Copy(dst + n, run, src + start, offset);
+        i = start + run;
+        offset = 0;
+        if (run < 8 && i < len) {
+            i++;    /* the unchanged byte that ended the run */
+            offset = 1;
         }
     }
-    if (runLen > 0)
-        n += SetM3Copy(dst + n, runLen, src + runStart, offset);
     dst[0] = (unsigned char)((n - 2) & 0xFF);
     dst[1] = (unsigned char)(((n - 2) >> 8) & 0xFF);
     return n;

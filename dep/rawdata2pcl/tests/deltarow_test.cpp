@@ -2,6 +2,7 @@
 // every shape decoded back by the independent reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "pclxl_reader.h"
@@ -67,6 +68,81 @@ TEST(PclxlDeltaRow, ReaderRebuildsEveryRowShape)
         std::string err;
         ASSERT_EQ(pclxl::decode_delta_row(encoded.data(), encoded.size(), decoded, &err), encoded.size()) << err;
         ASSERT_EQ(decoded, row) << "trial " << trial;
+    }
+}
+
+// The row compared a byte at a time, as the command rules read: the encoder
+// compares eight bytes at once and must give exactly these bytes.
+Bytes bytewise_delta_row(const Bytes &row, const Bytes &seed)
+{
+    Bytes out = {0, 0};
+    auto copy = [&](size_t start, size_t count, size_t offset) {
+        out.push_back((uint8_t)(((count - 1) << 5) | std::min<size_t>(offset, 31)));
+        if (offset >= 31) {
+            size_t rest = offset - 31;
+            for (; rest >= 255; rest -= 255)
+                out.push_back(255);
+            out.push_back((uint8_t)rest);
+        }
+        out.insert(out.end(), row.begin() + (long)start, row.begin() + (long)(start + count));
+    };
+    size_t offset = 0, start = 0, run = 0;
+    for (size_t i = 0; i < row.size(); i++) {
+        if (row[i] == seed[i]) {
+            if (run) {
+                copy(start, run, offset);
+                run = 0;
+                offset = 1;
+            } else {
+                offset++;
+            }
+            continue;
+        }
+        if (run++ == 0)
+            start = i;
+        if (run == 8) {
+            copy(start, run, offset);
+            run = 0;
+            offset = 0;
+        }
+    }
+    if (run)
+        copy(start, run, offset);
+    out[0] = (uint8_t)((out.size() - 2) & 0xFF);
+    out[1] = (uint8_t)((out.size() - 2) >> 8);
+    return out;
+}
+
+TEST(PclxlDeltaRow, WordCompareGivesTheBytewiseCommands)
+{
+    std::mt19937 rng(99);
+    // Rows whose length is not a multiple of 8, changes in the last byte,
+    // runs across word edges, unchanged bytes at every position of a word,
+    // and rows that start at odd addresses.
+    for (size_t len = 1; len <= 70; len++) {
+        for (int shape = 0; shape < 40; shape++) {
+            Bytes seed(len), row(len);
+            for (size_t i = 0; i < len; i++)
+                seed[i] = (uint8_t)(rng() % 3);
+            for (size_t i = 0; i < len; i++) {
+                bool change = shape == 0 ? i == len - 1
+                            : shape == 1 ? i != len / 2
+                            : shape == 2 ? true
+                            : (int)(rng() % 40) < shape;
+                row[i] = change ? (uint8_t)(seed[i] + 1 + rng() % 200) : seed[i];
+            }
+            Bytes expect = bytewise_delta_row(row, seed);
+            size_t shift = rng() % 8;
+            Bytes src(shift), work(shift);
+            src.insert(src.end(), row.begin(), row.end());
+            work.insert(work.end(), seed.begin(), seed.end());
+            Bytes out(PCLXL_DELTA_ROW_MAX(len));
+            int n = DeltaOneLine(out.data(), src.data() + shift, (int)len, work.data() + shift);
+            out.resize((size_t)n);
+            ASSERT_EQ(out, expect) << "length " << len << ", shape " << shape;
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), work.begin() + (long)shift))
+                << "length " << len << ", shape " << shape << ": the seed becomes the row";
+        }
     }
 }
 
