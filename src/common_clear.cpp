@@ -1,5 +1,6 @@
 // Syslog audit lines, secure clearing and the registry of temporary files.
 #include "common.h"
+#include "kest_fdio.h"
 
 #include <cups/cups.h>
 
@@ -45,20 +46,6 @@ void write_syslog(const char *ident, char *line)
     openlog(ident, LOG_CONS, LOG_LOCAL0);
     syslog(LOG_INFO, "%s", line);
     closelog();
-}
-
-bool write_all(int fd, const unsigned char *data, size_t len)
-{
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= (size_t)n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -124,7 +111,7 @@ long OverWriteFile(const char *path, unsigned char fill)
     off_t length = lseek(fd, 0, SEEK_END);
     bool ok = length >= 0 && lseek(fd, 0, SEEK_SET) == 0;
     for (off_t i = 0; ok && i < length / (off_t)kClearBlock + 1; i++)
-        ok = write_all(fd, block, sizeof block);
+        ok = kest_write_all(fd, block, sizeof block);
     ok = ok && fsync(fd) == 0;
     if (close(fd) != 0)
         ok = false;

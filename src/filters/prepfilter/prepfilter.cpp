@@ -11,25 +11,12 @@
 #include <unistd.h>
 
 #include "common.h"
+#include "kest_fdio.h"
 #include "kest_paths.h"
 
 namespace {
 
 const size_t kBlock = 8192;
-
-bool write_all(int fd, const char *data, size_t len)
-{
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 /* Copies the job's document (argv[6] or standard input) into a registered
  * temporary file. Returns false after logging. */
@@ -51,7 +38,7 @@ bool copy_input(prepfilter_context *ctx)
     ssize_t n;
     bool ok = true;
     while (ok && (n = cupsFileRead(in, block, sizeof block)) > 0)
-        ok = write_all(fd, block, static_cast<size_t>(n));
+        ok = kest_write_all(fd, block, static_cast<size_t>(n));
     if (close(fd) != 0)
         ok = false;
     cupsFileClose(in);
@@ -67,16 +54,7 @@ bool copy_to_stdout(const char *path)
         fprintf(stderr, "DEBUG: Failed to open cups temp file with error %d(%s)\n", errno, strerror(errno));
         return false;
     }
-    char block[kBlock];
-    ssize_t n;
-    bool ok = true;
-    while (ok && (n = read(fd, block, sizeof block)) != 0) {
-        if (n < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        ok = write_all(STDOUT_FILENO, block, static_cast<size_t>(n));
-    }
+    bool ok = kest_copy_fd(fd, STDOUT_FILENO);
     close(fd);
     if (!ok)
         fprintf(stderr, "ERROR: Unable to write the document: %s\n", strerror(errno));

@@ -17,6 +17,7 @@
 #include "common.h"
 #include "dammy.h"
 #include "job_status.h"
+#include "kest_fdio.h"
 #include "kest_paths.h"
 #include "rawdata2pcl.h"
 #include "velora_print_context.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr size_t kPathSize = 1024;
-constexpr size_t kCopyBlock = 8192;
 
 pid_t g_backend_pid = -1;
 
@@ -54,20 +54,6 @@ void cancel_job(int sig)
     (void)ignored;
 }
 
-bool write_all(int fd, const char *data, size_t len)
-{
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Standard input into a registered temporary file. False when the file cannot
 // be made or written; the path is kept so that the file is removed.
 bool copy_stdin(char *path, size_t size)
@@ -77,21 +63,7 @@ bool copy_stdin(char *path, size_t size)
         fprintf(stderr, "DEBUG: Unable to copy PDF file.\n");
         return false;
     }
-    char buf[kCopyBlock];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!write_all(fd, buf, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = kest_copy_fd(STDIN_FILENO, fd);
     close(fd);
     char shown[kPathSize];
     fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n",

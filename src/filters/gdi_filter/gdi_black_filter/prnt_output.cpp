@@ -1,6 +1,7 @@
 /* Output path of the command stream: device, collate cache and the two
  * manual-duplex caches; separators and checksums. */
 #include "prnt.h"
+#include "kest_fdio.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -29,22 +30,6 @@ int IsManDuplex = 0;
 
 namespace {
 
-/* Writes all bytes, across short writes and interrupted calls (the
- * keep-alive timer of slow devices interrupts writes). */
-bool write_all(int fd, const unsigned char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 bool cache_page(int fd, long *sizes, int index, const unsigned char *p, size_t n)
 {
     if (index < 0 || index >= GDI_CACHE_PAGES) {
@@ -52,7 +37,7 @@ bool cache_page(int fd, long *sizes, int index, const unsigned char *p, size_t n
                  "SendDataToFile() :: page %d beyond the manual duplex cache\n", g_page);
         return false;
     }
-    if (!write_all(fd, p, n))
+    if (!kest_write_all(fd, p, n))
         return false;
     sizes[index] += static_cast<long>(n);
     return true;
@@ -79,13 +64,13 @@ extern "C" int SendDataToFile(const void *pData, size_t count, int bCache)
     g_ismiddlepage = 1;
     bool ok = true;
     if (gSendDataToDevice == 1) {
-        ok = write_all(STDOUT_FILENO, p, count) && ok;
+        ok = kest_write_all(STDOUT_FILENO, p, count) && ok;
         if (gTempDataFile > 0)
-            ok = write_all(gTempDataFile, p, count) && ok;
+            ok = kest_write_all(gTempDataFile, p, count) && ok;
     }
     if (bCache == 1) {
         if (gCollateFile > 0)
-            ok = write_all(gCollateFile, p, count) && ok;
+            ok = kest_write_all(gCollateFile, p, count) && ok;
         if (gManualDuplexOddFile > 0 && g_page % 2 == 1)
             ok = cache_page(gManualDuplexOddFile, gOddNumberCacheSize, g_page / 2, p, count) && ok;
         if (gManualDuplexEvenFile > 0 && g_page > 0 && g_page % 2 == 0)
