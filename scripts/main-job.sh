@@ -1,13 +1,103 @@
-#!/bin/sh
-# Sets up a fresh Debian machine, builds the package and runs its main job.
-# For now the main job shows, for a bundled PPD and a CUPS option string,
-# which product the filters recognise and the job settings they resolve.
-set -eu
+#!/bin/bash
+# The main job, on a fresh Debian 12 machine as root: builds the package and
+# installs it, sets up a queue for a printer model (a PCL XL one unless told
+# otherwise) on the local CUPS scheduler whose device is a stand-in network
+# printer on 127.0.0.1, prints the bundled sample PDF, then tells where the
+# device stream is and writes a preview image of its first page decoded from
+# that stream. Where no scheduler can run, the filters are run one after the
+# other as CUPS runs them. Safe to run again.
+#   scripts/main-job.sh [MODEL] [LP_OPTIONS...]   (default kest-lx3100, no options)
+#   e.g. scripts/main-job.sh kest-gj200 -o Duplex=DuplexNoTumble -n 2
+set -euo pipefail
 cd "$(dirname "$0")/.."
+MODEL=${1:-kest-lx3100}
+[ $# -gt 0 ] && shift
 scripts/install-deps.sh
+
 BUILD=${BUILD_DIR:-build-main}
-cmake -S . -B "$BUILD" -DKEST_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$BUILD" -DKEST_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j2
-PPD=${1:-$BUILD/ppd/generated/kest-lx3100.ppd}
-OPTIONS=${2:-"PageSize=A4 Duplex=DuplexNoTumble ColorModel=Gray Collate=True Booklet=True Scale=1.5"}
-exec "$BUILD/tools/jobinfo/kest-jobinfo" "$PPD" "$OPTIONS"
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+PREFIX=$(setting KEST_PREFIX)
+FILTER_DIR=$(setting KEST_CUPS_FILTER_DIR)
+PPD_DIR=$(setting KEST_PPD_DIR)
+
+echo "== Making and installing the package"
+rm -rf "$BUILD/packages"
+cmake --build "$BUILD" --target kest_deb >/dev/null
+DEB=$(ls "$BUILD"/packages/kest-printer_*.deb)
+dpkg -i "$DEB" >/dev/null
+echo "installed $(dpkg-query -W -f='${Package} ${Version}' kest-printer) from $DEB"
+
+OUT=/var/tmp/kest-main-job
+QUEUE=$(echo "$MODEL" | tr '[:lower:]' '[:upper:]')
+SAMPLE=$PREFIX/share/sample.pdf
+STREAM=$OUT/$MODEL-stream.bin
+PREVIEW=$OUT/$MODEL-page1.png
+mkdir -p "$OUT"
+rm -f "$OUT"/stream-*.bin "$OUT"/stream-*.part "$STREAM" "$PREVIEW"
+
+scheduler_running() { lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }
+start_scheduler() {
+    scheduler_running && return 0
+    if [ -d /run/systemd/system ]; then
+        systemctl start cups || true
+    else
+        /usr/sbin/cupsd || true   # goes into the background by itself
+    fi
+    for _ in $(seq 1 50); do
+        scheduler_running && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+if start_scheduler; then
+    echo "== Printing $SAMPLE on queue $QUEUE through the CUPS scheduler"
+    # The device: a stand-in network printer that keeps what it receives.
+    "$BUILD/tools/preview/kest-device-sink" "$OUT" --once >"$OUT/sink.out" &
+    SINK=$!
+    trap 'kill $SINK 2>/dev/null || true' EXIT
+    for _ in $(seq 1 50); do
+        grep -q '^PORT=' "$OUT/sink.out" && break
+        sleep 0.1
+    done
+    PORT=$(sed -n 's/^PORT=//p' "$OUT/sink.out")
+    PPD_NAME=$(lpinfo -m | awk -v m="$MODEL.ppd" '$1 ~ ("(^|/)" m "$") { print $1; exit }')
+    [ -n "$PPD_NAME" ] || { echo "lpinfo -m does not list $MODEL.ppd" >&2; exit 1; }
+    lpadmin -p "$QUEUE" -E -v "socket://127.0.0.1:$PORT" -m "$PPD_NAME" \
+        -o printer-error-policy=abort-job 2>/dev/null
+    cupsenable "$QUEUE"
+    cupsaccept "$QUEUE"
+    echo "queue $QUEUE: PPD $PPD_NAME, device socket://127.0.0.1:$PORT"
+    lp -d "$QUEUE" -t "kest main job" "$@" "$SAMPLE"
+    for _ in $(seq 1 600); do
+        kill -0 "$SINK" 2>/dev/null || break
+        sleep 0.5
+    done
+    if kill -0 "$SINK" 2>/dev/null || [ ! -f "$OUT/stream-1.bin" ]; then
+        echo "the job did not reach the device; the scheduler's view:" >&2
+        lpstat -l -o "$QUEUE" >&2 || true
+        exit 1
+    fi
+    trap - EXIT
+    mv "$OUT/stream-1.bin" "$STREAM"
+else
+    echo "== No CUPS scheduler can run here: running the filters of $MODEL as CUPS would"
+    PPD_FILE=$PPD_DIR/$MODEL.ppd
+    # argv[0] is the queue name; PPD and DEVICE_URI as the scheduler sets them.
+    run_filter() {
+        local filter=$1
+        shift
+        PPD=$PPD_FILE DEVICE_URI=socket://127.0.0.1:9100 \
+            bash -c 'exec -a "$0" "$@"' "$QUEUE" "$FILTER_DIR/$filter" 1 root "kest main job" 1 "" "$@"
+    }
+    # The model's own filter (xlfilter or gdifilter) after prepfilter, as the PPD names them.
+    FILTER=$(sed -n 's/^\*cupsFilter2: "[^"]* [^"]* [0-9]* \([^"]*\)"/\1/p' "$PPD_FILE")
+    run_filter prepfilter "$SAMPLE" 2>"$OUT/prepfilter.log" | run_filter "$FILTER" 2>"$OUT/$FILTER.log" >"$STREAM"
+fi
+
+echo "== Result"
+echo "device stream: $STREAM ($(stat -c %s "$STREAM") bytes)"
+"$BUILD/tools/preview/kest-preview" "$STREAM" "$PREVIEW"
+echo "preview of its first page: $PREVIEW"

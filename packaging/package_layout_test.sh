@@ -1,0 +1,67 @@
+#!/bin/bash
+# `cmake --install` into a staging folder lays the package out as CUPS needs
+# it: every filter our PPDs name is in the filter folder with the owner and
+# mode the scheduler accepts, the helpers and libraries are in their fixed
+# places, every program finds its libraries, and cupstestppd, looking below
+# the staging folder, finds the filters of every PPD.
+#   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR
+set -eu
+build=$1 filter_dir=$2 ppd_dir=$3 backend=$4 pdfscale=$5 colorlib_dir=$6 lib_dir=$7
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail=0
+problem() {
+    echo "$*" >&2
+    fail=1
+}
+
+DESTDIR=$root cmake --install "$build" >"$root.log" 2>&1 || { cat "$root.log" >&2; rm -f "$root.log"; exit 1; }
+rm -f "$root.log"
+
+ppds=("$root$ppd_dir"/*.ppd)
+[ -e "${ppds[0]}" ] || problem "no PPD in $ppd_dir"
+for ppd in "${ppds[@]}"; do
+    [ "$(stat -c %a "$ppd")" = 644 ] || problem "$ppd: mode $(stat -c %a "$ppd")"
+done
+
+# A filter must be root's (when we install as root) and writable by its owner only.
+filters=$(sed -n 's/^\*cupsFilter2: "[^"]* [^"]* [0-9]* \([^"]*\)"/\1/p; s/^\*cupsPreFilter: "[^"]* [0-9]* \([^"]*\)"/\1/p' \
+    "${ppds[@]}" | sort -u)
+[ -n "$filters" ] || problem "the PPDs name no filter"
+for f in $filters; do
+    path=$root$filter_dir/$f
+    if [ ! -f "$path" ]; then
+        problem "filter $f is not installed in $filter_dir"
+        continue
+    fi
+    [ "$(stat -c %a "$path")" = 755 ] || problem "filter $f: mode $(stat -c %a "$path"), not 755"
+    [ "$(id -u)" -ne 0 ] || [ "$(stat -c %u "$path")" = 0 ] || problem "filter $f is not owned by root"
+done
+
+for file in "$backend" "$pdfscale"; do
+    [ -x "$root$file" ] || problem "$file is not installed as a program"
+done
+[ -f "$root$colorlib_dir/libGdiColorLib.so" ] || problem "libGdiColorLib.so is not in $colorlib_dir"
+
+# Every program finds its libraries once installed: our own through the
+# package's library folder, the rest on the system.
+for prog in "$root$filter_dir"/* "$root$backend"; do
+    [ -f "$prog" ] && readelf -h "$prog" >/dev/null 2>&1 || continue
+    if ! readelf -d "$prog" | grep -q 'NEEDED.*libkestpdf' ; then
+        continue
+    fi
+    readelf -d "$prog" | grep -q "R.*PATH.*\[$lib_dir\]" || problem "$(basename "$prog") does not look in $lib_dir"
+    missing=$(LD_LIBRARY_PATH=$root$lib_dir ldd "$prog" | grep 'not found' || true)
+    [ -z "$missing" ] || problem "$(basename "$prog"): $missing"
+done
+
+# cupstestppd below the staging root finds each PPD's filters.
+for ppd in "${ppds[@]}"; do
+    out=$(cupstestppd -R "$root" -W none "$ppd" 2>&1) || true
+    if echo "$out" | grep -qi 'filter'; then
+        problem "$(basename "$ppd"): $(echo "$out" | grep -i filter | head -3)"
+    fi
+done
+
+[ $fail -eq 0 ] && echo "package layout ok: $(echo "$filters" | wc -w) filters, ${#ppds[@]} PPDs"
+exit $fail
