@@ -65,7 +65,8 @@ if start_scheduler; then
     PORT=$(sed -n 's/^PORT=//p' "$OUT/sink.out")
     PPD_NAME=$(lpinfo -m | awk -v m="$MODEL.ppd" '$1 ~ ("(^|/)" m "$") { print $1; exit }')
     [ -n "$PPD_NAME" ] || { echo "lpinfo -m does not list $MODEL.ppd" >&2; exit 1; }
-    lpadmin -p "$QUEUE" -E -v "socket://127.0.0.1:$PORT" -m "$PPD_NAME" \
+    # The stand-in printer has no SNMP agent to ask for its device id.
+    lpadmin -p "$QUEUE" -E -v "socket://127.0.0.1:$PORT/?snmp=false" -m "$PPD_NAME" \
         -o printer-error-policy=abort-job 2>/dev/null
     cupsenable "$QUEUE"
     cupsaccept "$QUEUE"

@@ -191,7 +191,8 @@ bool PrintScheduler::add_queue(const std::string &name, const std::string &ppd, 
         return false;
     }
 
-    std::string uri = "socket://127.0.0.1:" + std::to_string(device_port), out;
+    // The stand-in printer has no SNMP agent to ask for its device id.
+    std::string uri = "socket://127.0.0.1:" + std::to_string(device_port) + "/?snmp=false", out;
     // A failing job must not stop the queue for the jobs after it.
     if (run("bash " + quote(KEST_CUPSD_FIXTURE) + " add-queue " + quote(dir_) + ' ' + quote(name) + ' ' + quote(ppd) +
                 ' ' + quote(uri) + " && lpadmin -h " + server_ + " -p " + quote(name) +
