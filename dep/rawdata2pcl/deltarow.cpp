@@ -21,9 +21,13 @@ uint64_t diff8(const unsigned char *src, const unsigned char *seed, int i)
 }
 
 /* Index of the first byte at or after `i` that differs from the seed; `len`
- * when the rest of the row is unchanged. Eight bytes are compared at once. */
+ * when the rest of the row is unchanged. Unchanged stretches are passed 32
+ * bytes at a time, then 8. */
 int next_change(const unsigned char *src, const unsigned char *seed, int i, int len)
 {
+    while (i + 32 <= len && (diff8(src, seed, i) | diff8(src, seed, i + 8) |
+                             diff8(src, seed, i + 16) | diff8(src, seed, i + 24)) == 0)
+        i += 32;
     for (; i + 8 <= len; i += 8) {
         uint64_t d = diff8(src, seed, i);
         if (d)
@@ -50,11 +54,16 @@ int changed_run(const unsigned char *src, const unsigned char *seed, int i, int 
     return end - i;
 }
 
-}  // namespace
+/* Copies a run; whole 8-byte runs, the common case, without a call. */
+inline void copy_run(unsigned char *dst, const unsigned char *src, int count)
+{
+    if (count == 8)
+        memcpy(dst, src, 8);
+    else
+        memcpy(dst, src, (size_t)count);
+}
 
-extern "C" {
-
-int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int offset)
+inline int replacement(unsigned char *dst, int count, const unsigned char *bytes, int offset)
 {
     int n = 0;
     dst[n++] = (unsigned char)(((count - 1) << 5) | (offset < 31 ? offset : 31));
@@ -64,8 +73,17 @@ int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int off
             dst[n++] = 255;
         dst[n++] = (unsigned char)rest;
     }
-    memcpy(dst + n, bytes, (size_t)count);
+    copy_run(dst + n, bytes, count);
     return n + count;
+}
+
+}  // namespace
+
+extern "C" {
+
+int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int offset)
+{
+    return replacement(dst, count, bytes, offset);
 }
 
 /* Runs of changed bytes become replacements of at most 8 bytes. A run cut
@@ -83,8 +101,8 @@ int DeltaOneLine(unsigned char *dst, const unsigned char *src, int len, unsigned
         if (start == len)
             break;
         int run = changed_run(src, seed, start, len);
-        memcpy(seed + start, src + start, (size_t)run);
-        n += SetM3Copy(dst + n, run, src + start, offset);
+        copy_run(seed + start, src + start, run);
+        n += replacement(dst + n, run, src + start, offset);
         i = start + run;
         offset = 0;
         if (run < 8 && i < len) {

@@ -11,21 +11,27 @@ namespace {
 // a white row inside one only a few bytes.
 constexpr int kWhiteGap = 8;
 
-// Bytes lo..hi of the row that are not white, found a word at a time from
+// True when the 32 bytes at p are all white.
+inline bool white32(const unsigned char *p)
+{
+    uint64_t w[4];
+    memcpy(w, p, sizeof w);
+    return (w[0] & w[1] & w[2] & w[3]) == ~0ULL;
+}
+
+// Bytes lo..hi of the row that are not white, found 32 bytes at a time from
 // both ends; false for a white row.
 bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
 {
-    const uint64_t white = ~0ULL;
     size_t lo = 0, hi = bytes;
-    uint64_t w;
-    while (lo + 8 <= hi && (memcpy(&w, row + lo, 8), w == white))
-        lo += 8;
+    while (lo + 32 <= hi && white32(row + lo))
+        lo += 32;
     while (lo < hi && row[lo] == 255)
         ++lo;
     if (lo == hi)
         return false;
-    while (hi - lo >= 8 && (memcpy(&w, row + hi - 8, 8), w == white))
-        hi -= 8;
+    while (hi - lo >= 32 && white32(row + hi - 32))
+        hi -= 32;
     while (row[hi - 1] == 255)
         --hi;
     *a = lo;
@@ -35,8 +41,8 @@ bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
 
 } // namespace
 
-void find_ink_images(const unsigned char *pixels, int rows, size_t stride, int bpp, int band_rows,
-                     unsigned char *out, std::vector<ink_image> *images)
+void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
+                     int bpp, int band_rows, unsigned char *out, std::vector<ink_image> *images)
 {
     images->clear();
     size_t used = 0;
@@ -45,14 +51,14 @@ void find_ink_images(const unsigned char *pixels, int rows, size_t stride, int b
         int row = top;
         while (row < end) {
             size_t first = 0, last = 0;
-            if (!ink_span(pixels + static_cast<size_t>(row) * stride, stride, &first, &last)) {
+            if (!ink_span(pixels + static_cast<size_t>(row) * stride, row_bytes, &first, &last)) {
                 ++row;
                 continue;
             }
             int start = row, last_ink = row;
             for (++row; row < end && row - last_ink <= kWhiteGap; ++row) {
                 size_t a = 0, b = 0;
-                if (ink_span(pixels + static_cast<size_t>(row) * stride, stride, &a, &b)) {
+                if (ink_span(pixels + static_cast<size_t>(row) * stride, row_bytes, &a, &b)) {
                     first = std::min(first, a);
                     last = std::max(last, b);
                     last_ink = row;
@@ -64,13 +70,14 @@ void find_ink_images(const unsigned char *pixels, int rows, size_t stride, int b
             img.y = start;
             img.height = last_ink - start + 1;
             img.offset = used;
-            size_t row_bytes = static_cast<size_t>(img.width) * bpp;
+            size_t img_bytes = static_cast<size_t>(img.width) * bpp;
+            // In place, a row may overlap where it came from.
             for (int r = 0; r < img.height; ++r)
-                memcpy(out + used + r * row_bytes,
-                       pixels + static_cast<size_t>(start + r) * stride +
-                           static_cast<size_t>(img.x) * bpp,
-                       row_bytes);
-            used += row_bytes * img.height;
+                memmove(out + used + r * img_bytes,
+                        pixels + static_cast<size_t>(start + r) * stride +
+                            static_cast<size_t>(img.x) * bpp,
+                        img_bytes);
+            used += img_bytes * img.height;
             images->push_back(img);
             row = last_ink + 1;
         }

@@ -18,10 +18,13 @@ struct ink_image {
     size_t offset;
 };
 
-/* Scans `rows` rows of `stride` bytes (`bpp` bytes a pixel, 0xFF white) in
- * bands of `band_rows`; no image crosses a band's edge. Each image's pixels
- * are copied into `out`, which holds at least rows x stride bytes. */
-void find_ink_images(const unsigned char *pixels, int rows, size_t stride, int bpp, int band_rows,
-                     unsigned char *out, std::vector<ink_image> *images);
+/* Scans `rows` rows of `row_bytes` bytes, `stride` apart (`bpp` bytes a
+ * pixel, 0xFF white), in bands of `band_rows`; no image crosses a band's
+ * edge. Each image's pixels are packed into `out`, which holds at least
+ * rows x row_bytes bytes. `out` may be the start of the rows' own memory
+ * (at or before `pixels`): an image never lands beyond the rows it came
+ * from, so the rows are packed in place. */
+void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
+                     int bpp, int band_rows, unsigned char *out, std::vector<ink_image> *images);
 
 #endif

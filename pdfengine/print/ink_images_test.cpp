@@ -2,6 +2,7 @@
 // is left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -20,7 +21,8 @@ std::vector<ink_image> find(const Raster &r, int band_rows, std::vector<unsigned
 {
     out.assign(r.px.size(), 0);
     std::vector<ink_image> images;
-    find_ink_images(r.px.data(), r.rows, size_t(r.width) * r.bpp, r.bpp, band_rows, out.data(), &images);
+    size_t row = size_t(r.width) * r.bpp;
+    find_ink_images(r.px.data(), r.rows, row, row, r.bpp, band_rows, out.data(), &images);
     return images;
 }
 
@@ -70,6 +72,38 @@ TEST(InkImages, RgbKeepsWholePixelsAndPacksTheirBytes)
         for (int b = 0; b < img.width * 3; ++b)
             EXPECT_EQ(out[img.offset + size_t(y) * img.width * 3 + b],
                       r.px[(size_t(img.y + y) * r.width + img.x) * 3 + b]);
+}
+
+TEST(InkImages, PackingInPlaceInsideMarginsGivesTheSameImages)
+{
+    // Rows drawn with a margin on both sides; the images are packed over
+    // the rows themselves, from the start of their memory.
+    const int margin = 5, bpp = 3;
+    Raster r(40, 64, bpp);
+    for (int y = 0; y < r.rows; ++y)
+        for (int x = 0; x < r.width; ++x)
+            if ((x * 7 + y * 3) % 11 == 0 && y % 13 < 6)
+                r.ink(x, y, x % bpp, static_cast<unsigned char>(x + y));
+    r.ink(r.width - 1, r.rows - 1);
+    std::vector<unsigned char> apart;
+    auto expect = find(r, 16, apart);
+
+    size_t row_bytes = size_t(r.width) * bpp, stride = row_bytes + 2 * margin * bpp;
+    std::vector<unsigned char> drawn(stride * r.rows, 0);
+    for (int y = 0; y < r.rows; ++y)
+        std::copy_n(&r.px[y * row_bytes], row_bytes, &drawn[y * stride + margin * bpp]);
+    std::vector<ink_image> images;
+    find_ink_images(drawn.data() + margin * bpp, r.rows, stride, row_bytes, bpp, 16, drawn.data(),
+                    &images);
+    ASSERT_EQ(images.size(), expect.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const ink_image &a = images[i], &b = expect[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+                    a.offset == b.offset) << "image " << i;
+        size_t bytes = size_t(a.width) * bpp * a.height;
+        EXPECT_TRUE(std::equal(&drawn[a.offset], &drawn[a.offset] + bytes, &apart[b.offset]))
+            << "pixels of image " << i;
+    }
 }
 
 } // namespace

@@ -25,10 +25,13 @@ namespace {
 // The encoder places every page's image 100 units in from the top left corner
 // (its page origin): the printable area leaves that margin on each side.
 constexpr int kMargin = 100;
-// The render thread works this many rows ahead at most: six chunks of 512
-// rows are less than one A4 page, whatever the length of the document.
+// The render thread draws 512 rows at a time: the engine's smoothing of
+// edges and images depends on the rows drawn at once, so this number is
+// part of what the printer receives. It works at most this many chunks
+// ahead: one being encoded, one ready, one being drawn, whatever the length
+// of the document.
 constexpr int kChunkRows = 512;
-constexpr int kChunkBuffers = 6;
+constexpr int kChunkBuffers = 3;
 
 // Work files live in the handle's folder; their paths must fit the encoder's
 // 512-byte collate path.

@@ -15,13 +15,6 @@ namespace {
 // waits look at the stop flag this often.
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
-// Drops the margins of rows drawn at full width, packing them in place.
-void pack_rows(unsigned char *pixels, int rows, size_t full_stride, size_t skip, size_t row_bytes)
-{
-    for (int r = 0; r < rows; ++r)
-        memmove(pixels + r * row_bytes, pixels + r * full_stride + skip, row_bytes);
-}
-
 } // namespace
 
 int page_plan::printable_width() const
@@ -61,8 +54,8 @@ bool render_ahead::start()
 {
     try {
         for (auto &buf : storage_) {
-            // The rows as drawn, then their marked areas packed for the encoder.
-            buf.resize(2 * stride_ * static_cast<size_t>(chunk_rows_));
+            // The rows as drawn; their marked areas are packed over them.
+            buf.resize(stride_ * static_cast<size_t>(chunk_rows_));
             free_.push_back(buf.data());
         }
         // Signals are for the calling thread: the render thread only draws.
@@ -113,10 +106,9 @@ void render_ahead::run()
         const kest_placement &pl = plan.placement;
         int page = static_cast<int>(index);
         int rows_total = plan.printable_height();
-        size_t row_bytes = static_cast<size_t>(plan.printable_width()) * pl.colour;
         size_t full_stride = static_cast<size_t>(pl.canvas_width) * pl.colour;
         kest_page_raster *raster = nullptr;
-        if (rows_total > 0 && row_bytes > 0) {
+        if (rows_total > 0 && plan.printable_width() > 0) {
             raster = kest_page_raster_new(doc_, page, &pl);
             if (!raster) {
                 fprintf(stderr, "ERROR: Unable to read page %d of the document.\n", page + 1);
@@ -148,11 +140,6 @@ void render_ahead::run()
                     finish(!stopped);
                     return;
                 }
-                pack_rows(chunk.buffer, chunk.rows, full_stride,
-                          static_cast<size_t>(plan.margin) * pl.colour, row_bytes);
-                chunk.pixels = chunk.buffer + stride_ * static_cast<size_t>(chunk_rows_);
-                find_ink_images(chunk.buffer, chunk.rows, row_bytes, pl.colour, band_rows_,
-                                chunk.pixels, &chunk.images);
             }
             row += chunk.rows;
             {
@@ -176,8 +163,21 @@ bool render_ahead::next(row_chunk *chunk)
         changed_.wait_for(lock, kStopPoll);
     if (ready_.empty() || render_stop_requested())
         return false;
-    *chunk = ready_.front();
+    *chunk = std::move(ready_.front());
     ready_.pop_front();
+    lock.unlock();
+    // Drawing takes longer than encoding: the marked areas are found on
+    // the encoding thread, which keeps the two threads about equally busy.
+    // The margins are drawn but never read.
+    if (chunk->rows > 0) {
+        const page_plan &plan = pages_[static_cast<size_t>(chunk->page)];
+        size_t bpp = static_cast<size_t>(plan.placement.colour);
+        chunk->pixels = chunk->buffer;
+        find_ink_images(chunk->buffer + static_cast<size_t>(plan.margin) * bpp, chunk->rows,
+                        static_cast<size_t>(plan.placement.canvas_width) * bpp,
+                        static_cast<size_t>(plan.printable_width()) * bpp, plan.placement.colour,
+                        band_rows_, chunk->pixels, &chunk->images);
+    }
     return true;
 }
 

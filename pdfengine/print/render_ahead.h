@@ -39,7 +39,9 @@ struct row_chunk {
 
 class render_ahead {
 public:
-    /* The document is used only by the render thread from start() on. */
+    /* The document is used only by the render thread from start() on.
+     * `buffers` chunks of `chunk_rows` rows (of the widest page) exist at
+     * once. */
     render_ahead(kest_document *doc, std::vector<page_plan> pages, int chunk_rows, int band_rows,
                  int buffers);
     ~render_ahead();
@@ -47,7 +49,8 @@ public:
     render_ahead &operator=(const render_ahead &) = delete;
 
     bool start();
-    /* The next chunk in page and row order. False when the pages are done,
+    /* The next chunk in page and row order, its marked areas found and
+     * packed (on the calling thread). False when the pages are done,
      * rendering failed (failed() tells) or a stop was requested. */
     bool next(row_chunk *chunk);
     /* Hands the chunk's pixels back for the next rows. */
