@@ -89,6 +89,7 @@ void setup_job_info(const Velora_PrintSetting *s, const encoder_calls *enc, int 
     dev->isGaru = s->sparam.is_pesko;
     dev->ishesta = s->sparam.is_hesta;
     dev->toalpages = pages;
+    dev->isNeedXor = s->xor_value != 0;
 
     job->xres = s->xres;
     job->yres = s->yres;

@@ -79,6 +79,9 @@ typedef struct _Velora_PrintSetting {
     bool is_suyuan_watermark;
     char suyuan_watermark[1050];
     int page_orientation;
+    /* The printer's mask: 0xA5 when the device reads the stream masked
+     * (band mode), 0 when it reads it as written. */
+    unsigned char xor_value;
 } Velora_PrintSetting;
 
 /* A print handle with its own private work folder below cache_dir (made

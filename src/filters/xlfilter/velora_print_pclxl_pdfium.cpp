@@ -164,6 +164,7 @@ void fill_velora_print_setting(const velora_xlfilter_context *ctx, const char *j
     if (ctx->is_suyuan_watermark)
         fill_watermark(s);
     s->page_orientation = ctx->page_orientation;
+    s->xor_value = static_cast<unsigned char>(ctx->xor_value);
 }
 
 int pdfium_xlfilter(const velora_xlfilter_context *ctx, const char *pdf_path, int argc,

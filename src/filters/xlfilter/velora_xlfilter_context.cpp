@@ -94,6 +94,7 @@ void fill_velora_xlfilter_context(velora_xlfilter_context *ctx,
     ctx->is_bottom_ash_remove = setting->is_bottom_ash_remove;
     ctx->is_suyuan_watermark = setting->is_suyuan_watermark;
     ctx->page_orientation = page_orientation;
+    ctx->xor_value = printer->xor_value;
     fprintf(stderr, "DEBUG: xlfilter_ctx->page_orientation = %d\n", page_orientation);
     ctx->is_font_bold = setting->is_support_font_bold;
     ctx->is_manual_copies = setting->is_cups_manual_copies;

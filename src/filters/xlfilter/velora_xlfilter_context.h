@@ -63,6 +63,7 @@ typedef struct {
     bool is_bottom_ash_remove;
     bool is_suyuan_watermark;
     int page_orientation;
+    char xor_value; /* the printer's: 0xA5 when the device reads the stream masked */
     /* Kept for the record of the job; the render does not read them. */
     bool is_font_bold;
     bool is_manual_copies;

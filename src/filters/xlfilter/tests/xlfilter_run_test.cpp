@@ -40,8 +40,9 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// A generated PPD of a model of the given series.
-std::string ppd_for(velora_model_series series)
+// A generated PPD of a model of the given series, of a product that reads
+// the stream masked or of one that reads it as written.
+std::string ppd_for(velora_model_series series, bool masked = false)
 {
     DIR *dir = opendir(KEST_PPD_BUILD_DIR);
     if (!dir)
@@ -58,7 +59,8 @@ std::string ppd_for(velora_model_series series)
             ppd->shortnickname ? query_velora_product_properties_by_shortnickname(ppd->shortnickname)
                                : nullptr;
         ppdClose(ppd);
-        if (row && row->model_series == series) {
+        if (row && row->model_series == series &&
+            is_need_xor(row->internal_capabilities_enable) == masked) {
             found = path;
             break;
         }
@@ -214,6 +216,22 @@ TEST_F(Xlfilter, ColourQueuePrintsRgbAndKeepsTheDeviceAwake)
     expect_document_printed(job, fixture("photo.pdf"), 1, kest_colour_rgb);
     EXPECT_NE(job.log.find("DEBUG: Current ip addr: 127.0.0.1\n"), std::string::npos) << job.log;
     EXPECT_NE(job.log.find("DEBUG: Thread_status: "), std::string::npos);
+}
+
+TEST_F(Xlfilter, MaskedStreamForAProductThatReadsItMasked)
+{
+    // The device of this product unmasks every byte it receives: the job
+    // header included, nothing of the stream may reach it as written.
+    std::string ppd = ppd_for(model_brell, true);
+    ASSERT_FALSE(ppd.empty()) << "no PPD of a brell product with masking";
+    Job job = run(fixture("vector.pdf"), "ColorModel=Grayscale", false, ppd);
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream as_written;
+    EXPECT_FALSE(pclxl::parse(job.stream, as_written));
+    std::vector<uint8_t> unmasked = pclxl::unmask(job.stream);
+    ASSERT_GE(unmasked.size(), 9u);
+    EXPECT_EQ(std::string(unmasked.begin(), unmasked.begin() + 9), "\x1b%-12345X");
+    EXPECT_EQ(compare_stream_pages(unmasked, fixture("vector.pdf"), 2, 600, kest_colour_grey), "");
 }
 
 TEST_F(Xlfilter, ImageModeQueue)
