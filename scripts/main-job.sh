@@ -70,6 +70,7 @@ if start_scheduler; then
         -o printer-error-policy=abort-job 2>/dev/null
     cupsenable "$QUEUE"
     cupsaccept "$QUEUE"
+    cancel -a "$QUEUE" 2>/dev/null || true   # jobs of an earlier run that never ended
     echo "queue $QUEUE: PPD $PPD_NAME, device socket://127.0.0.1:$PORT"
     lp -d "$QUEUE" -t "kest main job" "$@" "$SAMPLE"
     for _ in $(seq 1 600); do
