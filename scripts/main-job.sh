@@ -96,7 +96,14 @@ else
     }
     # The model's own filter (xlfilter or gdifilter) after prepfilter, as the PPD names them.
     FILTER=$(sed -n 's/^\*cupsFilter2: "[^"]* [^"]* [0-9]* \([^"]*\)"/\1/p' "$PPD_FILE")
-    run_filter prepfilter "$SAMPLE" 2>"$OUT/prepfilter.log" | run_filter "$FILTER" 2>"$OUT/$FILTER.log" >"$STREAM"
+    [ $# -eq 0 ] || echo "(the lp options $* need the scheduler; printing without them)"
+    if ! run_filter prepfilter "$SAMPLE" 2>"$OUT/prepfilter.log" |
+            run_filter "$FILTER" 2>"$OUT/$FILTER.log" >"$STREAM"; then
+        echo "the filters failed; the end of their logs:" >&2
+        tail -n 5 "$OUT/prepfilter.log" "$OUT/$FILTER.log" >&2
+        exit 1
+    fi
+    echo "filter logs: $OUT/prepfilter.log, $OUT/$FILTER.log"
 fi
 
 echo "== Result"
