@@ -42,11 +42,11 @@ measure() {
 }
 
 printf '%-12s %-9s %5s %10s %8s %7s %11s %11s %12s\n' document mode pages xlfilter_s gs_s gs/xl xl_peak_MiB gs_peak_MiB gs_raster_s
-for job in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmraw \
+for item in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmraw \
             vector.pdf:Grayscale:pxlmono:pgmraw mixed.pdf:Grayscale:pxlmono:pgmraw \
             vector.pdf:Color:pxlcolor:ppmraw mixed.pdf:Color:pxlcolor:ppmraw; do
-    pdf=${job%%:*}
-    rest=${job#*:}
+    pdf=${item%%:*}
+    rest=${item#*:}
     model=${rest%%:*}
     rest=${rest#*:}
     device=${rest%%:*}

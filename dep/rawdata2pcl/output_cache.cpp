@@ -19,7 +19,16 @@ void mask_block(LPDEVDATA pdev, unsigned char *block, size_t len)
         return;
     if (len >= sizeof kUnmaskedStart && memcmp(block, kUnmaskedStart, sizeof kUnmaskedStart) == 0)
         return;
-    for (size_t i = 0; i < len; i++)
+    /* Eight bytes at a time: the stream of a page runs to megabytes. */
+    const uint64_t mask8 = 0x0101010101010101ULL * kMask;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, block + i, 8);
+        w ^= mask8;
+        memcpy(block + i, &w, 8);
+    }
+    for (; i < len; i++)
         block[i] ^= kMask;
 }
 
