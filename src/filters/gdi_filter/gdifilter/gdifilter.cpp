@@ -24,9 +24,13 @@ int is1200dpi = 0;
 
 namespace {
 
+/* Set when a command could not be written: what the device got is not the job. */
+bool g_streamFailed = false;
+
 /* Names of the job's steps in the CUPS log on failure. */
 void stream_failed(const char *what)
 {
+    g_streamFailed = true;
     fprintf(stderr, "ERROR: %s :: %s", what, prntLastError[0] ? prntLastError : "\n");
 }
 
@@ -571,7 +575,7 @@ int run(Job &j, int argc)
     StopKeepAlive();
     if (IsManDuplex && j.docStarted && !Canceled)
         sleep(10);
-    if (g_page > 0 && !j.pageFailed) {
+    if (g_page > 0 && !j.pageFailed && !g_streamFailed) {
         fprintf(stderr, "INFO: Ready to print.\n");
         return 0;
     }

@@ -61,6 +61,16 @@ TEST(GdifilterRefuses, MissingPpd)
     expectRefused(box.run({box.root() + "/none.ppd", gdi::Family::Z}, "", fixture("letter.pdf")), "ppd is NULL");
 }
 
+TEST(GdifilterRefuses, DeviceThatTakesNoData)
+{
+    Sandbox box;
+    box.devicePath = "/dev/full";
+    FilterRun r = box.run(kKilda, "", fixture("letter.pdf"));
+    EXPECT_EQ(1, r.status) << r.log;
+    EXPECT_NE(std::string::npos, r.log.find("ERROR: main() :: Start doc Fail ! :: Prnt_StartDoc() :: send"));
+    EXPECT_TRUE(r.leftFiles.empty());
+}
+
 TEST(GdifilterRefuses, WrongArgumentCount)
 {
     Sandbox box;

@@ -111,7 +111,8 @@ FilterRun Sandbox::run(const Queue &q, const std::string &options, const std::st
 FilterRun Sandbox::runArgs(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
                            const std::string &stdinFile, const std::string &cancelAfter)
 {
-    const std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+    const std::string outPath = devicePath.empty() ? root_ + "/stdout" : devicePath;
+    const std::string errPath = root_ + "/stderr";
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(stdinFile.c_str(), O_RDONLY);
@@ -146,7 +147,8 @@ FilterRun Sandbox::runArgs(const std::vector<std::string> &args, const std::map<
         }
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.stream = readAll(outPath);
+    if (devicePath.empty())
+        r.stream = readAll(outPath);
     std::vector<uint8_t> log = readAll(errPath);
     r.log.assign(log.begin(), log.end());
     r.leftFiles = listDir(root_ + "/jobtmp");

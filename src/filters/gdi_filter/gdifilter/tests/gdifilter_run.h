@@ -45,6 +45,8 @@ public:
                       const std::string &stdinFile, const std::string &cancelAfter = "");
 
     const std::string &root() const { return root_; }
+    // Where the job's standard output goes (the device); a file of the sandbox by default.
+    std::string devicePath;
 
 private:
     std::string root_;
