@@ -281,6 +281,18 @@ TEST_F(Print, CustomPaperOnTheKildaSeries)
     EXPECT_EQ(600 * 600 / 72, p.physicalH);
     EXPECT_EQ(0, p.printableW % 32);
     expectPage(job, 0, fixture("letter.pdf"), 0, 0);
+
+    // A landscape custom size for a portrait page: the page is turned a
+    // quarter and the printable area is given across.
+    gdi::Job across = read(box.run(kilda(), "PageSize=Custom.600x400", fixture("letter.pdf")), kilda());
+    ASSERT_EQ(1u, across.pages.size());
+    const gdi::Page &a = across.pages[0];
+    EXPECT_EQ(600 * 600 / 72, a.physicalW);
+    EXPECT_EQ(400 * 600 / 72, a.physicalH);
+    EXPECT_EQ(static_cast<int>(a.image.height), a.printableW);
+    EXPECT_EQ(static_cast<int>(a.image.width) / 2, a.printableH);
+    EXPECT_EQ(0u, a.image.height % 32);
+    expectPage(across, 0, fixture("letter.pdf"), 0, 90);
 }
 
 TEST_F(Print, JobAndPageFieldsFromTheOptions)
