@@ -74,6 +74,22 @@ bool send_delta_rows(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, int he
     return rows == 0 || send_block(pdev, startLine, rows, COMPRESS_DELTA_ROW, comp, used);
 }
 
+/* A row is white when every byte is 0xFF; checked eight bytes at a time. */
+bool white_row(const unsigned char *row, int len)
+{
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, row + i, 8);
+        if (w != ~0ULL)
+            return false;
+    }
+    for (; i < len; i++)
+        if (row[i] != 0xFF)
+            return false;
+    return true;
+}
+
 void close_collate_file(LPDEVDATA pdev)
 {
     if (pdev->collateFile > 0) {
@@ -213,12 +229,9 @@ int ProcessCollateCopies(LPDEVDATA pdev)
 int IsEmptyBand(const unsigned char *pixels, int nSrcBytes, int height)
 {
     int rows = 0;
-    for (; rows < height; rows++) {
-        const unsigned char *row = pixels + (size_t)rows * nSrcBytes;
-        for (int i = 0; i < nSrcBytes; i++)
-            if (row[i] != 0xFF)
-                return rows;
-    }
+    for (; rows < height; rows++)
+        if (!white_row(pixels + (size_t)rows * nSrcBytes, nSrcBytes))
+            return rows;
     return rows;
 }
 

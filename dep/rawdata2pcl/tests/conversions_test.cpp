@@ -95,6 +95,20 @@ TEST(PclxlWhiteRows, CountsLeadingWhiteRows)
     EXPECT_EQ(IsEmptyBand(band.data(), 4, 3), 3);
 }
 
+TEST(PclxlWhiteRows, InkAtAnyByteOfRowsOfAnyLength)
+{
+    // Rows are compared a word at a time: ink in the tail after the last
+    // whole word, or at any position of a word, still ends the white rows.
+    for (int len = 1; len <= 20; len++) {
+        for (int at = 0; at < len; at++) {
+            std::vector<unsigned char> band((size_t)len * 3, 0xFF);
+            band[(size_t)len * 2 + (size_t)at] = 0xFE;
+            EXPECT_EQ(IsEmptyBand(band.data(), len, 3), 2) << "length " << len << ", ink at " << at;
+            EXPECT_EQ(IsEmptyBand(band.data(), len, 2), 2) << "length " << len;
+        }
+    }
+}
+
 TEST(PclxlJobLog, OutsideTextCannotStartALineOfItsOwn)
 {
     LPDEVDATA dev = new_band_record(2);
