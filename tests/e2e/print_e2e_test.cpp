@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -110,13 +111,15 @@ protected:
         return r;
     }
 
-    // The device of the PCL XL queue must get one whole, valid stream.
+    // The device of the PCL XL queue must get one whole, valid stream (masked
+    // for products whose devices unmask what they receive; the filter's own
+    // tests check which products those are).
     pclxl::Stream print_xl(const std::string &pdf, const std::vector<std::string> &lp_args)
     {
         JobResult r = print("xl", pdf, lp_args);
         pclxl::Stream stream;
         std::string error;
-        EXPECT_TRUE(pclxl::parse(r.stream, stream, &error))
+        EXPECT_TRUE(pclxl::parse(r.stream, stream, nullptr) || pclxl::parse(pclxl::unmask(r.stream), stream, &error))
             << error << " (" << r.stream.size() << " bytes)\n" << r.log;
         EXPECT_TRUE(stream.session_ended);
         return stream;

@@ -1,6 +1,7 @@
 // A private CUPS scheduler with our filters installed below a temporary
 // folder, queues made from our PPDs, and a stand-in network printer per
-// queue (kest-device-sink) that keeps each job's stream.
+// queue (kest-device-sink) that keeps each job's stream. With KEST_E2E_KEEP
+// set, the folder (scheduler log, streams) stays for a look after the run.
 #ifndef PRINT_SCHEDULER_H
 #define PRINT_SCHEDULER_H
 
