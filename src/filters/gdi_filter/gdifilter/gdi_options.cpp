@@ -2,6 +2,7 @@
 #include "gdi_options.h"
 
 #include "common.h"
+#include "gdi_libraries.h"
 #include "prnt.h"
 
 #include <stdio.h>
@@ -104,7 +105,7 @@ int parse_value(int i, const char *text, int current)
 /* The PPD default choice of an option, or NULL (logging "No find ..."). */
 const char *ppd_default(ppd_file_t *ppd, const char *name, bool logMissing = false)
 {
-    ppd_option_t *o = ppd ? ppdFindOption(ppd, name) : nullptr;
+    ppd_option_t *o = ppd ? pfppdFindOption(ppd, name) : nullptr;
     if (!o) {
         if (logMissing)
             fprintf(stderr, "DEBUG: No find %s option\n", name);
@@ -116,8 +117,8 @@ const char *ppd_default(ppd_file_t *ppd, const char *name, bool logMissing = fal
 /* The job's own value of an option ("noName" reads as false), or NULL. */
 const char *job_value(const char *parameter, const char *name, int *num, cups_option_t **options)
 {
-    *num = cupsParseOptions(parameter, 0, options);
-    return cupsGetOption(name, *num, *options);
+    *num = pfcupsParseOptions(parameter, 0, options);
+    return pfcupsGetOption(name, *num, *options);
 }
 
 bool named_in(const char *parameters, const char *name)
@@ -151,17 +152,17 @@ extern "C" void GetFunctionValue(PRINT_FUNC_INFO *info, ppd_file_t *ppd, int num
     for (int i = 0; i < FUNC_COUNT; i++) {
         const char *name = info[i].name;
         fprintf(stderr, "DEBUG: - %s: default %d\n", name, info[i].value);
-        ppd_choice_t *choice = ppd ? ppdFindMarkedChoice(ppd, name) : nullptr;
+        ppd_choice_t *choice = ppd ? pfppdFindMarkedChoice(ppd, name) : nullptr;
         const char *text = nullptr;
         if (choice) {
             text = choice->choice;
-            const char *own = i == AUTODUPLEX ? cupsGetOption("Duplex", num_options, options) : nullptr;
+            const char *own = i == AUTODUPLEX ? pfcupsGetOption("Duplex", num_options, options) : nullptr;
             if (own)
                 text = own;
             fprintf(stderr, "DEBUG: - %s: choice %d(%s)\n", name, info[i].value,
                     log_safe(text, safe, sizeof safe));
         } else {
-            text = cupsGetOption(name, num_options, options);
+            text = pfcupsGetOption(name, num_options, options);
             fprintf(stderr, "DEBUG: - %s: Option %d(%s)\n", name, info[i].value,
                     log_safe(text, safe, sizeof safe));
         }
@@ -189,7 +190,7 @@ extern "C" int isBlankSuppress(const char *parameter, ppd_file_t *ppd)
         const char *def = ppd_default(ppd, "BlankSuppress");
         result = def && !strcasecmp(def, "True") ? 3 : def && !strcasecmp(def, "PrinterSetting") ? 1 : 2;
     }
-    cupsFreeOptions(num, options);
+    pfcupsFreeOptions(num, options);
     return result;
 }
 
@@ -209,7 +210,7 @@ extern "C" int is1200dpiprint(const char *parameter, ppd_file_t *ppd)
         const char *def = ppd_default(ppd, "DPI1200");
         result = def && !strcasecmp(def, "True") ? 2 : 1;
     }
-    cupsFreeOptions(num, options);
+    pfcupsFreeOptions(num, options);
     return result;
 }
 
@@ -218,7 +219,7 @@ extern "C" char *checkOptionKey(const char *parameters, ppd_file_t *ppd)
     std::string out = parameters ? parameters : "";
     if (ppd && !named_in(parameters, "InputSlot")) {
         ppdMarkDefaults(ppd);
-        ppd_choice_t *slot = ppdFindMarkedChoice(ppd, "InputSlot");
+        ppd_choice_t *slot = pfppdFindMarkedChoice(ppd, "InputSlot");
         if (slot) {
             std::string item = std::string(" ") + slot->option->keyword + "=" + slot->choice;
             out += item.substr(0, 40);
