@@ -2,6 +2,7 @@
 #include "gdi_job_files.h"
 
 #include "gdi_libraries.h"
+#include "kest_fdio.h"
 #include "prnt.h"
 
 #include <errno.h>
@@ -33,20 +34,6 @@ int *stream_descriptor(JobFileKind kind)
     }
 }
 
-bool write_all(int fd, const unsigned char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 ssize_t read_some(int fd, unsigned char *p, size_t n, off_t at)
 {
     ssize_t r;
@@ -63,7 +50,7 @@ bool replay_range(int fd, off_t from, off_t len, unsigned char *buf, size_t bloc
     while (len > 0) {
         size_t want = static_cast<off_t>(block) < len ? block : static_cast<size_t>(len);
         ssize_t got = read_some(fd, buf, want, from);
-        if (got <= 0 || !write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)))
+        if (got <= 0 || !kest_write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)))
             return false;
         from += got;
         len -= got;
@@ -81,17 +68,9 @@ extern "C" int CopyStdinToTempFile(char *path, size_t size)
         f.path[0] = '\0';
         return 0;
     }
-    unsigned char buf[8192];
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || (got > 0 && !write_all(f.fd, buf, static_cast<size_t>(got)))) {
-            RemoveJobFile(JOB_FILE_INPUT);
-            return 0;
-        }
-        if (got == 0)
-            break;
+    if (!kest_copy_fd(STDIN_FILENO, f.fd)) {
+        RemoveJobFile(JOB_FILE_INPUT);
+        return 0;
     }
     close(f.fd);
     f.fd = -1;
