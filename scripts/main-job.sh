@@ -29,12 +29,13 @@ DEB=$(ls "$BUILD"/packages/kest-printer_*.deb)
 dpkg -i "$DEB" >/dev/null
 echo "installed $(dpkg-query -W -f='${Package} ${Version}' kest-printer) from $DEB"
 
-OUT=/var/tmp/kest-main-job
+# Root writes here, so not below a folder that others can write to.
+OUT=/var/lib/kest-main-job
 QUEUE=$(echo "$MODEL" | tr '[:lower:]' '[:upper:]')
 SAMPLE=$PREFIX/share/sample.pdf
 STREAM=$OUT/$MODEL-stream.bin
 PREVIEW=$OUT/$MODEL-page1.png
-mkdir -p "$OUT"
+mkdir -p -m 0755 "$OUT"
 rm -f "$OUT"/stream-*.bin "$OUT"/stream-*.part "$STREAM" "$PREVIEW"
 
 scheduler_running() { lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }

@@ -10,6 +10,7 @@
 // With --once it exits after the first connection; otherwise on SIGTERM.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,12 +58,17 @@ int bound_port(int fd)
     return ntohs(addr.sin_port);
 }
 
-// Copies one connection into `part`, then gives it its final name.
+// Copies one connection into `part`, then gives it its final name. The
+// file must be new: nothing planted under its name is followed or reused.
 bool keep_connection(int conn, const std::string &part, const std::string &done)
 {
-    FILE *out = fopen(part.c_str(), "wb");
-    if (!out)
+    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!out) {
+        if (fd >= 0)
+            close(fd);
         return false;
+    }
     char buf[65536];
     bool ok = true;
     for (;;) {
