@@ -40,10 +40,10 @@ for p in "$2"/*.pbm; do pbmtojbg "$p" "$p.jbg"; done
 PEER
 
 printf '%-12s %-7s %5s %11s %9s %8s %12s %12s\n' document queue pages gdifilter_s peer_s peer/gdi gdi_peak_MiB peer_peak_MiB
-for spec in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 photo.pdf:kest-gj200 \
+for item in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 photo.pdf:kest-gj200 \
             mixed.pdf:kest-gj200 text.pdf:kest-gk310 photo.pdf:kest-gk310; do
-    pdf=${spec%%:*}
-    ppd=${spec#*:}
+    pdf=${item%%:*}
+    ppd=${item#*:}
     pages=$(qpdf --show-npages "$FIX/$pdf")
     set -- $(measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$PPDS/$ppd.ppd" TMPDIR="$WORK/tmp" \
         "$BUILD/src/filters/gdi_filter/gdifilter/gdifilter" 1 bench doc 1 "" "$FIX/$pdf")

@@ -74,7 +74,7 @@ struct FamilyCase {
     const char *name;
     Queue (Print::*queue)();
     int a4Code;
-    int resolution; // as the page specification carries it
+    int resolution; // as the PAGE_SPEC command carries it
 };
 
 void PrintTo(const FamilyCase &c, std::ostream *os) { *os << c.name; }
