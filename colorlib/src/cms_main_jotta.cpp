@@ -15,24 +15,11 @@ const unsigned kOriginLimit = 33638;
 int check_pointers(CMS_TRANSFER_SRC *src, CMS_SETTINGS *settings, CMS_CALIBRATIONS *calibrations,
                    CMS_TRANSFER_DST *dst)
 {
-    if (!src) {
-        cms_log("cms: A NULL pSrc for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!src->ColorSrcData) {
-        cms_log("cms: A NULL ColorSrcData for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!settings) {
-        cms_log("cms: A NULL pSettings for CMS!\n");
-        return CMS_ERR_NULL;
-    }
+    const int rc = cms_check_records(src, settings, dst);
+    if (rc != 0)
+        return rc;
     if (!calibrations || !calibrations->HalfToneCurve) {
         cms_log("cms: A NULL halftone curve for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!dst) {
-        cms_log("cms: A NULL pDst for CMS!\n");
         return CMS_ERR_NULL;
     }
     return 0;

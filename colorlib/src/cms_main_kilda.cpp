@@ -13,22 +13,9 @@ const unsigned kOriginLimit = 40819;
 
 int check_records(CMS_TRANSFER_SRC *src, CMS_SETTINGS *settings, CMS_TRANSFER_DST *dst)
 {
-    if (!src) {
-        cms_log("cms: A NULL pSrc for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!src->ColorSrcData) {
-        cms_log("cms: A NULL ColorSrcData for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!settings) {
-        cms_log("cms: A NULL pSettings for CMS!\n");
-        return CMS_ERR_NULL;
-    }
-    if (!dst) {
-        cms_log("cms: A NULL pDst for CMS!\n");
-        return CMS_ERR_NULL;
-    }
+    const int missing = cms_check_records(src, settings, dst);
+    if (missing != 0)
+        return missing;
     src->iStructVersion = CMS_STRUCT_VERSION_kilda;
     cms_log("cms: version:%ld\n", (long)CMS_STRUCT_VERSION_kilda);
     if (src->InputDataX > kOriginLimit || src->InputDataY > kOriginLimit) {

@@ -2,6 +2,30 @@
 
 #include <string.h>
 
+#include "cms_log.h"
+
+int cms_check_records(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
+                      const CMS_TRANSFER_DST *dst)
+{
+    if (!src) {
+        cms_log("cms: A NULL pSrc for CMS!\n");
+        return CMS_ERR_NULL;
+    }
+    if (!src->ColorSrcData) {
+        cms_log("cms: A NULL ColorSrcData for CMS!\n");
+        return CMS_ERR_NULL;
+    }
+    if (!settings) {
+        cms_log("cms: A NULL pSettings for CMS!\n");
+        return CMS_ERR_NULL;
+    }
+    if (!dst) {
+        cms_log("cms: A NULL pDst for CMS!\n");
+        return CMS_ERR_NULL;
+    }
+    return 0;
+}
+
 int cms_source_fits(const CMS_TRANSFER_SRC *src, unsigned bytes_per_pixel)
 {
     const int64_t last_row = (int64_t)(src->InputDataHeight - 1) * src->InputDataLineByte;

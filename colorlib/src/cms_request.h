@@ -9,6 +9,11 @@
 
 #include "gdi_color_lib.h"
 
+/* The null checks both generations make before anything else: 0, or
+ * CMS_ERR_NULL after naming the missing record in the log. */
+int cms_check_records(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
+                      const CMS_TRANSFER_DST *dst);
+
 /* Bytes of a work row: the width rounded up to a multiple of 8. */
 static inline size_t cms_work_row_bytes(unsigned width) { return ((size_t)width + 7) & ~(size_t)7; }
 
