@@ -99,3 +99,23 @@ struct tagDataHandleInfo {
 };
 
 Q_DECLARE_METATYPE(tagDataHandleInfo)
+
+// One page of the image list: a BMP in the data folder and how it was scanned.
+// Registered with the meta-type system as "TImageInfo".
+struct tagTImageInfo {
+    QString strPath;         // the page's BMP
+    QString strPath2;        // left empty by the conversion; carried along
+    QString strSource;
+    QString strColor;
+    QString strResolution;
+    QString strArea;
+    qint32 nWidth = 0;
+    qint32 nHeight = 0;
+    quint8 bKeep = 1;        // 0: found blank while blank pages are removed
+    quint8 nFlag = 0;        // reserved
+    quint32 nDpi = 0;        // resolution the user asked for
+    qint32 nInsertPage = 0;  // manual-duplex back page: the front page it follows
+};
+typedef tagTImageInfo TImageInfo;
+
+Q_DECLARE_METATYPE(tagTImageInfo)

@@ -1,0 +1,183 @@
+// DataObj: dispatch of pages by family and data type, the bounds of page
+// sizes, the margin and gamma treatment of decoded rows, and the hand-over of
+// finished bitmaps.
+#include "dataobj.h"
+
+#include "adjustcolor.h"
+#include "bmpimage.h"
+#include "common.h"
+#include "logging.h"
+#include "uitext.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+
+DataObj::DataObj(QObject *parent) : QObject(parent)
+{
+    RegisterTypes();
+}
+
+void DataObj::RegisterTypes()
+{
+    qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
+    qRegisterMetaType<tagTImageInfo>("TImageInfo");
+}
+
+qint64 DataObj::MaxSide(int nDpi)
+{
+    // The long side of A3 (19842 / 1200 inch) and one inch more for padding
+    // and over-scan.
+    return (19842 + 1200) * static_cast<qint64>(nDpi) / 1200;
+}
+
+QIODevice *OpenRows(QFile &src, QIODevice *pRows)
+{
+    if (pRows)
+        return pRows;
+    if (src.open(QIODevice::ReadOnly))
+        return &src;
+    OutputString(QStringLiteral("ImageHandle_Raw: srcFile.open false."));
+    return nullptr;
+}
+
+bool DataObj::SizesFit(const tagDataHandleInfo &info, int nReportHeight) const
+{
+    const TScanInfo &si = info.scanInfo;
+    const qint64 nMax = MaxSide(GetResolution(si.strResolution));
+    const auto fits = [nMax](qint64 n) { return n >= 0 && n <= nMax; };
+    if (si.nImageWidth > 0 && si.nImageHeight > 0 && fits(si.nImageWidth) && fits(si.nImageHeight)
+        && fits(si.nReportWidth) && fits(nReportHeight))
+        return true;
+    OutputString(QStringLiteral("page size refused: %1 x %2, delivered %3 x %4")
+                     .arg(si.nImageWidth).arg(si.nImageHeight).arg(si.nReportWidth).arg(nReportHeight));
+    return false;
+}
+
+void DataObj::DataHandle(QVariant var)
+{
+    tagDataHandleInfo info;
+    if (var.userType() == qMetaTypeId<tagDataHandleInfo>()) {
+        info = var.value<tagDataHandleInfo>();
+    } else {
+        info.nDataType = 0;
+        info.scanInfo.nBytesPerPixel = 0;
+    }
+
+    const auto side = [this](const QString &strFile, const std::function<bool()> &convert) {
+        const bool bDone = convert();
+        // The page is either converted or lost: its data never stays behind.
+        if (!strFile.isEmpty() && QFile::exists(strFile))
+            RemoveFile(strFile);
+        if (!bDone)
+            emit ConvertFailed_sig(strFile);
+    };
+
+    const TScanInfo &si = info.scanInfo;
+    switch (info.nFamily) {
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+        side(si.strFile, [&] { return RawDataToBmp_L(info); });
+        return;
+    default:
+        break;
+    }
+    const bool bJpeg = info.nDataType == 2;
+    const bool bK = info.nFamily == 3;
+    for (const bool back : {false, true}) {
+        if (back && !info.bDuplex)
+            break;
+        side(back ? si.strFileR : si.strFile, [&] {
+            if (bJpeg)
+                return DataHandle_Jpeg(info, back);
+            return bK ? RawDataToBmp_K(info, back) : RawDataToBmp(info, back);
+        });
+    }
+}
+
+void DataObj::ImgSharp(const tagDataHandleInfo &info, unsigned char *pData, int nRows, int nFirstRow,
+                       int nRowPixels)
+{
+    const TScanInfo &si = info.scanInfo;
+    if (nFirstRow == 0)
+        OutputString(QStringLiteral("ImgSharp: nSharpTopLen = %1, nSharpBottomLen = %2, nSharpLeftLen = %3, "
+                                    "nSharpRightLen = %4")
+                         .arg(si.nSharpTopLen).arg(si.nSharpBottomLen).arg(si.nSharpLeftLen).arg(si.nSharpRightLen));
+    const qint64 bpp = si.strColor == GetString(14) ? 3 : 1;
+    const qint64 nStride = nRowPixels * bpp;
+    const qint64 nLeft = std::clamp<qint64>(si.nSharpLeftLen * bpp, 0, nStride);
+    const qint64 nRight = std::clamp<qint64>(static_cast<qint64>(si.nImageWidth - si.nSharpRightLen) * bpp, 0, nStride);
+    for (int r = 0; r < nRows; ++r) {
+        unsigned char *pRow = pData + r * nStride;
+        const int i = nFirstRow + r;
+        if (i < si.nSharpTopLen || i > si.nImageHeight - si.nSharpBottomLen) {
+            std::fill(pRow, pRow + nStride, 255);
+            continue;
+        }
+        if (si.nSharpLeftLen > 0)
+            std::fill(pRow, pRow + nLeft, 255);
+        if (si.nSharpRightLen > 0)
+            std::fill(pRow + nRight, pRow + nStride, 255);
+    }
+}
+
+void DataObj::ImgGamma(const tagDataHandleInfo &info, int nRows, int nRowPixels, unsigned char *pData)
+{
+    if (info.nGamma == 10)
+        return;
+    double g = info.nGamma < 1 || info.nGamma > 99 ? 1.8 : info.nGamma / 10.0;
+    const QString &strColor = info.scanInfo.strColor;
+    int nBits = 8;
+    if (strColor == GetString(14))
+        nBits = 24;
+    else if (strColor != GetString(15))
+        g = 1.0;
+    const ST_Img img = {nRows, nRowPixels * nBits / 8, nRowPixels, nBits};
+    AdjustColor().adjustgamma(img, pData, g);
+}
+
+bool DataObj::Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString &strBmp, bool bChecks)
+{
+    const TScanInfo &si = info.scanInfo;
+    tagTImageInfo entry;
+    entry.strPath = strBmp;
+    entry.strSource = si.strSource;
+    entry.strColor = si.strColor;
+    entry.strResolution = si.strResolution;
+    entry.strArea = si.strArea;
+    entry.nDpi = static_cast<quint32>(si.nDpi);
+    entry.nInsertPage = info.nPageNo;
+    const bool bBlank = bChecks && info.bSkipBlank && bmp.IsBlank();
+    entry.bKeep = bBlank ? 0 : 1;
+    if (bChecks && si.nRotate != 0)
+        bmp.Rotate(si.nRotate);
+    if (!bmp.Save(strBmp, GetResolution(si.strResolution))) {
+        OutputString(QStringLiteral("ImageHandle_Raw: dstFile.open false"));
+        return false;
+    }
+    entry.nWidth = bmp.Width();
+    entry.nHeight = bmp.Height();
+    bmp.Clear();
+    if (bBlank)
+        emit SendEmpty_sig();
+    emit AddImage_sig(QVariant::fromValue(entry));
+    return true;
+}
+
+QString BmpPathOf(const QString &strData)
+{
+    QString strPath = strData;
+    if (strPath.endsWith(QLatin1String(".dat")))
+        strPath.chop(4);
+    return strPath + QStringLiteral(".bmp");
+}
+
+int BitsOfColour(const QString &strColor)
+{
+    if (strColor == GetString(14))
+        return 24;
+    return strColor == GetString(15) ? 8 : 1;
+}

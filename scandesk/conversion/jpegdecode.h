@@ -1,0 +1,13 @@
+// JPEG data in memory to rows of pixels, through libjpeg.
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+enum class JpegPixels { Grey, Rgb, Bgr };
+
+// Decodes the whole picture into w x h pixels of 1 (grey) or 3 bytes each.
+// False for data the library rejects or a side longer than nMaxSide.
+bool DecodeJpeg(const unsigned char *pData, size_t nLen, JpegPixels pixels, qint64 nMaxSide,
+                std::vector<unsigned char> &rows, int &w, int &h);
