@@ -15,7 +15,7 @@ libmupdf-dev libmujs-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec
 ghostscript qpdf poppler-utils pdfposter
 libjbig-dev jbigkit-bin libpng-dev
 tesseract-ocr tesseract-ocr-eng
-dpkg-dev fakeroot patchelf
+dpkg-dev fakeroot patchelf time
 "
 missing=""
 for p in $PACKAGES; do

@@ -3,8 +3,9 @@
 
 #include "common.h"
 
-#include <QSaveFile>
+#include <QFile>
 
+#include <cstdio>
 #include <cstring>
 
 qint64 BmpImage::Stride(qint64 w, int nBits)
@@ -72,14 +73,19 @@ bool BmpImage::Save(const QString &strPath, int nDpi) const
         std::memset(h + 54 + 4 * i, v, 3);
     }
 
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // A temporary beside the page takes the page's name only when complete.
+    const QString strPart = strPath + QStringLiteral(".part");
+    QFile file(strPart);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const qint64 nPixels = static_cast<qint64>(m_pixels.size());
-    if (file.write(reinterpret_cast<const char *>(h), nOffset) != nOffset
-        || file.write(reinterpret_cast<const char *>(m_pixels.data()), nPixels) != nPixels) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool bWritten = file.write(reinterpret_cast<const char *>(h), nOffset) == nOffset
+                          && file.write(reinterpret_cast<const char *>(m_pixels.data()), nPixels) == nPixels
+                          && file.flush();
+    file.close();
+    if (bWritten && file.error() == QFileDevice::NoError
+        && std::rename(QFile::encodeName(strPart).constData(), QFile::encodeName(strPath).constData()) == 0)
+        return true;
+    QFile::remove(strPart);
+    return false;
 }

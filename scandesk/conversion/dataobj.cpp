@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 DataObj::DataObj(QObject *parent) : QObject(parent)
 {
@@ -66,7 +67,12 @@ void DataObj::DataHandle(QVariant var)
     }
 
     const auto side = [this](const QString &strFile, const std::function<bool()> &convert) {
-        const bool bDone = convert();
+        bool bDone = false;
+        try {
+            bDone = convert();
+        } catch (const std::bad_alloc &) {
+            OutputString(QStringLiteral("DataHandle: no memory for the page"));
+        }
         // The page is either converted or lost: its data never stays behind.
         if (!strFile.isEmpty() && QFile::exists(strFile))
             RemoveFile(strFile);

@@ -121,10 +121,11 @@ void memset0(void *pBuffer, int, unsigned long nLength)
 {
     if (!pBuffer)
         return;
-    // volatile so that clearing a buffer about to be freed is not optimised away
-    volatile unsigned char *p = static_cast<volatile unsigned char *>(pBuffer);
-    for (unsigned long i = 0; i < nLength; ++i)
-        p[i] = 0x01;
-    for (unsigned long i = 0; i < nLength; ++i)
-        p[i] = 0x00;
+    // Whole-buffer stores (page bitmaps run to hundreds of MB); the barrier
+    // after each pass keeps the compiler from dropping stores to a buffer
+    // about to be freed.
+    std::memset(pBuffer, 0x01, nLength);
+    asm volatile("" : : "r"(pBuffer) : "memory");
+    std::memset(pBuffer, 0x00, nLength);
+    asm volatile("" : : "r"(pBuffer) : "memory");
 }
