@@ -3,6 +3,7 @@
 
 #include "uitext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -267,6 +268,16 @@ TEST_F(ConversionTest, UnsoundPagesAreDroppedWithoutLeftovers)
     const Converted out = Convert(shortFile);
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_EQ(qGray(LoadPage(out.pages[0]).pixel(0, 3)), 255);
+
+    // A bitmap that cannot be written leaves neither a part of it nor the data.
+    tagDataHandleInfo blocked = Page(0, 15, 10, 10);
+    blocked.scanInfo.strFile = WriteData(GreyRows(10, 10), QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("blocked.bmp")));
+    const Converted none = Convert(blocked);
+    EXPECT_TRUE(none.pages.empty());
+    EXPECT_EQ(none.failed.size(), 1);
+    EXPECT_FALSE(QFile::exists(blocked.scanInfo.strFile));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("blocked.bmp.part"))));
 
     // Anything but a page record converts nothing.
     DataObj obj;
