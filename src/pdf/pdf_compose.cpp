@@ -9,6 +9,7 @@
 
 #include "common.h"
 #include "pdf_tools.h"
+#include "tool_run.h"
 #include "velora_pdf_engine.h"
 
 namespace {
@@ -329,6 +330,11 @@ char *get_poster_pdf(const pdf_attributes *pdf_attr, int level)
             std::swap(w, h);
 
         for (int k = 1; ok && k <= last - first + 1; ++k) {
+            /* A cancelled job cuts no more tiles. */
+            if (velora_tools_cancelled()) {
+                ok = false;
+                break;
+            }
             std::string enlarged = last == first ? resized : piece(resized.c_str(), k, k);
             PathList tiles;
             for (int j = 0; ok && j < level * level; ++j) {

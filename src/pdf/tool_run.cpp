@@ -14,6 +14,11 @@
 
 namespace {
 
+/* Set by a cancel (from a signal handler); the tool running then is
+ * `g_running`, the leader of its own process group. */
+volatile sig_atomic_t g_cancelled = 0;
+volatile sig_atomic_t g_running = 0;
+
 /* Logs the command as one line, with control bytes of job text neutralised. */
 void log_command(const char *name, const char *const argv[])
 {
@@ -43,6 +48,9 @@ bool redirect(int from, int to)
 
 [[noreturn]] void exec_child(const char *path, const char *const argv[], int in_fd, int out_fd)
 {
+    /* A group of its own, so that a cancel reaches whatever the tool starts
+     * (the scaling script's Ghostscript) as well. */
+    setpgid(0, 0);
     if (!redirect(in_fd, STDIN_FILENO) || !redirect(out_fd, STDOUT_FILENO))
         _exit(127);
     /* Descriptors of the parent (temporary files, pipes) are not the tool's. */
@@ -53,19 +61,23 @@ bool redirect(int from, int to)
     _exit(127);
 }
 
-/* Waits for `pid`; an interrupted wait stops the child, as the job is
- * being cancelled. Returns the report_wait_status verdict or -1. */
+/* Waits for `pid`. A cancel stops the tool's whole process group; what
+ * is left of the group once the tool is gone is killed. Returns the
+ * report_wait_status verdict, or -1 (also for a cancelled tool). */
 int wait_child(pid_t pid, const char *name)
 {
     int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, 0);
-        if (r == pid)
-            break;
-        if (r < 0 && errno == EINTR) {
-            kill(pid, SIGTERM);
-            continue;
-        }
+    pid_t r;
+    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+        if (g_cancelled)
+            kill(-pid, SIGTERM);
+    g_running = 0;
+    if (g_cancelled) {
+        kill(-pid, SIGKILL);
+        fprintf(stderr, "DEBUG: %s (PID %d) stopped: the job was canceled.\n", name, (int)pid);
+        return -1;
+    }
+    if (r != pid) {
         fprintf(stderr, "ERROR: Wait filter %s (PID %d) failed.\n", name, (int)pid);
         return -1;
     }
@@ -76,6 +88,10 @@ pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, c
 {
     if (!path || !argv || !argv[0])
         return -1;
+    if (g_cancelled) {
+        fprintf(stderr, "DEBUG: %s not started: the job was canceled.\n", name);
+        return -1;
+    }
     log_command(name, argv);
     fflush(stderr);
     pid_t pid = fork();
@@ -85,11 +101,29 @@ pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, c
     }
     if (pid == 0)
         exec_child(path, argv, in_fd, out_fd);
+    setpgid(pid, pid);
+    g_running = pid;
+    /* A cancel that came before the tool was known still stops it. */
+    if (g_cancelled)
+        kill(-pid, SIGTERM);
     fprintf(stderr, "DEBUG: Started filter %s (PID %d).\n", path, (int)pid);
     return pid;
 }
 
 } // namespace
+
+void velora_cancel_tools(void)
+{
+    g_cancelled = 1;
+    pid_t running = g_running;
+    if (running > 0)
+        kill(-running, SIGTERM);
+}
+
+bool velora_tools_cancelled(void)
+{
+    return g_cancelled != 0;
+}
 
 int velora_run_tool(const char *path, const char *const argv[], int in_fd, int out_fd,
                     const char *name)

@@ -3,6 +3,7 @@
 #ifndef VELORA_TOOL_RUN_H
 #define VELORA_TOOL_RUN_H
 
+#include <stdbool.h>
 #include <stddef.h>
 
 #ifdef __cplusplus
@@ -22,6 +23,14 @@ int velora_run_tool(const char *path, const char *const argv[], int in_fd, int o
  * The caller frees `*out`; it is NULL when the result is -1. */
 int velora_run_tool_capture(const char *path, const char *const argv[], const char *name,
                             char **out, size_t *out_len);
+
+/* Cancels the job's tools: the running one (with everything it started)
+ * gets SIGTERM, and no further tool starts. Async-signal-safe: meant for
+ * the filter's SIGTERM handler. */
+void velora_cancel_tools(void);
+
+/* True once velora_cancel_tools was called. */
+bool velora_tools_cancelled(void);
 
 #ifdef __cplusplus
 }

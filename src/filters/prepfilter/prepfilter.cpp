@@ -13,10 +13,31 @@
 #include "common.h"
 #include "kest_fdio.h"
 #include "kest_paths.h"
+#include "tool_run.h"
 
 namespace {
 
 const size_t kBlock = 8192;
+
+/* A cancelled job stops its tools and ends through the normal end of job,
+ * so that its temporary files go as they would at any other end.
+ * Async-signal-safe: the tools' cancel and one write(2). */
+void cancel_job(int)
+{
+    velora_cancel_tools();
+    const char msg[] = "DEBUG: Job canceled in prepfilter.\n";
+    ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
+    (void)ignored;
+}
+
+/* Without SA_RESTART, so that waiting for a tool is interrupted. */
+void install_cancel_handler()
+{
+    struct sigaction sa {};
+    sa.sa_handler = cancel_job;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 /* Copies the job's document (argv[6] or standard input) into a registered
  * temporary file. Returns false after logging. */
@@ -31,6 +52,7 @@ bool copy_input(prepfilter_context *ctx)
     int fd = velora_TempFd(ctx->input_copy, sizeof ctx->input_copy);
     if (fd < 0) {
         fputs("DEBUG: Unable to create tempfile for copying data file.\n", stderr);
+        fprintf(stderr, "ERROR: Unable to copy the print file: %s\n", strerror(errno));
         cupsFileClose(in);
         return false;
     }
@@ -39,11 +61,14 @@ bool copy_input(prepfilter_context *ctx)
     bool ok = true;
     while (ok && (n = cupsFileRead(in, block, sizeof block)) > 0)
         ok = kest_write_all(fd, block, static_cast<size_t>(n));
-    if (close(fd) != 0)
-        ok = false;
+    ok = ok && close(fd) == 0;
+    /* The reason is taken before the closes below can change it. */
+    int copy_errno = errno;
+    if (!ok)
+        close(fd);
     cupsFileClose(in);
     if (!ok)
-        fprintf(stderr, "ERROR: Unable to copy the print file: %s\n", strerror(errno));
+        fprintf(stderr, "ERROR: Unable to copy the print file: %s\n", strerror(copy_errno));
     return ok;
 }
 
@@ -110,6 +135,10 @@ int prepare(prepfilter_context *ctx)
     }
     if (prepfilter_run_chain(ctx) != 0)
         return 1;
+    if (velora_tools_cancelled()) {
+        fputs("DEBUG: The job was canceled; no document is written.\n", stderr);
+        return 1;
+    }
     return copy_to_stdout(ctx->current) ? 0 : 1;
 }
 
@@ -133,6 +162,7 @@ int prepfilter_main(int argc, char *argv[])
 {
     setbuf(stderr, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    install_cancel_handler();
     if (argc < 6 || argc > 7) {
         fprintf(stderr, "Usage: %s job user title copies options [file]\n", argc > 0 ? argv[0] : "prepfilter");
         return 1;

@@ -11,6 +11,7 @@
 #include "common.h"
 #include "cups_util.h"
 #include "pdf_compose.h"
+#include "tool_run.h"
 #include "velora_print_pclxl.h"
 
 namespace {
@@ -29,9 +30,12 @@ bool take(prepfilter_context *ctx, const char *path)
     return true;
 }
 
-/* Reads the current document's geometry again; false ends the job. */
+/* Reads the current document's geometry again; false ends the job, as
+ * does a cancel (the operations after it would only be refused). */
 bool reread(prepfilter_context *ctx)
 {
+    if (velora_tools_cancelled())
+        return false;
     if (read_pdf_attr(ctx->attr, ctx->current) > 0)
         return true;
     fputs("ERROR: An intermediate document of the job cannot be read.\n", stderr);
@@ -219,6 +223,8 @@ int prepfilter_run_chain(prepfilter_context *ctx)
             get_manual_duplex_pdf(ctx->current, s.pagesize, argv[4], get_pdf_pages(ctx->attr), s.collate);
     }
 
+    if (velora_tools_cancelled())
+        return 0;
     call_system_pdftopdf(ctx->current, argv);
     fprintf(stderr, "DEBUG: Output file %s in %s.\n", ctx->current, argv[0]);
     return 0;

@@ -1,0 +1,124 @@
+/* A job cancelled while its tools run (Ghostscript, the scaling script):
+ * the filter stops them and everything they started, removes the job's
+ * temporary files and exits at once. */
+#include "prepfilter_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "child_processes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> entries(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+class PrepfilterCancel : public PrepfilterTest {
+protected:
+    void SetUp() override
+    {
+        PrepfilterTest::SetUp();
+        ASSERT_TRUE(adopt_orphans());
+        jobtmp_ = tmpdir_ + "/job";
+        ASSERT_EQ(mkdir(jobtmp_.c_str(), 0700), 0);
+    }
+    void TearDown() override
+    {
+        rmdir(jobtmp_.c_str());
+        unlink(log_.c_str());
+        PrepfilterTest::TearDown();
+    }
+
+    /* Starts the filter on `input` with its own TMPDIR; its output goes
+     * nowhere, its log to log_. */
+    pid_t start(const std::string &model, const std::string &options, const std::string &input)
+    {
+        log_ = tmpdir_ + "/cancel.log";
+        std::string ppd = std::string(KEST_PPD_BUILD_DIR) + "/kest-" + model + ".ppd";
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("PPD", ppd.c_str(), 1);
+            setenv("TMPDIR", jobtmp_.c_str(), 1);
+            setenv("KEST_STAGING_ROOT", staging_.c_str(), 1);
+            setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+            unsetenv("DEVICE_URI");
+            int in = open(input.c_str(), O_RDONLY);
+            int out = open("/dev/null", O_WRONLY);
+            int err = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0)
+                _exit(127);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            execl(PREPFILTER_BINARY, PREPFILTER_BINARY, "42", "alice", "report.pdf", "1", options.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    std::string log() const
+    {
+        std::ifstream f(log_);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    std::string jobtmp_, log_;
+};
+
+TEST_F(PrepfilterCancel, SigtermStopsTheToolsAndLeavesNothing)
+{
+    const std::string input = joined({fixture("long120.pdf"), numbered(14)}); /* 134 pages */
+    struct Case {
+        const char *what, *model, *options;
+    } cases[] = {
+        {"poster", "av1100", "Poster=2"},
+        {"blank pages", "lx3100", "SkipBlankPage=True"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t pid = start(c.model, c.options, input);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the job ended before the cancel:\n" << log();
+        auto sent = Clock::now();
+        kill(pid, SIGTERM);
+
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        EXPECT_LT(seconds, 1.0) << log();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        double left = seconds < 1.0 ? 1.0 - seconds : 0;
+        EXPECT_EQ(leftover_children(left), std::vector<std::string>{}) << log();
+        EXPECT_EQ(entries(jobtmp_), std::vector<std::string>{}) << log();
+
+        std::string text = log();
+        EXPECT_NE(text.find("DEBUG: Job canceled in prepfilter.\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("stopped: the job was canceled."), std::string::npos) << text;
+        for (const std::string &name : entries(jobtmp_))
+            unlink((jobtmp_ + "/" + name).c_str());
+    }
+}
+
+} // namespace
