@@ -229,8 +229,10 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
     enc.flushData(dev);
 
     if (stopped) {
+        // Every page begun went to the device closed, the one cut short too:
+        // those are the pages the job printed.
         fprintf(stderr, "DEBUG: Rendering stopped after %d pages.\n", done);
-        return done;
+        return dev->page;
     }
     if (renderer.failed() || !complete)
         return -1;

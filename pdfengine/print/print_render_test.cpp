@@ -195,6 +195,7 @@ TEST_F(PrintRender, StopEndsTheStreamCleanly)
     std::string error;
     ASSERT_TRUE(pclxl::parse(r.stream, stream, &error)) << error;
     EXPECT_TRUE(stream.session_ended);
+    EXPECT_EQ(static_cast<size_t>(r.pages), stream.pages.size()) << "pages sent, as counted";
     EXPECT_NE(r.log.find("Rendering stopped"), std::string::npos);
 
     // The stop was used up: the next job prints in full.

@@ -95,7 +95,7 @@ VELORA_PDF_API void VELORA_Set_PrintSetting(void *handle, const Velora_PrintSett
  * the encoder. `mode` 1 is PCL XL, the only output. Returns the number of
  * pages rendered; 0 or less when the document cannot be printed (nothing is
  * written then) or rendering failed. A stopped render ends the stream cleanly
- * and returns the pages finished. */
+ * and returns the pages it sent, a page cut short (and closed) included. */
 VELORA_PDF_API int VELORA_Print_StartRender(void *handle, int mode, const char *pdf_path,
                                             const char *password);
 

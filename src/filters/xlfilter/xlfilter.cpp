@@ -61,15 +61,18 @@ bool copy_stdin(char *path, size_t size)
     int fd = velora_TempFd(path, static_cast<int>(size));
     if (fd < 0) {
         fprintf(stderr, "DEBUG: Unable to copy PDF file.\n");
+        fprintf(stderr, "ERROR: Unable to copy PDF file: %s\n", strerror(errno));
         return false;
     }
-    bool ok = kest_copy_fd(STDIN_FILENO, fd);
-    close(fd);
+    bool ok = kest_copy_fd(STDIN_FILENO, fd) && close(fd) == 0;
+    int copy_errno = errno;
+    if (!ok)
+        close(fd);
     char shown[kPathSize];
     fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n",
             velora_log_safe(path, shown, sizeof shown));
     if (!ok)
-        fprintf(stderr, "ERROR: Unable to read the print data.\n");
+        fprintf(stderr, "ERROR: Unable to read the print data: %s\n", strerror(copy_errno));
     return ok;
 }
 
@@ -114,9 +117,14 @@ int start_backend(velora_print_context *ctx, char *argv[], const char *pin_code,
 int velora_xlfilter(velora_print_context *ctx, int argc, char *argv[])
 {
     const char *input = ctx->pdf_attr->input_filename;
-    if (!input[0])
-        return 0;
     int *fds = ctx->xlfilter_ctx->velora_pdf_handler.pipe;
+    if (!input[0]) {
+        // Nothing to render: the backend still gets the end of its input.
+        close(fds[0]);
+        close(fds[1]);
+        fds[0] = fds[1] = -1;
+        return 0;
+    }
     fflush(stdout);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
@@ -155,6 +163,26 @@ int wait_for_backend(void)
     return status;
 }
 
+// Pages the device was sent, for the "PAGE:" line that CUPS counts for
+// accounting and quotas. A job stopped part way sent each rendered page
+// once, or with the device's copies when the stream does not repeat the
+// pages itself (the encoder's collated copies come only at the end, and a
+// document holding every copy is sent as it is).
+int pages_sent(const velora_print_context *ctx, int pdf_pages)
+{
+    const velora_job *job = ctx->job;
+    const int printed = job->job_printed_num;
+    if (printed < 1)
+        return 0;
+    if (printed >= pdf_pages)
+        return job->job_pages * job->job_copies;
+    const velora_xlfilter_context *x = ctx->xlfilter_ctx;
+    const bool stream_repeats = is_manual_copies(ctx->option) ||
+                                (x->is_support_collate && !x->is_mirra_model && x->is_collate &&
+                                 job->job_copies >= 2);
+    return stream_repeats ? printed : printed * job->job_copies;
+}
+
 bool wants_filter_log(const velora_printer *printer)
 {
     if (printer->model_series == model_mirra)
@@ -164,8 +192,9 @@ bool wants_filter_log(const velora_printer *printer)
 }
 
 // Steps 9 to 15 of a job whose print context is complete.
+// `*pages` receives the pages sent to the device.
 int print_job(velora_print_context *ctx, const char *input, int argc, char *argv[],
-              const char *pin_code)
+              const char *pin_code, int *pages)
 {
     velora_option_setting setting{};
     get_velora_option_setting(ctx->option, &setting);
@@ -191,14 +220,21 @@ int print_job(velora_print_context *ctx, const char *input, int argc, char *argv
 
     if (start_backend(ctx, argv, pin_code, job_orientation) != 0)
         return 1;
-    if (velora_xlfilter(ctx, argc, argv) < 1)
-        return 1;
-
-    int status = wait_for_backend();
-    if (wants_filter_log(ctx->printer))
-        add_filter_log(ctx->job->job_user, ctx->job->job_id, ctx->job->job_title,
-                       ctx->job->job_pages, ctx->job->job_copies, g_current_job_info.printer_name,
-                       ctx->printer->device_uri, ctx->job->job_printed_num);
+    int status = 1;
+    if (velora_xlfilter(ctx, argc, argv) < 1) {
+        // A refused document: the backend has nothing to print, it is
+        // ended and waited for, never left behind.
+        kill(g_backend_pid, SIGTERM);
+        wait_for_backend();
+    } else {
+        status = wait_for_backend();
+        if (wants_filter_log(ctx->printer))
+            add_filter_log(ctx->job->job_user, ctx->job->job_id, ctx->job->job_title,
+                           ctx->job->job_pages, ctx->job->job_copies,
+                           g_current_job_info.printer_name, ctx->printer->device_uri,
+                           ctx->job->job_printed_num);
+    }
+    *pages = pages_sent(ctx, pdf_pages);
     return status;
 }
 
@@ -256,8 +292,9 @@ int main(int argc, char *argv[])
         else
             fprintf(stderr, "DEBUG: No need to send dammy.\n");
 
-        status = print_job(ctx, input, argc, argv, pin_code);
-        fprintf(stderr, "PAGE: total %d\n", ctx->job->job_pages * ctx->job->job_copies);
+        int pages = 0;
+        status = print_job(ctx, input, argc, argv, pin_code, &pages);
+        fprintf(stderr, "PAGE: total %d\n", pages);
     }
 
     end_send_dammy_thread();

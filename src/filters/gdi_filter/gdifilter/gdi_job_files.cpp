@@ -69,7 +69,9 @@ extern "C" int CopyStdinToTempFile(char *path, size_t size)
         return 0;
     }
     if (!kest_copy_fd(STDIN_FILENO, f.fd)) {
+        int copy_errno = errno; // the caller names the reason
         RemoveJobFile(JOB_FILE_INPUT);
+        errno = copy_errno;
         return 0;
     }
     close(f.fd);

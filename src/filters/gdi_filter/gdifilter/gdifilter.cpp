@@ -9,6 +9,7 @@
 #include "prnt.h"
 #include "velora_pdf_engine.h"
 
+#include <errno.h>
 #include <locale.h>
 #include <math.h>
 #include <signal.h>
@@ -523,7 +524,7 @@ int run(Job &j, int argc)
     char safe[4096];
     if (argc == 6) {
         if (!CopyStdinToTempFile(j.pdfPath, sizeof j.pdfPath)) {
-            fprintf(stderr, "ERROR: Unable to copy PDF file.\n");
+            fprintf(stderr, "ERROR: Unable to copy PDF file: %s\n", strerror(errno));
             return 1;
         }
         fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n", log_safe(j.pdfPath, safe, sizeof safe));

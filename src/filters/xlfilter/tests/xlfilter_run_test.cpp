@@ -21,6 +21,7 @@
 
 #include <cups/ppd.h>
 
+#include "child_processes.h"
 #include "kest_paths.h"
 #include "kest_render.h"
 #include "pclxl_reader.h"
@@ -80,6 +81,8 @@ class Xlfilter : public testing::Test {
 protected:
     void SetUp() override
     {
+        // A backend the filter leaves behind becomes this test's child.
+        ASSERT_TRUE(adopt_orphans());
         char tmpl[] = "/tmp/xlfilter-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -108,8 +111,9 @@ protected:
     std::string fixed_path(const char *fixed) const { return root_ + fixed; }
 
     // Starts the filter; its stdout is where the backend writes.
+    // Starts the filter (or, with `program`, args[0] in its place).
     pid_t start(const std::vector<std::string> &args, const std::string &stdin_file,
-                const std::string &ppd = "")
+                const std::string &ppd = "", bool program = false)
     {
         std::string out = root_ + "/stream", err = root_ + "/log";
         pid_t pid = fork();
@@ -131,7 +135,7 @@ protected:
             for (const auto &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
-            execv(KEST_XLFILTER_BIN, argv.data());
+            execv(program ? argv[0] : KEST_XLFILTER_BIN, argv.data());
             _exit(127);
         }
         return pid;
@@ -279,6 +283,40 @@ TEST_F(Xlfilter, BadInputFailsWithAClearErrorAndNoStream)
     }
 }
 
+TEST_F(Xlfilter, RefusedPageEndsTheBackendAndCountsNoPage)
+{
+    // The page box is a million points wide: the page is refused after the
+    // backend was started.
+    for (bool from_stdin : {false, true}) {
+        SCOPED_TRACE(from_stdin ? "on stdin" : "as file");
+        Job job = run(fixture("wide.pdf"), "", from_stdin);
+        EXPECT_EQ(job.status, 1);
+        EXPECT_NE(job.log.find("ERROR: Page 1 is too large to print"), std::string::npos) << job.log;
+        EXPECT_NE(job.log.find("DEBUG: Started filter "), std::string::npos) << job.log;
+        EXPECT_NE(job.log.find("PAGE: total 0\n"), std::string::npos) << job.log;
+        EXPECT_TRUE(job.stream.empty());
+        EXPECT_EQ(unwaited_children(), std::vector<std::string>{});
+        expect_no_temp_files("wide.pdf");
+    }
+}
+
+TEST_F(Xlfilter, FullTemporaryFolderIsNamedInTheError)
+{
+    // TMPDIR on a file system of 64 KiB, in a mount namespace of its own.
+    if (system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    std::string script = root_ + "/full-disk.sh";
+    std::ofstream(script) << "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\" && exec \"$@\"\n";
+    std::vector<std::string> args = {"/usr/bin/unshare", "-rm", "/bin/sh", script, KEST_XLFILTER_BIN,
+                                     "33", "alice", "report", "1", ""};
+    auto t0 = std::chrono::steady_clock::now();
+    Job job = finish(start(args, fixture("long120.pdf"), "", true), t0);
+    EXPECT_EQ(job.status, 1);
+    EXPECT_NE(job.log.find("ERROR: Unable to read the print data: No space left on device\n"),
+              std::string::npos)
+        << job.log;
+}
+
 TEST_F(Xlfilter, WrongArgumentCountShowsUsage)
 {
     for (size_t count : {5u, 8u}) {
@@ -321,6 +359,10 @@ TEST_F(Xlfilter, SigtermStopsTheJobAndTheBackendSeesACleanEnd)
     ASSERT_TRUE(pclxl::parse(job.stream, stream, &error)) << error;
     EXPECT_TRUE(stream.session_ended);
     EXPECT_LT(stream.pages.size(), 120u);
+    // Accounting counts the pages the device got, not the document's.
+    EXPECT_NE(job.log.find("PAGE: total " + std::to_string(stream.pages.size()) + "\n"),
+              std::string::npos)
+        << job.log;
 
     unsigned char record[1024];
     EXPECT_EQ(read(monitor, record, sizeof record), 420);
