@@ -1,3 +1,6 @@
+/* libFuzzer target: the page list read from Ghostscript's ink-coverage
+ * output and the removal of the booklet option from the job's option
+ * string, on any text. */
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
