@@ -61,7 +61,7 @@ while IFS=$'\t' read -r name binary seeds; do
     # The last status line of the run: "#N DONE cov: E ft: F corp: ..."
     edges=$(grep -Eo 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2)
     runs=$(grep -Eo '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
-    counters=$(grep -Eo '\([0-9]+ inline 8-bit counters\)' "$log" | head -n 1 | grep -Eo '[0-9]+')
+    counters=$(sed -nE 's/.*\(([0-9]+) inline 8-bit counters\).*/\1/p' "$log" | head -n 1)
     if (( status != 0 )); then
         failed+=("$name")
         result="FINDING (status $status, log $log)"

@@ -94,18 +94,28 @@ pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, c
     }
     log_command(name, argv);
     fflush(stderr);
+    /* SIGTERM waits until the tool is known (so that a cancel reaches it),
+     * and the child does not run the filter's handler before its exec. */
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &old);
     pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGTERM, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        exec_child(path, argv, in_fd, out_fd);
+    }
+    if (pid > 0) {
+        setpgid(pid, pid);
+        g_running = pid;
+    }
+    int fork_errno = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) {
-        fprintf(stderr, "DEBUG: Unable to execute %s program: %s\n", name, strerror(errno));
+        fprintf(stderr, "DEBUG: Unable to execute %s program: %s\n", name, strerror(fork_errno));
         return -1;
     }
-    if (pid == 0)
-        exec_child(path, argv, in_fd, out_fd);
-    setpgid(pid, pid);
-    g_running = pid;
-    /* A cancel that came before the tool was known still stops it. */
-    if (g_cancelled)
-        kill(-pid, SIGTERM);
     fprintf(stderr, "DEBUG: Started filter %s (PID %d).\n", path, (int)pid);
     return pid;
 }

@@ -61,11 +61,13 @@ bool copy_input(prepfilter_context *ctx)
     bool ok = true;
     while (ok && (n = cupsFileRead(in, block, sizeof block)) > 0)
         ok = kest_write_all(fd, block, static_cast<size_t>(n));
-    ok = ok && close(fd) == 0;
-    /* The reason is taken before the closes below can change it. */
+    /* The reason is taken before the closes can change it; a full disk may
+     * show only when the last blocks are written out. */
     int copy_errno = errno;
-    if (!ok)
-        close(fd);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        copy_errno = errno;
+    }
     cupsFileClose(in);
     if (!ok)
         fprintf(stderr, "ERROR: Unable to copy the print file: %s\n", strerror(copy_errno));

@@ -64,10 +64,13 @@ bool copy_stdin(char *path, size_t size)
         fprintf(stderr, "ERROR: Unable to copy PDF file: %s\n", strerror(errno));
         return false;
     }
-    bool ok = kest_copy_fd(STDIN_FILENO, fd) && close(fd) == 0;
+    bool ok = kest_copy_fd(STDIN_FILENO, fd);
     int copy_errno = errno;
-    if (!ok)
-        close(fd);
+    // A full disk may show only when the last blocks are written out.
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        copy_errno = errno;
+    }
     char shown[kPathSize];
     fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n",
             velora_log_safe(path, shown, sizeof shown));

@@ -1,6 +1,7 @@
-/* A job cancelled while its tools run (Ghostscript, the scaling script):
- * the filter stops them and everything they started, removes the job's
- * temporary files and exits at once. */
+/* Jobs that end early: one cancelled while its tools run (Ghostscript, the
+ * scaling script) stops them and everything they started, removes the
+ * job's temporary files and exits at once; one that meets a full disk says
+ * why it failed. */
 #include "prepfilter_run.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -33,7 +35,7 @@ std::vector<std::string> entries(const std::string &folder)
     return names;
 }
 
-class PrepfilterCancel : public PrepfilterTest {
+class PrepfilterCleanup : public PrepfilterTest {
 protected:
     void SetUp() override
     {
@@ -50,8 +52,10 @@ protected:
     }
 
     /* Starts the filter on `input` with its own TMPDIR; its output goes
-     * nowhere, its log to log_. */
-    pid_t start(const std::string &model, const std::string &options, const std::string &input)
+     * nowhere, its log to log_. With `wrapper`, that program runs with the
+     * filter's command line after it. */
+    pid_t start(const std::string &model, const std::string &options, const std::string &input,
+                const std::vector<std::string> &wrapper = {})
     {
         log_ = tmpdir_ + "/cancel.log";
         std::string ppd = std::string(KEST_PPD_BUILD_DIR) + "/kest-" + model + ".ppd";
@@ -70,8 +74,14 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
-            execl(PREPFILTER_BINARY, PREPFILTER_BINARY, "42", "alice", "report.pdf", "1", options.c_str(),
-                  static_cast<char *>(nullptr));
+            std::vector<const char *> argv;
+            for (const std::string &word : wrapper)
+                argv.push_back(word.c_str());
+            for (const char *word : {PREPFILTER_BINARY, "42", "alice", "report.pdf", "1"})
+                argv.push_back(word);
+            argv.push_back(options.c_str());
+            argv.push_back(nullptr);
+            execv(argv[0], const_cast<char *const *>(argv.data()));
             _exit(127);
         }
         return pid;
@@ -86,7 +96,7 @@ protected:
     std::string jobtmp_, log_;
 };
 
-TEST_F(PrepfilterCancel, SigtermStopsTheToolsAndLeavesNothing)
+TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
 {
     const std::string input = joined({fixture("long120.pdf"), numbered(14)}); /* 134 pages */
     struct Case {
@@ -119,6 +129,22 @@ TEST_F(PrepfilterCancel, SigtermStopsTheToolsAndLeavesNothing)
         for (const std::string &name : entries(jobtmp_))
             unlink((jobtmp_ + "/" + name).c_str());
     }
+}
+
+TEST_F(PrepfilterCleanup, FullTemporaryFolderIsNamedInTheError)
+{
+    /* TMPDIR on a file system of 64 KiB, in a mount namespace of its own. */
+    if (system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const std::string script = tmpdir_ + "/full-disk.sh";
+    std::ofstream(script) << "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\" && exec \"$@\"\n";
+    pid_t pid = start("lx3100", "", fixture("long120.pdf"), {"/usr/bin/unshare", "-rm", "/bin/sh", script});
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    unlink(script.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(log().find("ERROR: Unable to copy the print file: No space left on device\n"), std::string::npos)
+        << log();
 }
 
 } // namespace
