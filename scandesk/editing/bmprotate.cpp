@@ -12,7 +12,7 @@ bool Cancelled(const std::atomic<bool> *pCancel)
 
 // Output rows are filled in bands of this many rows, so that the source
 // pixels of a band come from a few neighbouring columns at a time.
-enum { kBand = 16 };
+enum { kBand = 64 };
 
 // Fills output rows y0..y1-1; the source pixel of output (x, y) is at
 // pBase + x * nStepX + y * nStepY.
