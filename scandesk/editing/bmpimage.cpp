@@ -122,6 +122,17 @@ bool ReadBmp(const QString &strPath, BmpImage &image)
     return true;
 }
 
+bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight)
+{
+    QFile src(strPath);
+    BmpImage image;
+    if (!ReadHeaders(src, image))
+        return false;
+    *pWidth = image.nWidth;
+    *pHeight = image.nHeight;
+    return true;
+}
+
 void SetBmpSize(BmpImage &image, int nWidth, int nHeight)
 {
     image.nWidth = nWidth;

@@ -33,6 +33,9 @@ int BmpStride(int nWidth, int nBits);
 // false on any fault.
 bool ReadBmp(const QString &strPath, BmpImage &image);
 
+// Width and height of a page file, with the same checks as ReadBmp.
+bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
+
 // Gives the image a new size: stride, header width, height, image size and
 // the file-size field (which holds the pixel-data size in these files);
 // the pixel buffer is resized and zeroed.

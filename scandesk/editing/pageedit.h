@@ -13,7 +13,7 @@
 // rectangle that starts outside the page or is empty.
 bool CropBmp(const QString &strPath, int nLeft, int nTop, int nWidth, int nHeight, int *pNewWidth, int *pNewHeight);
 
-// Turns the page by nDegree (clockwise on screen for positive angles) about
+// Turns the page by dDegree (clockwise on screen for positive angles) about
 // its centre on a canvas of the same size; uncovered areas become white.
 bool StraightenBmp(const QString &strPath, double dDegree);
 
