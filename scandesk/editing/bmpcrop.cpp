@@ -7,7 +7,7 @@
 
 bool CropBmp(const QString &strPath, int nLeft, int nTop, int nWidth, int nHeight, int *pNewWidth, int *pNewHeight)
 {
-    BmpImage source;
+    PageBmp source;
     if (!ReadBmp(strPath, source))
         return false;
     if (nLeft < 0 || nTop < 0 || nLeft >= source.nWidth || nTop >= source.nHeight || nWidth <= 0 || nHeight <= 0)
@@ -18,7 +18,7 @@ bool CropBmp(const QString &strPath, int nLeft, int nTop, int nWidth, int nHeigh
     if (nHeight > source.nHeight - nTop)
         nHeight = source.nHeight - nTop;
 
-    BmpImage target = NewBmpLike(source, nWidth, nHeight, 0);
+    PageBmp target = NewBmpLike(source, nWidth, nHeight, 0);
     PageRaster from(source);
     PageRaster to(target);
     const int nBpp = from.BytesPerPixel();

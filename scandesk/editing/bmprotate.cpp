@@ -36,13 +36,13 @@ bool RotateBmp(const QString &strPath, int nRotateType, const std::atomic<bool> 
     if (nRotateType < Rotate_CounterClockwise90 || nRotateType > Rotate_180)
         return false;
     OutputString(QStringLiteral("Rotate()<----"));
-    BmpImage source;
+    PageBmp source;
     if (!ReadBmp(strPath, source))
         return false;
     const int W = source.nWidth;
     const int H = source.nHeight;
     const bool bQuarter = nRotateType != Rotate_180;
-    BmpImage target = NewBmpLike(source, bQuarter ? H : W, bQuarter ? W : H, 0xFF);
+    PageBmp target = NewBmpLike(source, bQuarter ? H : W, bQuarter ? W : H, 0xFF);
     if (source.nBits == 1 && Cancelled(pCancel))
         return false;
     PageRaster from(source);

@@ -8,10 +8,10 @@
 
 bool StraightenBmp(const QString &strPath, double dDegree)
 {
-    BmpImage source;
+    PageBmp source;
     if (!ReadBmp(strPath, source))
         return false;
-    BmpImage target = NewBmpLike(source, source.nWidth, source.nHeight, 0xFF);
+    PageBmp target = NewBmpLike(source, source.nWidth, source.nHeight, 0xFF);
     PageRaster from(source);
     PageRaster to(target);
     const int nWidth = from.Width();

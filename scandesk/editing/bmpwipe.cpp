@@ -2,7 +2,7 @@
 // backup taken before its first wipe.
 #include "pageedit.h"
 
-#include "bmpimage.h"
+#include "pagebmp.h"
 #include "logging.h"
 
 #include <QFile>
@@ -32,7 +32,7 @@ QString WipeBackupPath(const QString &strPath)
 
 bool WipeBmp(const QString &strPath, int nWipeType, int nLeft, int nTop, int nWidth, int nHeight)
 {
-    BmpImage image;
+    PageBmp image;
     if (!ReadBmp(strPath, image))
         return false;
     if ((nWipeType != Wipe_Border && nWipeType != Wipe_Content) || nLeft < 0 || nTop < 0 ||

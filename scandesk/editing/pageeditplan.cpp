@@ -1,7 +1,7 @@
 // Command-line page edits.
 #include "pageeditplan.h"
 
-#include "bmpimage.h"
+#include "pagebmp.h"
 #include "pageedit.h"
 #include "rotateimagethread.h"
 

@@ -3,7 +3,7 @@
 
 #include "imageprocessutil.h"
 
-PageRaster::PageRaster(BmpImage &image)
+PageRaster::PageRaster(PageBmp &image)
     : m_image(image), m_nWidth(image.nWidth), m_nHeight(image.nHeight),
       m_nBpp(image.nBits == 24 ? 3 : 1), m_white(image.nBits == 1 ? 1 : 255)
 {
@@ -25,9 +25,9 @@ void PageRaster::Store()
         ImageProcessUtil::GrayToBw(m_image.TopRow(0), -m_image.nStride, m_pTop, m_nWidth, m_nHeight);
 }
 
-BmpImage NewBmpLike(const BmpImage &source, int nWidth, int nHeight, unsigned char bPad)
+PageBmp NewBmpLike(const PageBmp &source, int nWidth, int nHeight, unsigned char bPad)
 {
-    BmpImage image;
+    PageBmp image;
     image.header = source.header;
     image.colorTable = source.colorTable;
     image.nBits = source.nBits;

@@ -3,7 +3,7 @@
 // back by Store().
 #pragma once
 
-#include "bmpimage.h"
+#include "pagebmp.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@
 class PageRaster {
 public:
     // The image must outlive the raster and keep its pixel buffer.
-    explicit PageRaster(BmpImage &image);
+    explicit PageRaster(PageBmp &image);
 
     unsigned char *Row(int y) const { return m_pTop + static_cast<std::ptrdiff_t>(y) * m_nPitch; }
     // Bytes from one row to the next (negative for rows stored bottom first).
@@ -27,7 +27,7 @@ public:
     void Store();
 
 private:
-    BmpImage &m_image;
+    PageBmp &m_image;
     QByteArray m_unpacked;
     unsigned char *m_pTop;
     std::ptrdiff_t m_nPitch;
@@ -39,4 +39,4 @@ private:
 
 // A new image of the given size with the source's headers and colour table,
 // its pixels (stride padding included) set to bPad.
-BmpImage NewBmpLike(const BmpImage &source, int nWidth, int nHeight, unsigned char bPad);
+PageBmp NewBmpLike(const PageBmp &source, int nWidth, int nHeight, unsigned char bPad);

@@ -7,7 +7,7 @@
 #include <QString>
 
 // One whole BMP in memory. Rows are stored bottom row first, nStride apart.
-struct BmpImage {
+struct PageBmp {
     QByteArray header;       // the 14-byte file header and 40-byte information header
     QByteArray colorTable;   // 8 bytes (1-bit), 1024 bytes (8-bit) or empty (24-bit)
     QByteArray pixels;       // nStride x nHeight bytes
@@ -31,7 +31,7 @@ int BmpStride(int nWidth, int nBits);
 // size = stride x height, a file long enough) before any pixel is read. An
 // image size of 0 is taken as stride x height. Logs the reason and returns
 // false on any fault.
-bool ReadBmp(const QString &strPath, BmpImage &image);
+bool ReadBmp(const QString &strPath, PageBmp &image);
 
 // Width and height of a page file, with the same checks as ReadBmp.
 bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
@@ -39,11 +39,11 @@ bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
 // Gives the image a new size: stride, header width, height, image size and
 // the file-size field (which holds the pixel-data size in these files);
 // the pixel buffer is resized and zeroed.
-void SetBmpSize(BmpImage &image, int nWidth, int nHeight);
+void SetBmpSize(PageBmp &image, int nWidth, int nHeight);
 
 // Opens strPath + strSuffix for the new page and writes headers and colour
 // table; false (logged) when it cannot be created.
-bool BeginBmp(const QString &strPath, const QString &strSuffix, const BmpImage &image, QFile &dst);
+bool BeginBmp(const QString &strPath, const QString &strSuffix, const PageBmp &image, QFile &dst);
 
 // Closes dst (whose rows the caller wrote) and moves it over strPath in one
 // step, so the page is never missing; on any failure the new file is
@@ -54,4 +54,4 @@ bool CommitBmp(QFile &dst, const QString &strPath);
 void AbandonBmp(QFile &dst);
 
 // BeginBmp, the image's own pixels, CommitBmp.
-bool ReplaceBmp(const QString &strPath, const QString &strSuffix, const BmpImage &image);
+bool ReplaceBmp(const QString &strPath, const QString &strSuffix, const PageBmp &image);

@@ -1,5 +1,5 @@
 // Reading, checking and replacing the page BMP files.
-#include "bmpimage.h"
+#include "pagebmp.h"
 
 #include "logging.h"
 
@@ -38,7 +38,7 @@ bool Refuse(const char *pszWhy)
 
 // Checks the headers against each other and the file length; fills the
 // geometry of the image.
-bool CheckHeaders(BmpImage &image, qint64 nFileLength)
+bool CheckHeaders(PageBmp &image, qint64 nFileLength)
 {
     const QByteArray &h = image.header;
     if (h.at(0) != 'B' || h.at(1) != 'M')
@@ -80,7 +80,7 @@ bool CheckHeaders(BmpImage &image, qint64 nFileLength)
     return true;
 }
 
-bool ReadHeaders(QFile &src, BmpImage &image)
+bool ReadHeaders(QFile &src, PageBmp &image)
 {
     if (!src.open(QIODevice::ReadOnly)) {
         OutputString(QStringLiteral("srcFile.open false"));
@@ -108,7 +108,7 @@ int BmpStride(int nWidth, int nBits)
     return static_cast<int>(((static_cast<qint64>(nWidth) * nBits + 7) / 8 + 3) / 4 * 4);
 }
 
-bool ReadBmp(const QString &strPath, BmpImage &image)
+bool ReadBmp(const QString &strPath, PageBmp &image)
 {
     QFile src(strPath);
     if (!ReadHeaders(src, image))
@@ -125,7 +125,7 @@ bool ReadBmp(const QString &strPath, BmpImage &image)
 bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight)
 {
     QFile src(strPath);
-    BmpImage image;
+    PageBmp image;
     if (!ReadHeaders(src, image))
         return false;
     *pWidth = image.nWidth;
@@ -133,7 +133,7 @@ bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight)
     return true;
 }
 
-void SetBmpSize(BmpImage &image, int nWidth, int nHeight)
+void SetBmpSize(PageBmp &image, int nWidth, int nHeight)
 {
     image.nWidth = nWidth;
     image.nHeight = nHeight;
@@ -146,7 +146,7 @@ void SetBmpSize(BmpImage &image, int nWidth, int nHeight)
     image.pixels.fill('\0', static_cast<qsizetype>(nSize));
 }
 
-bool BeginBmp(const QString &strPath, const QString &strSuffix, const BmpImage &image, QFile &dst)
+bool BeginBmp(const QString &strPath, const QString &strSuffix, const PageBmp &image, QFile &dst)
 {
     dst.setFileName(strPath + strSuffix);
     if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -183,7 +183,7 @@ void AbandonBmp(QFile &dst)
     dst.remove();
 }
 
-bool ReplaceBmp(const QString &strPath, const QString &strSuffix, const BmpImage &image)
+bool ReplaceBmp(const QString &strPath, const QString &strSuffix, const PageBmp &image)
 {
     QFile dst;
     if (!BeginBmp(strPath, strSuffix, image, dst))
