@@ -76,6 +76,7 @@ TEST(CropOverlayTest, DraggedAndResizedFrameGivesThePictureRectangleAtEachZoom)
         Stage stage(picture, nZoom);
         CutDialog *pFrame = stage.crop->Frame();
         EXPECT_EQ(pFrame->geometry(), QRect(QPoint(0, 0), stage.label.size())) << nZoom;
+        EXPECT_TRUE(pFrame->isVisible());
         stage.crop->resizeCutDialog(100, 120);
 
         Drag(pFrame, QPoint(50, 60), QPoint(37, 21));             // move
