@@ -91,6 +91,8 @@ TEST(DragListTest, RowLookupAndDropRules)
     EXPECT_EQ(list.GetItemIndex(QStringLiteral("z")), -1);
     EXPECT_EQ(list.viewMode(), QListView::IconMode);
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(list.dragEnabled());   // icon mode and static movement leave dragging on
+    EXPECT_TRUE(list.viewport()->acceptDrops());
 
     // A drag from elsewhere is refused.
     QMimeData mime;
@@ -100,6 +102,7 @@ TEST(DragListTest, RowLookupAndDropRules)
     EXPECT_FALSE(foreign.isAccepted());
 
     DragListWidget checks(true);
+    EXPECT_TRUE(checks.dragEnabled());
     for (const char *pszName : {"p1", "p2"}) {
         auto *pItem = new QListWidgetItem(&checks);
         checks.setItemWidget(pItem, new ListCheckBox(QString::fromLatin1(pszName), &checks));

@@ -9,11 +9,6 @@
 
 DragListWidget::DragListWidget(bool bCheckList, QWidget *parent) : QListWidget(parent), m_bCheckList(bCheckList)
 {
-    setMovement(QListView::Static);
-    setDragEnabled(true);
-    setDefaultDropAction(Qt::MoveAction);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
     if (!m_bCheckList) {
         setViewMode(QListView::IconMode);
         setIconSize(QSize(96, 96));
@@ -22,6 +17,14 @@ DragListWidget::DragListWidget(bool bCheckList, QWidget *parent) : QListWidget(p
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setSpacing(10);
     }
+    // The view mode and the movement switch dragging as they see fit: the
+    // drag settings come last.
+    setMovement(QListView::Static);
+    setDragEnabled(true);
+    setDefaultDropAction(Qt::MoveAction);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
 }
 
 QString DragListWidget::IdentityOf(int nRow) const
