@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -36,6 +37,32 @@
 #include "window_support.h"
 
 using WindowTest = WindowFixture;
+
+namespace {
+// A device job that delivers one 64 x 64 colour page and then keeps the job
+// open until the user stops it.
+class PageThenWaitFamily : public ScanFamily {
+public:
+    void Run(ScanObj &scan) override
+    {
+        scan.ReportStatus(ScanStatus_Start);
+        TScanInfo &page = scan.scanInfo;
+        page.nBytesPerPixel = 3;
+        page.nImageWidth = page.nReportWidth = 64;
+        page.nImageHeight = page.nReportHeight = 64;
+        if (scan.CreateDataFile() == ScanStatus_OK) {
+            const QByteArray rows(64 * 64 * 3, char(0x80));
+            scan.SaveDatatoFile(reinterpret_cast<const unsigned char *>(rows.constData()), rows.size());
+            scan.CloseDataFile();
+            scan.DataHandle();
+        }
+        while (!scan.bCancel)
+            QThread::msleep(20);
+        scan.ReportStatus(ScanStatus_Error_Cancel);
+        scan.CloseScanHandle();
+    }
+};
+} // namespace
 
 TEST_F(WindowTest, PanesAndTheTopPaneToggle)
 {
@@ -227,4 +254,26 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
     ASSERT_TRUE(WaitFor([&] { return !LastMessage().isEmpty(); }, 20000));
     EXPECT_EQ(LastMessage(), UiText(137));
     EXPECT_EQ(window.Top()->ScanState(), TopWidget::kStateIdle);
+}
+
+TEST_F(WindowTest, ExitStopsARunningScanAndKeepsItsPages)
+{
+    MainWindow &window = Open();
+    std::unique_ptr<ScannerSim> sim = StartSimulator();
+    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
+    ScanObj *pEngine = window.Top()->Engine();
+    pEngine->SetScanPort(static_cast<quint16>(sim->TcpPort()));
+    pEngine->RegisterFamily(ScanDriver::M, [] { return std::make_unique<PageThenWaitFamily>(); });
+    QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window.Left()->Names().size() == 1; }, 20000));
+    EXPECT_TRUE(window.Top()->IsJobRunning());
+    EXPECT_EQ(window.Top()->ScanButton()->text(), UiText(56));
+
+    AnswerNextMessageBox(UiText(35));   // none may open: nobody would answer at exit
+    EXPECT_TRUE(window.Top()->StopForExit(6000));
+    EXPECT_TRUE(LastMessage().isEmpty());
+    EXPECT_FALSE(window.Top()->IsJobRunning());
+    const QString strPage = window.Left()->Records()[0].strPath;
+    EXPECT_TRUE(QFile::exists(strPage));
+    EXPECT_EQ(QImage(strPage).size(), QSize(64, 64));
 }

@@ -16,6 +16,7 @@
 #include "panebackground.h"
 #include "removeimagethread.h"
 #include "scanobj.h"
+#include "topwidget.h"
 #include "uitranslation.h"
 #include "xmessagebox.h"
 
@@ -81,16 +82,27 @@ void LeftWidget::AddImage(QVariant var)
         m_names.insert(nRow, strName);
         g_bHasSavePicture = false;
     }
-    ++g_nHasAddImageIndex;
-    if (m_bWaiting) {
-        if (g_nHasAddImageIndex >= g_nHasScanImageIndex) {
-            m_bWaiting = false;
-            emit ScanStatus_sig(ScanStatus_OK, 0);
-        } else {
-            emit ScanStatus_sig(42, g_nHasAddImageIndex + 1);
-        }
-    }
+    CountArrivedPage();
     OutputString(QStringLiteral("LeftWidget::AddImage()------>"));
+}
+
+void LeftWidget::PageLost(QString strFile)
+{
+    OutputString(QStringLiteral("page not converted: %1").arg(strFile));
+    CountArrivedPage();
+}
+
+void LeftWidget::CountArrivedPage()
+{
+    ++g_nHasAddImageIndex;
+    if (!m_bWaiting)
+        return;
+    if (g_nHasAddImageIndex >= g_nHasScanImageIndex) {
+        m_bWaiting = false;
+        emit ScanStatus_sig(ScanStatus_OK, 0);
+    } else {
+        emit ScanStatus_sig(TopWidget::kReportPageOf, g_nHasAddImageIndex + 1);
+    }
 }
 
 void LeftWidget::itemClicked_ListWidget(QListWidgetItem *)

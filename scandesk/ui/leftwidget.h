@@ -46,6 +46,8 @@ signals:
 
 public slots:
     void AddImage(QVariant info);
+    // A page the converter could not make still counts as arrived.
+    void PageLost(QString strFile);
     void itemClicked_ListWidget(QListWidgetItem *pItem);
     void ImageListItemDroped(int nFrom, int nTo);
     void DeleteSelectedItems();
@@ -62,6 +64,7 @@ private slots:
 
 private:
     int InsertRow(const tagTImageInfo &info) const;
+    void CountArrivedPage();
     void DeleteRows(QList<int> rows);
     void DeleteItem(const QString &strName, int nTotal, int nLastItems);
     void ShowRow(int nRow);

@@ -9,6 +9,7 @@
 
 #include "bottomwidget.h"
 #include "common.h"
+#include "dataobj.h"
 #include "informationlabel.h"
 #include "leftwidget.h"
 #include "logging.h"
@@ -70,6 +71,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 void MainWindow::Wire()
 {
     m_pLeft->SetScanIdleTest([this] { return m_pTop->ScanState() == TopWidget::kStateIdle; });
+    connect(m_pTop->Converter(), &DataObj::AddImage_sig, m_pLeft, &LeftWidget::AddImage);
+    connect(m_pTop->Converter(), &DataObj::ConvertFailed_sig, m_pLeft, &LeftWidget::PageLost);
+    connect(m_pTop->Engine(), &ScanObj::DataHandle_sig, m_pTop->Converter(), &DataObj::DataHandle);
     connect(m_pLeft, &LeftWidget::SetImage_sig, m_pCentre, &MainWidget::SetImage);
     connect(m_pLeft, &LeftWidget::SetImageInfo_sig, m_pCentre->InformationPanel(), &InformationLabel::SetImageInfo);
     connect(m_pLeft, &LeftWidget::ScanStatus_sig, m_pTop, &TopWidget::ScanStatusHandle);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common.h"
+#include "dataobj.h"
 #include "duplexscantipsdialog.h"
 #include "leftwidget.h"
 #include "logging.h"
@@ -33,8 +34,6 @@ const struct { int nCode, nText; } kErrorTexts[] = {
     {15, 127}, {17, 166}, {21, 135}, {24, 134}, {25, 137}, {26, 132}, {27, 133},
     {32, 163}, {33, 164}, {34, 165}, {35, 155}, {38, 171}, {39, 175}, {49, 217}, {50, 218},
 };
-constexpr int kReportPageOf = 42;     // from the left pane: page n of those announced
-constexpr int kReportRestart = 43;    // busy again within the same job
 } // namespace
 
 TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
@@ -50,7 +49,8 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
       m_pPageLabel(new QLabel(UiText(119), this)),
       m_pQuery(new QueryScanner(this)),
       m_pSettings(new SettingDlg(this)),
-      m_pEngine(new ScanObj)
+      m_pEngine(new ScanObj),
+      m_pConverter(new DataObj)
 {
     setFixedHeight(160);
     for (QLabel *pLabel : {m_pScannerCaption, m_pPreSetCaption, m_pStatusLabel, m_pPageLabel})
@@ -85,11 +85,13 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
 
     SetCanonicalItems(m_pComboScanner, {GetString(3), GetString(4)});
 
-    qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
-    qRegisterMetaType<tagTImageInfo>("TImageInfo");
+    DataObj::RegisterTypes();
     m_pEngine->moveToThread(&m_engineThread);
     connect(&m_engineThread, &QThread::finished, m_pEngine, &QObject::deleteLater);
     m_engineThread.start();
+    m_pConverter->moveToThread(&m_converterThread);
+    connect(&m_converterThread, &QThread::finished, m_pConverter, &QObject::deleteLater);
+    m_converterThread.start();
 
     connect(m_pComboScanner, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TopWidget::SelectChange_ComboScanner);
@@ -105,6 +107,7 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     connect(this, &TopWidget::Scan_sig, m_pEngine, &ScanObj::StartScan);
     connect(m_pEngine, &ScanObj::ScanStatus_sig, this, &TopWidget::ScanStatusHandle);
     connect(m_pEngine, &ScanObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
+    connect(m_pConverter, &DataObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
 
     if (!LoadConfig())
         SetDefault();
@@ -114,8 +117,10 @@ TopWidget::~TopWidget()
 {
     SaveConfig();
     m_pEngine->RequestCancel();
-    m_engineThread.quit();
-    m_engineThread.wait();
+    for (QThread *pThread : {&m_engineThread, &m_converterThread}) {
+        pThread->quit();
+        pThread->wait();
+    }
 }
 
 QString TopWidget::ConfigPath()

@@ -1,5 +1,6 @@
 // The top pane: scanner and preset choice, the scan/stop button and the job's
-// progress. It owns the scan engine on a thread of its own, the preset list's
+// progress. It owns the scan engine and the page converter, each on a thread
+// of its own, the preset list's
 // storage ("Config.dat"), the scanner dialog and the settings dialog.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "configfile.h"
 
+class DataObj;
 class DuplexScanTipsDialog;
 class LeftWidget;
 class ProgressBar;
@@ -22,6 +24,11 @@ class TopWidget : public QWidget {
     Q_OBJECT
 public:
     enum { kStateIdle = 1, kStateScanning = 0 };
+    // Reports of the window's own beside the engine's status codes.
+    enum {
+        kReportPageOf = 42,    // from the left pane: page n of those announced is in
+        kReportRestart = 43,   // busy again within the same job
+    };
 
     explicit TopWidget(LeftWidget *pLeft, QWidget *parent = nullptr);
     ~TopWidget() override;
@@ -44,6 +51,7 @@ public:
     QString CurPreSet() const { return m_strCurPreSet; }
 
     ScanObj *Engine() const { return m_pEngine; }
+    DataObj *Converter() const { return m_pConverter; }
     SettingDlg *Settings() const { return m_pSettings; }
     QueryScanner *ScannerDialog() const { return m_pQuery; }
     QComboBox *ScannerCombo() const { return m_pComboScanner; }
@@ -105,4 +113,6 @@ private:
     SettingDlg *m_pSettings;
     ScanObj *m_pEngine;
     QThread m_engineThread;
+    DataObj *m_pConverter;
+    QThread m_converterThread;
 };
