@@ -5,16 +5,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <iostream>
 
+#include "common.h"
 #include "draglistwidget.h"
 #include "leftwidget.h"
 #include "mainwidget.h"
 #include "mainwindow.h"
+#include "topwidget.h"
+#include "uitext.h"
 #include "uitranslation.h"
 #include "window_support.h"
 
@@ -89,6 +93,9 @@ TEST_F(WindowXvfbTest, ScreenshotsInBothLanguages)
         MainWindow &window = Open();
         for (int n = 1; n <= 2; ++n)
             AddPage(window, n, 0);
+        const bool bEnglish = pszLocale[0] == 'e';
+        EXPECT_EQ(window.Top()->ScanButton()->text(), bEnglish ? QStringLiteral("Scan") : GetString(2));
+        EXPECT_EQ(window.windowTitle(), bEnglish ? QStringLiteral("Kest Scanning Application") : g_strTitle);
         ClickRow(window, 1);
         window.Centre()->Information();
         QTest::qWait(200);

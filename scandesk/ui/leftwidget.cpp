@@ -198,7 +198,7 @@ void LeftWidget::DeleteRows(QList<int> rows)
     m_bBusy = true;
     m_nRemoved = 0;
     m_pProgress = new QProgressDialog(UiText(283), QString(), 0, rows.size(), this);
-    m_pProgress->setWindowTitle(g_strTitle);
+    m_pProgress->setWindowTitle(UiDisplay(g_strTitle));
     m_pProgress->setMinimumDuration(0);
     m_pProgress->setAttribute(Qt::WA_DeleteOnClose);
     // Rows after the first deleted one that stay: the selection lands there.
