@@ -244,10 +244,10 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
     EXPECT_EQ(window.Top()->ScanState(), TopWidget::kStateIdle);
     EXPECT_TRUE(window.Top()->ScanButton()->isEnabled());
 
-    // A scanner entered by address whose protocol this build lacks: the job
-    // ends with the parameter error, shown once.
+    // A scanner entered by address whose protocol (jotta) this build lacks:
+    // the job ends with the parameter error, shown once.
     std::unique_ptr<ScannerSim> sim = StartSimulator();
-    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
+    EnterScannerByAddress(window, QStringLiteral("Kest JT-1150"), QStringLiteral("127.0.0.1"));
     window.Top()->Engine()->SetScanPort(static_cast<quint16>(sim->TcpPort()));
     AnswerNextMessageBox(UiText(35));
     QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
