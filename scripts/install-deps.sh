@@ -9,7 +9,8 @@ clang libclang-rt-14-dev
 libgtest-dev libgmock-dev
 libcups2-dev cups cups-daemon cups-client cups-bsd cups-ppdc cups-filters
 libusb-1.0-0-dev
-qtbase5-dev qtbase5-dev-tools libqt5svg5-dev xvfb xauth
+qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools xvfb xauth
+desktop-file-utils appstream
 libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
 libmupdf-dev libmujs-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
 ghostscript qpdf poppler-utils pdfposter

@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -17,9 +16,12 @@
 #include "logging.h"
 #include "mainwindow.h"
 #include "signalbridge.h"
+#include "topwidget.h"
+#include "uitranslation.h"
 
 namespace {
 const int kShowSignal = SIGRTMIN + 1;
+constexpr int kStopWaitMs = 6000;   // how long a stopping scan may take at exit
 
 void ShowMainWindow(int nSig)
 {
@@ -27,18 +29,21 @@ void ShowMainWindow(int nSig)
     g_pMainWindow->show();
     g_pMainWindow->activateWindow();
     g_pMainWindow->raise();
+    g_pMainWindow->ShowTopWidget(1);
 }
 
 void term(int nSig)
 {
     OutputString(QStringLiteral("term sig = %1").arg(nSig));
     g_pMainWindow->hide();
-    if (nSig == SIGPWR) {
-        // The next start then uses the default settings.
-        QFile config(g_strDataPath + QStringLiteral("/Config.dat"));
-        if (config.exists())
-            config.resize(0);
+    // A running job is stopped; the pages it finished stay in the data folder.
+    if (g_pMainWindow->Top()->IsJobRunning()) {
+        const bool bStopped = g_pMainWindow->Top()->StopForExit(kStopWaitMs);
+        OutputString(bStopped ? QStringLiteral("term: scan stopped") : QStringLiteral("term: scan did not stop"));
     }
+    // The next start then uses the default settings.
+    if (nSig == SIGPWR)
+        TopWidget::ResetConfig();
     ::_exit(0);
 }
 
@@ -96,6 +101,8 @@ int RunScanDesk(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(g_strIconName));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The user's language for every text the windows show.
+    InstallUiTranslation(QLocale::system());
     MainWindow window;
     g_pMainWindow = &window;
     window.setVisible(g_bShowMainWindow);

@@ -17,17 +17,18 @@
 #include "common.h"
 #include "scannertable.h"
 #include "uitext.h"
+#include "uitranslation.h"
 #include "usbcontext.h"
 #include "xmessagebox.h"
 
 QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(GetString(70));
+    setWindowTitle(UiText(70));
     setModal(true);
     resize(500, 520);
 
     m_pTable = new QTableWidget(0, 2, this);
-    m_pTable->setHorizontalHeaderLabels({GetString(71), GetString(72)});
+    m_pTable->setHorizontalHeaderLabels({UiText(71), UiText(72)});
     m_pTable->setColumnWidth(0, 160);
     m_pTable->setColumnWidth(1, 170);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -35,15 +36,15 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->verticalHeader()->hide();
 
-    m_pUsbButton = new QPushButton(GetString(73), this);
-    m_pNetButton = new QPushButton(GetString(74), this);
+    m_pUsbButton = new QPushButton(UiText(73), this);
+    m_pNetButton = new QPushButton(UiText(74), this);
     m_pProgress = new QProgressBar(this);
     m_pProgress->setFixedSize(358, 25);
     m_pProgress->hide();
-    m_pClearButton = new QPushButton(GetString(75), this);
+    m_pClearButton = new QPushButton(UiText(75), this);
 
-    auto *pSearchRadio = new QRadioButton(GetString(157), this);
-    auto *pManualRadio = new QRadioButton(GetString(158), this);
+    auto *pSearchRadio = new QRadioButton(UiText(157), this);
+    auto *pManualRadio = new QRadioButton(UiText(158), this);
     m_pModeGroup = new QButtonGroup(this);
     m_pModeGroup->addButton(pSearchRadio, 0);
     m_pModeGroup->addButton(pManualRadio, 1);
@@ -52,12 +53,12 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
     m_pModelCombo = new QComboBox(this);
     m_pModelCombo->addItems(GetManualEntryModels());
     m_pAddrKindCombo = new QComboBox(this);
-    m_pAddrKindCombo->addItems({GetString(159), GetString(160)});
+    SetCanonicalItems(m_pAddrKindCombo, {GetString(159), GetString(160)});
     m_pAddrEdit = new QLineEdit(this);
 
-    auto *pCancel = new QPushButton(GetString(36), this);
+    auto *pCancel = new QPushButton(UiText(36), this);
     pCancel->setFixedWidth(150);
-    auto *pOk = new QPushButton(GetString(35), this);
+    auto *pOk = new QPushButton(UiText(35), this);
     pOk->setFixedWidth(160);
 
     auto *pGrid = new QGridLayout(this);
@@ -72,7 +73,7 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
     pSearchRow->addWidget(m_pClearButton);
     pGrid->addLayout(pSearchRow, 2, 0, 1, 3);
     pGrid->addWidget(pManualRadio, 3, 0, 1, 3);
-    pGrid->addWidget(new QLabel(GetString(70), this), 4, 0);
+    pGrid->addWidget(new QLabel(UiText(70), this), 4, 0);
     pGrid->addWidget(m_pModelCombo, 4, 1, 1, 2);
     pGrid->addWidget(m_pAddrKindCombo, 5, 0);
     pGrid->addWidget(m_pAddrEdit, 5, 1, 1, 2);
@@ -88,11 +89,13 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
     connect(m_pNetButton, &QPushButton::clicked, this, &QueryScanner::QueryNet);
     connect(m_pClearButton, &QPushButton::clicked, this, &QueryScanner::OnClear);
     connect(m_pModeGroup, &QButtonGroup::idClicked, this, &QueryScanner::CheckRadioButton);
-    connect(m_pAddrKindCombo, &QComboBox::currentTextChanged, this, &QueryScanner::ChangeInputValidate);
+    // The validator follows the kind's canonical text, whatever the language.
+    connect(m_pAddrKindCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int nIndex) { ChangeInputValidate(CanonicalText(m_pAddrKindCombo, nIndex)); });
     connect(pCancel, &QPushButton::clicked, this, &QueryScanner::reject);
     connect(pOk, &QPushButton::clicked, this, &QueryScanner::OnOK);
 
-    ChangeInputValidate(m_pAddrKindCombo->currentText());
+    ChangeInputValidate(CanonicalText(m_pAddrKindCombo));
     CheckRadioButton(0);
 }
 
@@ -191,7 +194,7 @@ void QueryScanner::OnOK()
     if (m_pModeGroup->checkedId() != 1) {
         const int nRow = m_pTable->currentRow();
         if (nRow < 0) {
-            XMessageBox(GetString(80), 0);
+            XMessageBox(UiText(80), 0);
             return;
         }
         emit SelectScanner_sig(m_pTable->item(nRow, 0)->text(), m_pTable->item(nRow, 1)->text());
@@ -199,10 +202,10 @@ void QueryScanner::OnOK()
         return;
     }
     const QString strAddr = m_pAddrEdit->text();
-    const QString strKind = m_pAddrKindCombo->currentText();
+    const QString strKind = CanonicalText(m_pAddrKindCombo);
     const bool bIpKind = strKind == GetString(159) || strKind == GetString(160);
     if (strAddr.isEmpty() || (bIpKind && !IsIpAddress(strAddr))) {
-        XMessageBox(GetString(162), 0);
+        XMessageBox(UiText(162), 0);
         return;
     }
     emit SelectScanner_sig(m_pModelCombo->currentText(), strAddr);

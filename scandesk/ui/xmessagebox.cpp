@@ -5,17 +5,17 @@
 
 #include "common.h"
 #include "mainwindow.h"
-#include "uitext.h"
+#include "uitranslation.h"
 
 int XMessageBox(const QString &strText, int nType)
 {
     if (nType != 0 && nType != 1)
         return 0;
-    QMessageBox box(QMessageBox::Critical, g_strTitle, strText, QMessageBox::NoButton, g_pMainWindow);
+    QMessageBox box(QMessageBox::Critical, UiDisplay(g_strTitle), strText, QMessageBox::NoButton, g_pMainWindow);
     QPushButton *pCancel = nullptr;
     if (nType == 1)
-        pCancel = box.addButton(GetString(36), QMessageBox::RejectRole);
-    QPushButton *pOk = box.addButton(GetString(35), QMessageBox::AcceptRole);
+        pCancel = box.addButton(UiText(36), QMessageBox::RejectRole);
+    QPushButton *pOk = box.addButton(UiText(35), QMessageBox::AcceptRole);
     box.setEscapeButton(pCancel ? static_cast<QAbstractButton *>(pCancel) : pOk);
     box.exec();
     return (nType == 1 && box.clickedButton() == pOk) ? 1 : 0;

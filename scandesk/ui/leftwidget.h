@@ -1,0 +1,83 @@
+// The left pane: the scanned pages as thumbnails. It owns the page list: the
+// view, the page records and the page names are kept in the same order, so
+// selection, deletion, reordering and later saving all follow the view.
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+#include "scantypes.h"
+
+class DragListWidget;
+class QListWidgetItem;
+class QProgressDialog;
+
+extern int g_nHasAddImageIndex;      // pages added to the list in the current job
+extern bool g_bHasSavePicture;       // the pages were saved since the last change
+
+class LeftWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeftWidget(QWidget *parent = nullptr);
+
+    // Asked before "delete all": whether the top pane is idle.
+    void SetScanIdleTest(std::function<bool()> test) { m_scanIdle = std::move(test); }
+
+    DragListWidget *List() const { return m_pList; }
+    const QList<tagTImageInfo> &Records() const { return m_records; }
+    const QStringList &Names() const { return m_names; }
+    bool IsBusy() const { return m_bBusy; }
+    // Called by the top pane's final report: pages may still be converting.
+    void SetWaiting(bool bWaiting) { m_bWaiting = bWaiting; }
+
+    // Page name of a page file: its file name without ".bmp".
+    static QString PageName(const QString &strPath);
+
+signals:
+    void SetImage_sig(QString strPath);
+    void SetImageInfo_sig(QVariant info);
+    void ScanStatus_sig(int nCode, int nValue);
+    void ShowTopWidget_sig(int nFlag);
+
+public slots:
+    void AddImage(QVariant info);
+    // A page the converter could not make still counts as arrived.
+    void PageLost(QString strFile);
+    void itemClicked_ListWidget(QListWidgetItem *pItem);
+    void ImageListItemDroped(int nFrom, int nTo);
+    void DeleteSelectedItems();
+    void DeleteAllItem();
+    // Window close: every page file this program made goes.
+    void DeleteAllItem2();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void UpdateRemoveProgress(int nTotal, int nLastItems);
+
+private:
+    int InsertRow(const tagTImageInfo &info) const;
+    void CountArrivedPage();
+    void DeleteRows(QList<int> rows);
+    void DeleteItem(const QString &strName, int nTotal, int nLastItems);
+    void ShowRow(int nRow);
+
+    DragListWidget *m_pList;
+    QList<tagTImageInfo> m_records;
+    QStringList m_names;
+    QMutex m_mutex;
+    int m_nRemoved = 0;
+    QProgressDialog *m_pProgress = nullptr;
+    bool m_bBusy = false;
+    bool m_bWaiting = false;
+    std::function<bool()> m_scanIdle;
+};
+
+extern LeftWidget *g_pLeftWidget;

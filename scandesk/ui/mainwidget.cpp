@@ -1,0 +1,128 @@
+#include "mainwidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTransform>
+
+#include "informationlabel.h"
+#include "panebackground.h"
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent),
+      m_pScroll(new QScrollArea(this)),
+      m_pImageLabel(new QLabel),
+      m_pInformation(new InformationLabel(this))
+{
+    m_pScroll->setAlignment(Qt::AlignCenter);
+    m_pScroll->setBackgroundRole(QPalette::Dark);
+    m_pScroll->setWidget(m_pImageLabel);
+    m_pImageLabel->installEventFilter(this);
+    auto *pLayout = new QHBoxLayout(this);
+    pLayout->addWidget(m_pScroll, 1);
+    pLayout->addWidget(m_pInformation);
+    m_pInformation->hide();
+}
+
+void MainWidget::SetImage(QString strPath)
+{
+    if (strPath.isEmpty()) {
+        m_image = QImage();
+        m_pImageLabel->clear();
+        m_pImageLabel->resize(0, 0);
+        return;
+    }
+    m_image.load(strPath);
+    if (m_image.isNull())
+        return;
+    // Tall pages are fitted to the pane; others are shown at full size.
+    const int nShown = qMin(m_image.height(), qMax(1, m_pScroll->viewport()->height()));
+    m_nZoom = qBound(1, nShown * 100 / m_image.height(), 100);
+    m_nRotate = 360;
+    m_nStraighten = 0;
+    Redraw();
+    emit SetValueSlider_sig(m_nZoom);
+}
+
+void MainWidget::SliderChange(int nZoom)
+{
+    if (nZoom == m_nZoom)
+        return;
+    m_nZoom = nZoom;
+    Redraw();
+}
+
+void MainWidget::Rotate(int nDegrees)
+{
+    m_nRotate = (m_nRotate + nDegrees) % 360;
+    if (m_nRotate <= 0)
+        m_nRotate += 360;
+    Redraw();
+}
+
+void MainWidget::Straighten(int nAngle)
+{
+    m_nStraighten = nAngle;
+    Redraw();
+}
+
+void MainWidget::Redraw()
+{
+    if (m_image.isNull())
+        return;
+    const QSize size = m_image.size() * m_nZoom / 100;
+    QImage shown = m_image.scaled(size.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int nAngle = (m_nRotate + m_nStraighten) % 360;
+    if (nAngle)
+        shown = shown.transformed(QTransform().rotate(nAngle), Qt::SmoothTransformation);
+    m_pImageLabel->setPixmap(QPixmap::fromImage(shown));
+    m_pImageLabel->resize(shown.size());
+}
+
+void MainWidget::Information()
+{
+    m_pInformation->setVisible(m_pInformation->isHidden());
+}
+
+void MainWidget::showPrintDialog()
+{
+    if (m_image.isNull())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    const QRect area = painter.viewport();
+    const QSize size = m_image.size().scaled(area.size(), Qt::KeepAspectRatio);
+    painter.setViewport(area.x(), area.y(), size.width(), size.height());
+    painter.setWindow(m_image.rect());
+    painter.drawImage(0, 0, m_image);
+}
+
+bool MainWidget::eventFilter(QObject *pWatched, QEvent *event)
+{
+    // Dragging the page scrolls it.
+    if (pWatched == m_pImageLabel) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_lastPos = static_cast<QMouseEvent *>(event)->globalPos();
+        } else if (event->type() == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->globalPos();
+            const QPoint delta = pos - m_lastPos;
+            m_pScroll->horizontalScrollBar()->setValue(m_pScroll->horizontalScrollBar()->value() - delta.x());
+            m_pScroll->verticalScrollBar()->setValue(m_pScroll->verticalScrollBar()->value() - delta.y());
+            m_lastPos = pos;
+        }
+    }
+    return QWidget::eventFilter(pWatched, event);
+}
+
+void MainWidget::paintEvent(QPaintEvent *)
+{
+    PaintPaneBackground(this, QColor(85, 85, 85), QColor(43, 43, 43));
+}

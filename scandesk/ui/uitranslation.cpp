@@ -1,0 +1,70 @@
+#include "uitranslation.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include "uitext.h"
+
+// Resources of a static library are registered by name from outside any
+// namespace.
+static void InitTranslationResource()
+{
+    Q_INIT_RESOURCE(translations);
+}
+
+namespace {
+QTranslator *g_pUiTranslator = nullptr;
+const char kContext[] = "UiText";
+} // namespace
+
+bool InstallUiTranslation(const QLocale &locale)
+{
+    if (g_pUiTranslator) {
+        QCoreApplication::removeTranslator(g_pUiTranslator);
+        delete g_pUiTranslator;
+        g_pUiTranslator = nullptr;
+    }
+    if (locale.language() == QLocale::Chinese)
+        return false;
+    InitTranslationResource();
+    auto *pTranslator = new QTranslator;
+    if (!pTranslator->load(QStringLiteral(":/i18n/scandesk_en.qm"))) {
+        delete pTranslator;
+        return false;
+    }
+    QCoreApplication::installTranslator(pTranslator);
+    g_pUiTranslator = pTranslator;
+    return true;
+}
+
+QString UiDisplay(const QString &strCanonical)
+{
+    return QCoreApplication::translate(kContext, strCanonical.toUtf8().constData());
+}
+
+QString UiText(int n)
+{
+    return UiDisplay(GetString(n));
+}
+
+void SetCanonicalItems(QComboBox *pCombo, const QStringList &canonical)
+{
+    pCombo->clear();
+    for (const QString &strText : canonical)
+        pCombo->addItem(UiDisplay(strText), strText);
+}
+
+QString CanonicalText(const QComboBox *pCombo, int nIndex)
+{
+    return pCombo->itemData(nIndex < 0 ? pCombo->currentIndex() : nIndex).toString();
+}
+
+bool SelectCanonical(QComboBox *pCombo, const QString &strCanonical)
+{
+    const int nIndex = pCombo->findData(strCanonical);
+    if (nIndex < 0)
+        return false;
+    pCombo->setCurrentIndex(nIndex);
+    return true;
+}
