@@ -31,6 +31,22 @@ int BmpStride(int nWidth, int nBitCount)
     return static_cast<int>(((static_cast<qint64>(nWidth) * nBitCount + 31) / 32) * 4);
 }
 
+BmpImage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi)
+{
+    BmpImage bmp;
+    bmp.nWidth = nWidth;
+    bmp.nHeight = nHeight;
+    bmp.nBitCount = nBitCount;
+    bmp.nXPelsPerMeter = bmp.nYPelsPerMeter = DpiToPelsPerMeter(nDpi);
+    bmp.nStride = BmpStride(nWidth, nBitCount);
+    bmp.pixels = QByteArray(bmp.nStride * nHeight, '\0');
+    if (nBitCount == 8) {
+        for (int v = 0; v < 256; ++v)
+            bmp.palette.append(static_cast<char>(v)).append(static_cast<char>(v)).append(static_cast<char>(v)).append('\0');
+    }
+    return bmp;
+}
+
 int BmpDensityDpi(int nPelsPerMeter)
 {
     return static_cast<int>(nPelsPerMeter * 25.4 / 1000 + 1);

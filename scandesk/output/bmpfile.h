@@ -23,6 +23,10 @@ struct BmpImage {
     unsigned char *Row(int y) { return reinterpret_cast<unsigned char *>(pixels.data()) + static_cast<qsizetype>(y) * nStride; }
 };
 
+// A zero-filled image at the given resolution; 8-bit images get a grey
+// palette.
+BmpImage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi);
+
 // Bytes of one padded row.
 int BmpStride(int nWidth, int nBitCount);
 

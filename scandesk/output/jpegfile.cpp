@@ -194,17 +194,7 @@ bool JpegToBmp(const QString &strJpegPath, const QString &strBmpPath, int nDpi)
     JpegPixels jpeg;
     if (!ReadJPEG(strJpegPath, jpeg))
         return false;
-    BmpImage bmp;
-    bmp.nWidth = jpeg.nWidth;
-    bmp.nHeight = jpeg.nHeight;
-    bmp.nBitCount = jpeg.nComponents == 1 ? 8 : 24;
-    bmp.nXPelsPerMeter = bmp.nYPelsPerMeter = DpiToPelsPerMeter(nDpi);
-    bmp.nStride = BmpStride(bmp.nWidth, bmp.nBitCount);
-    bmp.pixels = QByteArray(bmp.nStride * bmp.nHeight, '\0');
-    if (bmp.nBitCount == 8) {
-        for (int v = 0; v < 256; ++v)
-            bmp.palette.append(static_cast<char>(v)).append(static_cast<char>(v)).append(static_cast<char>(v)).append('\0');
-    }
+    BmpImage bmp = NewBmp(jpeg.nWidth, jpeg.nHeight, jpeg.nComponents == 1 ? 8 : 24, nDpi);
     const int nRowBytes = jpeg.nWidth * jpeg.nComponents;
     for (int y = 0; y < bmp.nHeight; ++y) {
         const unsigned char *src = reinterpret_cast<const unsigned char *>(jpeg.rows.constData()) + static_cast<qsizetype>(y) * nRowBytes;

@@ -131,10 +131,7 @@ public:
         ZipPackage zip(ZipPackage::Local8BitNoTime, 10485760);
         if (!zip.Open(strPackage))
             return false;
-        for (const QString &entry : entries) {
-            if (!zip.Add(m_strRoot + QLatin1Char('/') + entry, entry))
-                break;
-        }
+        zip.AddAll(m_strRoot, entries);
         return zip.Close();
     }
 

@@ -59,15 +59,7 @@ bool ColorBmpToGray(const QString &strBmpPath, const QString &strGrayPath, int n
     BmpImage bmp;
     if (!ReadBMP(strBmpPath, bmp))
         return false;
-    BmpImage gray;
-    gray.nWidth = bmp.nWidth;
-    gray.nHeight = bmp.nHeight;
-    gray.nBitCount = 8;
-    gray.nXPelsPerMeter = gray.nYPelsPerMeter = DpiToPelsPerMeter(nDpi);
-    gray.nStride = BmpStride(gray.nWidth, 8);
-    gray.pixels = QByteArray(gray.nStride * gray.nHeight, '\0');
-    for (int v = 0; v < 256; ++v)
-        gray.palette.append(static_cast<char>(v)).append(static_cast<char>(v)).append(static_cast<char>(v)).append('\0');
+    BmpImage gray = NewBmp(bmp.nWidth, bmp.nHeight, 8, nDpi);
     const unsigned char *pal = reinterpret_cast<const unsigned char *>(bmp.palette.constData());
     const int nPalEntries = bmp.palette.size() / 4;
     for (int y = 0; y < bmp.nHeight; ++y) {

@@ -201,10 +201,7 @@ bool XpsHelper::ZipFileToXPS()
     ZipPackage zip(ZipPackage::Utf8WithLocalTime, 16384);
     if (!zip.Open(m_strPackage))
         return false;
-    for (const QString &entry : entries) {
-        if (!zip.Add(m_strWork + QLatin1Char('/') + entry, entry))
-            break;
-    }
+    zip.AddAll(m_strWork, entries);
     return zip.Close();
 }
 

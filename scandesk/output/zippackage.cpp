@@ -83,6 +83,15 @@ bool ZipPackage::Add(const QString &strSource, const QString &strEntry)
     return ok;
 }
 
+bool ZipPackage::AddAll(const QString &strRoot, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        if (!Add(strRoot + QLatin1Char('/') + entry, entry))
+            return false;
+    }
+    return true;
+}
+
 bool ZipPackage::Close()
 {
     if (!m_zip)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class ZipPackage {
 public:
@@ -22,6 +23,9 @@ public:
     // source that cannot be opened or read or an entry that cannot be
     // written: the package is then not to be used.
     bool Add(const QString &strSource, const QString &strEntry);
+    // Adds each entry from the file of the same name below strRoot, in
+    // order, stopping at the first failure.
+    bool AddAll(const QString &strRoot, const QStringList &entries);
     // Closes the package; false when any step failed or closing failed.
     bool Close();
 
