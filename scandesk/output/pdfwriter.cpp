@@ -222,9 +222,11 @@ int PDF_EndDocument(_ST_PDF *pDoc, uint64_t *pnSize)
 
     const size_t headLen = strlen(pDoc->szText);
     const uint64_t total = pDoc->nOffset + len;
-    pDoc->nOffset = total;
-    if (headLen == 0 || len == 0 || total <= headLen + len)
+    if (headLen == 0 || len == 0 || total <= headLen + len) {
+        closing[0] = '\0';
         return PDF_ERROR_FAIL;
+    }
+    pDoc->nOffset = total;
     *pnSize = total;
     return PDF_OK;
 }
@@ -246,10 +248,12 @@ int PDF_OutDocBufferAndCleanup(_ST_PDF *pDoc, uint64_t, uint64_t, FILE *pStream)
 
 int PDF_ToFile(_ST_PDF *pDoc, uint64_t, const char *pszPath)
 {
-    int nResult = PDF_ERROR_FILE;
-    FILE *out = pszPath ? fopen(pszPath, "wb") : nullptr;
+    // A document that was not ended has no closing part: nothing to write.
+    const bool bEnded = pDoc && pDoc->szText[PDF_HEAD_SIZE] != '\0';
+    int nResult = bEnded ? PDF_ERROR_FILE : PDF_ERROR_FAIL;
+    FILE *out = bEnded && pszPath ? fopen(pszPath, "wb") : nullptr;
     if (out) {
-        nResult = pDoc ? PDF_OutDocBufferAndCleanup(pDoc, 0, 0, out) : PDF_ERROR_FAIL;
+        nResult = PDF_OutDocBufferAndCleanup(pDoc, 0, 0, out);
         if (fclose(out) != 0 && nResult == PDF_OK)
             nResult = PDF_ERROR_FILE;
         if (nResult != PDF_OK)

@@ -64,7 +64,8 @@ int PDF_EndDocument(_ST_PDF *pDoc, uint64_t *pnSize);
 // write fails or a JPEG cannot be read back with its recorded length.
 int PDF_OutDocBufferAndCleanup(_ST_PDF *pDoc, uint64_t nIgnored1, uint64_t nIgnored2, FILE *pStream);
 
-// Creates (truncates) the file and writes the document. 0, or 5 when the file
-// cannot be created, written or closed (a partly written file is removed).
-// Frees the document and its pages in every case.
+// Creates (truncates) the file and writes the document. 0, 5 when the file
+// cannot be created, written or closed (a partly written file is removed), or
+// 1627 for a document that was not ended (no file is made). Frees the
+// document and its pages in every case.
 int PDF_ToFile(_ST_PDF *pDoc, uint64_t nIgnored, const char *pszPath);

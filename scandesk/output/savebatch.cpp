@@ -120,6 +120,7 @@ int SaveBatch::Start(const SaveChoice &choice, const QList<TImageInfo> &pages, b
     m_bEmbedded = bEmbedded;
     m_strFolder = folder.absoluteFilePath();
     m_requestPages.clear();
+    m_writtenRequests.clear();
     m_targets.clear();
     m_savedPages.clear();
     m_written.clear();
@@ -192,6 +193,7 @@ void SaveBatch::StartWorker(qint64 nIndex, const QString &strTarget, const QStri
     para.pages = pages;
     m_requestPages.append(pages);
     m_targets.append(strTarget);
+    m_writtenRequests.append(false);
 
     SaveImageThread *worker = new SaveImageThread;
     worker->SetSaveInfo(para);
@@ -219,11 +221,7 @@ void SaveBatch::UpdateSaveProgress(int nIndex, int nResult, bool, QString, bool 
         if (m_nTotal == 0 || nIndex < 0 || nIndex >= m_requestPages.size())
             return;
         m_nResult = qMin(m_nResult, nResult);
-        if (isCover && nResult == 1) {
-            for (const TImageInfo &page : m_requestPages[nIndex])
-                m_savedPages.append(page.strPath);
-            m_written.append(m_targets[nIndex]);
-        }
+        m_writtenRequests[nIndex] = isCover && nResult == 1;
         ++m_nDone;
         bDone = m_nDone >= m_nTotal;
     }
@@ -233,6 +231,14 @@ void SaveBatch::UpdateSaveProgress(int nIndex, int nResult, bool, QString, bool 
     }
     m_nTotal = 0;
     OutputString(QStringLiteral("save batch done, result %1").arg(m_nResult));
+    // Pages and files in request order, whatever order the workers ended in.
+    for (int k = 0; k < m_writtenRequests.size(); ++k) {
+        if (!m_writtenRequests[k])
+            continue;
+        for (const TImageInfo &page : m_requestPages[k])
+            m_savedPages.append(page.strPath);
+        m_written.append(m_targets[k]);
+    }
     if (m_bEmbedded)
         g_strSavefileArr.append(m_written);
     if (m_bOpenFolder && !m_written.isEmpty())

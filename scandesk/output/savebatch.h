@@ -93,6 +93,7 @@ private:
     bool m_bEmbedded = false;
     QString m_strFolder;
     QList<QList<TImageInfo>> m_requestPages;   // pages of each request, by index
+    QList<bool> m_writtenRequests;              // whether each request's file was written
     QStringList m_targets;
     QStringList m_savedPages;
     QStringList m_written;

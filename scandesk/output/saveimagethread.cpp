@@ -198,7 +198,7 @@ bool SaveImageThread::PagesToPdf(const QList<TImageInfo> &pages, const QString &
         ok = false;
     }
     if (!ok) {
-        PDF_ToFile(pDoc, 0, nullptr);   // frees the document, writes nothing
+        PDF_ToFile(pDoc, 0, nullptr);   // frees the unfinished document, writes nothing
         return false;
     }
     if (PDF_ToFile(pDoc, nSize, QFile::encodeName(strTarget).constData()) != PDF_OK) {
