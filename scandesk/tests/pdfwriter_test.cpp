@@ -33,6 +33,26 @@ protected:
         return QFileInfo(strPath).size();
     }
 
+    // A one-page document of a fresh JPEG; returns the file's bytes.
+    QByteArray OnePagePdf(const QString &strPdf, int nWidth, int nHeight, int nDpi, int nMode, QString *pJpeg = nullptr)
+    {
+        const QString strJpeg = Path("page.jpeg");
+        const qint64 nLength = MakeJpeg(strJpeg, nWidth, nHeight, nMode == COLORMODE_GRAY);
+        if (pJpeg)
+            *pJpeg = strJpeg;
+        _ST_PDF *pDoc = PDF_BeginDocument(static_cast<uint64_t>(nWidth), static_cast<uint64_t>(nHeight));
+        uint64_t nSize = 0;
+        EXPECT_EQ(PDF_AddJpeg(pDoc, static_cast<uint64_t>(nWidth), static_cast<uint64_t>(nHeight), static_cast<uint64_t>(nDpi),
+                              static_cast<uint64_t>(nLength), QFile::encodeName(strJpeg).constData(), nMode), 0);
+        EXPECT_EQ(PDF_EndDocument(pDoc, &nSize), 0);
+        EXPECT_EQ(PDF_ToFile(pDoc, nSize, QFile::encodeName(strPdf).constData()), 0);
+        QFile file(strPdf);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        EXPECT_EQ(static_cast<uint64_t>(pdf.size()), nSize);
+        return pdf;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -56,20 +76,9 @@ void ExpectXrefMatches(const QByteArray &pdf, int nObjects)
 
 TEST_F(PdfWriterTest, OneA4PageAt300DpiOpensInPdfTools)
 {
-    const QString strJpeg = Path("page.jpeg");
-    const qint64 nLength = MakeJpeg(strJpeg, 2480, 3508, false);
-    _ST_PDF *pDoc = PDF_BeginDocument(2480, 3508);
-    ASSERT_NE(pDoc, nullptr);
-    ASSERT_EQ(PDF_AddJpeg(pDoc, 2480, 3508, 300, static_cast<uint64_t>(nLength), QFile::encodeName(strJpeg).constData(), COLORMODE_COLOR), 0);
-    uint64_t nSize = 0;
-    ASSERT_EQ(PDF_EndDocument(pDoc, &nSize), 0);
     const QString strPdf = Path("one.pdf");
-    ASSERT_EQ(PDF_ToFile(pDoc, nSize, QFile::encodeName(strPdf).constData()), 0);
-
-    QFile file(strPdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray pdf = file.readAll();
-    EXPECT_EQ(static_cast<uint64_t>(pdf.size()), nSize);
+    QString strJpeg;
+    const QByteArray pdf = OnePagePdf(strPdf, 2480, 3508, 300, COLORMODE_COLOR, &strJpeg);
     EXPECT_TRUE(pdf.startsWith(QByteArray("%PDF-1.3\r\n%\xff---\xff\r\n")));
     EXPECT_TRUE(pdf.endsWith("%%EOF\r\n"));
     EXPECT_TRUE(pdf.contains("/MediaBox[0 0 595 841]"));
@@ -94,22 +103,13 @@ TEST_F(PdfWriterTest, OneA4PageAt300DpiOpensInPdfTools)
 
 TEST_F(PdfWriterTest, ColourModeNamesColourSpaceAndProcSet)
 {
-    const struct { int nMode; bool bGray; const char *space; const char *procset; } cases[] = {
-        {COLORMODE_COLOR, false, "/ColorSpace/DeviceRGB", "/ProcSet[/PDF/ImageC]"},
-        {COLORMODE_GRAY, true, "/ColorSpace/DeviceGray", "/ProcSet[/PDF/ImageB]"},
+    const struct { int nMode; const char *space; const char *procset; } cases[] = {
+        {COLORMODE_COLOR, "/ColorSpace/DeviceRGB", "/ProcSet[/PDF/ImageC]"},
+        {COLORMODE_GRAY, "/ColorSpace/DeviceGray", "/ProcSet[/PDF/ImageB]"},
     };
     for (const auto &c : cases) {
-        const QString strJpeg = Path("mode.jpeg");
-        const qint64 nLength = MakeJpeg(strJpeg, 200, 100, c.bGray);
-        _ST_PDF *pDoc = PDF_BeginDocument(200, 100);
-        ASSERT_EQ(PDF_AddJpeg(pDoc, 200, 100, 150, static_cast<uint64_t>(nLength), QFile::encodeName(strJpeg).constData(), c.nMode), 0);
-        uint64_t nSize = 0;
-        ASSERT_EQ(PDF_EndDocument(pDoc, &nSize), 0);
         const QString strPdf = Path("mode.pdf");
-        ASSERT_EQ(PDF_ToFile(pDoc, nSize, QFile::encodeName(strPdf).constData()), 0);
-        QFile file(strPdf);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray pdf = file.readAll();
+        const QByteArray pdf = OnePagePdf(strPdf, 200, 100, 150, c.nMode);
         EXPECT_TRUE(pdf.contains(c.space)) << c.space;
         EXPECT_TRUE(pdf.contains(c.procset)) << c.procset;
         EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), strPdf}), 0);
