@@ -31,9 +31,9 @@ int BmpStride(int nWidth, int nBitCount)
     return static_cast<int>(((static_cast<qint64>(nWidth) * nBitCount + 31) / 32) * 4);
 }
 
-BmpImage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi)
+BmpPage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi)
 {
-    BmpImage bmp;
+    BmpPage bmp;
     bmp.nWidth = nWidth;
     bmp.nHeight = nHeight;
     bmp.nBitCount = nBitCount;
@@ -57,7 +57,7 @@ int DpiToPelsPerMeter(int nDpi)
     return static_cast<int>(nDpi * 1000 / 25.4);
 }
 
-bool ReadBMP(const QString &strPath, BmpImage &image)
+bool ReadBMP(const QString &strPath, BmpPage &image)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -85,7 +85,7 @@ bool ReadBMP(const QString &strPath, BmpImage &image)
     if (nDataOffset < kFileHeader + nInfoSize || nDataOffset + nStride * nHeight > nFileSize)
         return false;
 
-    BmpImage out;
+    BmpPage out;
     out.nWidth = nWidth;
     out.nHeight = static_cast<int>(nHeight);
     out.nBitCount = nBitCount;
@@ -116,7 +116,7 @@ bool ReadBMP(const QString &strPath, BmpImage &image)
     return true;
 }
 
-bool WriteBMP(const QString &strPath, const BmpImage &image)
+bool WriteBMP(const QString &strPath, const BmpPage &image)
 {
     const int nPaletteBytes = image.nBitCount <= 8 ? (4 << image.nBitCount) : 0;
     const quint32 nDataOffset = kFileHeader + 40 + nPaletteBytes;

@@ -6,7 +6,7 @@
 
 // A page bitmap with rows held top row first, each padded to 4 bytes as in
 // the file. 24-bit pixels are in the file's B, G, R order.
-struct BmpImage {
+struct BmpPage {
     int nWidth = 0;
     int nHeight = 0;
     int nBitCount = 0;           // 1, 8 or 24
@@ -25,18 +25,18 @@ struct BmpImage {
 
 // A zero-filled image at the given resolution; 8-bit images get a grey
 // palette.
-BmpImage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi);
+BmpPage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi);
 
 // Bytes of one padded row.
 int BmpStride(int nWidth, int nBitCount);
 
 // Reads a BMP; false for a file that is missing, truncated, compressed, of
 // another depth, or whose header sizes disagree with its length.
-bool ReadBMP(const QString &strPath, BmpImage &image);
+bool ReadBMP(const QString &strPath, BmpPage &image);
 
 // Writes the image bottom row first with a 40-byte info header; false when
 // the file cannot be written whole.
-bool WriteBMP(const QString &strPath, const BmpImage &image);
+bool WriteBMP(const QString &strPath, const BmpPage &image);
 
 // Resolution from pixels per metre as the JPEG and TIFF headers state it.
 int BmpDensityDpi(int nPelsPerMeter);

@@ -33,7 +33,7 @@ FILE *OpenFile(const QString &strPath, const char *mode)
 }
 
 // Turns one BMP row into JPEG samples.
-void ConvertRow(const BmpImage &bmp, int y, bool bSetBitBlack, unsigned char *out)
+void ConvertRow(const BmpPage &bmp, int y, bool bSetBitBlack, unsigned char *out)
 {
     const unsigned char *row = bmp.Row(y);
     if (bmp.nBitCount == 24) {
@@ -53,7 +53,7 @@ void ConvertRow(const BmpImage &bmp, int y, bool bSetBitBlack, unsigned char *ou
 }
 
 // The libjpeg part of SaveAsJpeg; only plain locals, since an error jumps out.
-bool CompressRows(FILE *out, const BmpImage &bmp, int nQuality, unsigned char *rowBuf)
+bool CompressRows(FILE *out, const BmpPage &bmp, int nQuality, unsigned char *rowBuf)
 {
     jpeg_compress_struct cinfo;
     JpegError err;
@@ -89,7 +89,7 @@ bool CompressRows(FILE *out, const BmpImage &bmp, int nQuality, unsigned char *r
 }
 
 // Header (and, with pixels, the rows) of a JPEG file.
-bool Decompress(FILE *in, JpegPixels &pixels, bool bHeaderOnly)
+bool Decompress(FILE *in, JpegRaster &pixels, bool bHeaderOnly)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -131,12 +131,12 @@ bool Decompress(FILE *in, JpegPixels &pixels, bool bHeaderOnly)
     return true;
 }
 
-bool ReadJpegFile(const QString &strPath, JpegPixels &pixels, bool bHeaderOnly)
+bool ReadJpegFile(const QString &strPath, JpegRaster &pixels, bool bHeaderOnly)
 {
     FILE *in = OpenFile(strPath, "rb");
     if (!in)
         return false;
-    JpegPixels out;
+    JpegRaster out;
     bool ok = Decompress(in, out, bHeaderOnly);
     fclose(in);
     if (ok)
@@ -149,7 +149,7 @@ bool ReadJpegFile(const QString &strPath, JpegPixels &pixels, bool bHeaderOnly)
 bool SaveAsJpeg(const QString &strBmpPath, const QString &strJpegPath, int nQuality)
 {
     OutputString(QStringLiteral("SaveImageToJpeg begin."));
-    BmpImage bmp;
+    BmpPage bmp;
     if (!ReadBMP(strBmpPath, bmp)) {
         OutputString(QStringLiteral("srcFile.open false"));
         return false;
@@ -174,7 +174,7 @@ bool SaveAsJpeg(const QString &strBmpPath, const QString &strJpegPath, int nQual
 
 bool GetJpegSize(const QString &strPath, int &nWidth, int &nHeight, int &nComponents, qint64 &nLength)
 {
-    JpegPixels header;
+    JpegRaster header;
     if (!ReadJpegFile(strPath, header, true))
         return false;
     nWidth = header.nWidth;
@@ -184,17 +184,17 @@ bool GetJpegSize(const QString &strPath, int &nWidth, int &nHeight, int &nCompon
     return nLength > 0;
 }
 
-bool ReadJPEG(const QString &strPath, JpegPixels &pixels)
+bool ReadJPEG(const QString &strPath, JpegRaster &pixels)
 {
     return ReadJpegFile(strPath, pixels, false);
 }
 
 bool JpegToBmp(const QString &strJpegPath, const QString &strBmpPath, int nDpi)
 {
-    JpegPixels jpeg;
+    JpegRaster jpeg;
     if (!ReadJPEG(strJpegPath, jpeg))
         return false;
-    BmpImage bmp = NewBmp(jpeg.nWidth, jpeg.nHeight, jpeg.nComponents == 1 ? 8 : 24, nDpi);
+    BmpPage bmp = NewBmp(jpeg.nWidth, jpeg.nHeight, jpeg.nComponents == 1 ? 8 : 24, nDpi);
     const int nRowBytes = jpeg.nWidth * jpeg.nComponents;
     for (int y = 0; y < bmp.nHeight; ++y) {
         const unsigned char *src = reinterpret_cast<const unsigned char *>(jpeg.rows.constData()) + static_cast<qsizetype>(y) * nRowBytes;

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Decoded JPEG: rows top first, tightly packed, 1 (grey) or 3 (RGB) components.
-struct JpegPixels {
+struct JpegRaster {
     int nWidth = 0;
     int nHeight = 0;
     int nComponents = 0;
@@ -22,7 +22,7 @@ bool SaveAsJpeg(const QString &strBmpPath, const QString &strJpegPath, int nQual
 // Pixel size and component count from the JPEG header, and the file length.
 bool GetJpegSize(const QString &strPath, int &nWidth, int &nHeight, int &nComponents, qint64 &nLength);
 
-bool ReadJPEG(const QString &strPath, JpegPixels &pixels);
+bool ReadJPEG(const QString &strPath, JpegRaster &pixels);
 
 // Decodes a JPEG page into a BMP (24-bit or 8-bit grey) at the given dpi.
 bool JpegToBmp(const QString &strJpegPath, const QString &strBmpPath, int nDpi);

@@ -30,7 +30,7 @@ void SetCommonTags(TIFF *tif, int nWidth, int nHeight, int nSamples, int nBits, 
     }
 }
 
-bool AddRawBmp2Tiff(TIFF *tif, const BmpImage &bmp, int nDpi, int nIndex, int nCount)
+bool AddRawBmp2Tiff(TIFF *tif, const BmpPage &bmp, int nDpi, int nIndex, int nCount)
 {
     const bool bColor = bmp.nBitCount == 24;
     SetCommonTags(tif, bmp.nWidth, bmp.nHeight, bColor ? 3 : 1, bmp.nBitCount == 1 ? 1 : 8, nDpi, nIndex, nCount);
@@ -66,7 +66,7 @@ bool AddRawBmp2Tiff(TIFF *tif, const BmpImage &bmp, int nDpi, int nIndex, int nC
     return true;
 }
 
-bool AddRawJpeg2Tiff(TIFF *tif, const JpegPixels &jpeg, int nDpi, int nIndex, int nCount)
+bool AddRawJpeg2Tiff(TIFF *tif, const JpegRaster &jpeg, int nDpi, int nIndex, int nCount)
 {
     const bool bColor = jpeg.nComponents == 3;
     SetCommonTags(tif, jpeg.nWidth, jpeg.nHeight, jpeg.nComponents, 8, nDpi, nIndex, nCount);
@@ -96,10 +96,10 @@ bool AddPage(TIFF *tif, const TImageInfo &page, int nIndex, int nCount)
     const int nDpi = GetResolution(page.strResolution);
     bool ok;
     if (page.strPath.endsWith(QLatin1String(".jpg"))) {
-        JpegPixels jpeg;
+        JpegRaster jpeg;
         ok = ReadJPEG(page.strPath, jpeg) && AddRawJpeg2Tiff(tif, jpeg, nDpi, nIndex, nCount);
     } else {
-        BmpImage bmp;
+        BmpPage bmp;
         ok = ReadBMP(page.strPath, bmp) && AddRawBmp2Tiff(tif, bmp, nDpi, nIndex, nCount);
     }
     ok = ok && TIFFWriteDirectory(tif);

@@ -29,7 +29,7 @@ QString ResolutionText(int nDpi)
 
 TImageInfo WritePage(const QString &strPath, const QImage &image, int nBitCount, int nDpi)
 {
-    BmpImage bmp = NewBmp(image.width(), image.height(), nBitCount, nDpi);
+    BmpPage bmp = NewBmp(image.width(), image.height(), nBitCount, nDpi);
     if (nBitCount == 1)
         bmp.palette = QByteArray("\0\0\0\0\xff\xff\xff\0", 8);
     for (int y = 0; y < image.height(); ++y) {
