@@ -36,14 +36,7 @@ for k in range(20):
     Image.blend(image, noise, 0.06).save(f"{sys.argv[1]}/page{k:02d}.jpg", quality=75, dpi=(300, 300))
 PY
 
-measure() {
-    /usr/bin/time -f '%e %U %S' -o "$WORK/time" "$@" >/dev/null
-    awk '{ print $1, $2 + $3 }' "$WORK/time"
-}
-best() {
-    if [ -z "$1" ]; then echo "$2"; return; fi
-    echo "$1 $2" | awk '{ print ($3 < $1 ? $3 : $1), ($4 < $2 ? $4 : $2) }'
-}
+. "$ROOT/benchmarks/timing.sh"
 ours= peer=
 i=0
 while [ $i -lt "$RUNS" ]; do
