@@ -10,6 +10,10 @@ set(KEST_GS "/usr/bin/gs" CACHE FILEPATH "Ghostscript")
 set(KEST_PDFTOPDF "${KEST_CUPS_FILTER_DIR}/pdftopdf" CACHE FILEPATH "CUPS pdftopdf filter")
 set(KEST_TESSERACT "/opt/Ostrel/velora/bin/tesseract" CACHE FILEPATH "OCR program")
 set(KEST_TESSDATA "/opt/Ostrel/velora/share/tessdata" CACHE PATH "OCR language data")
+# Where Debian's tesseract packages put the program and its data; the package
+# links the two fixed paths above to them.
+set(KEST_SYSTEM_TESSERACT "/usr/bin/tesseract" CACHE FILEPATH "Debian's OCR program")
+set(KEST_SYSTEM_TESSDATA "/usr/share/tesseract-ocr/5/tessdata" CACHE PATH "Debian's OCR language data")
 
 set(KEST_BACKEND_PATH "${KEST_PREFIX}/bin/kest-xlbackend")
 set(KEST_PDFSCALE_PATH "${KEST_PREFIX}/scripts/pdfscale.sh")

@@ -4,9 +4,12 @@
 # mode the scheduler accepts, the helpers and libraries are in their fixed
 # places, every program finds its libraries, and cupstestppd, looking below
 # the staging folder, finds the filters of every PPD.
-#   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR
+# The OCR program and its data are links at their fixed paths to Debian's.
+#   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR \
+#                          TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA
 set -eu
 build=$1 filter_dir=$2 ppd_dir=$3 backend=$4 pdfscale=$5 colorlib_dir=$6 lib_dir=$7
+tesseract=$8 system_tesseract=$9 tessdata=${10} system_tessdata=${11}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail=0
@@ -42,6 +45,8 @@ for file in "$backend" "$pdfscale"; do
     [ -x "$root$file" ] || problem "$file is not installed as a program"
 done
 [ -f "$root$colorlib_dir/libGdiColorLib.so" ] || problem "libGdiColorLib.so is not in $colorlib_dir"
+[ "$(readlink "$root$tesseract")" = "$system_tesseract" ] || problem "$tesseract is not a link to $system_tesseract"
+[ "$(readlink "$root$tessdata")" = "$system_tessdata" ] || problem "$tessdata is not a link to $system_tessdata"
 
 # Every program finds its libraries once installed: our own through the
 # package's library folder, the rest on the system.

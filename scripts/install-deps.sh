@@ -15,7 +15,8 @@ libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
 libmupdf-dev libmujs-dev mupdf-tools libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
 ghostscript qpdf poppler-utils pdfposter
 libjbig-dev jbigkit-bin libpng-dev
-tesseract-ocr tesseract-ocr-eng
+tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-wqy-microhei
+libtiff-tools libgxps-utils img2pdf
 dpkg-dev fakeroot patchelf time
 "
 missing=""

@@ -16,16 +16,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 head -c $((4960 * 7016 * 3)) /dev/urandom >"$WORK/source.raw"
 
-# "wall cpu" of one command, both in seconds.
-measure() {
-    /usr/bin/time -f '%e %U %S' -o "$WORK/time" "$@" >/dev/null
-    awk '{ print $1, $2 + $3 }' "$WORK/time"
-}
-# The smaller of two "wall cpu" pairs, field by field.
-best() {
-    if [ -z "$1" ]; then echo "$2"; return; fi
-    echo "$1 $2" | awk '{ print ($3 < $1 ? $3 : $1), ($4 < $2 ? $4 : $2) }'
-}
+. "$ROOT/benchmarks/timing.sh"
 
 copy=
 ours=
