@@ -156,9 +156,9 @@ protected:
     }
 
     Job run(const std::string &pdf, const std::string &options, bool from_stdin = false,
-            const std::string &ppd = "")
+            const std::string &ppd = "", const std::string &copies = "1")
     {
-        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", "1", options};
+        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", copies, options};
         if (!from_stdin)
             args.push_back(pdf);
         auto t0 = std::chrono::steady_clock::now();
@@ -248,6 +248,58 @@ TEST_F(Xlfilter, ImageModeQueue)
     EXPECT_EQ(compare_stream_pages(job.stream, fixture("text.pdf"), 3, 150, kest_colour_grey, 1, 2),
               "");
     expect_no_temp_files("image mode");
+}
+
+// The stream as the device reads it: unmasked when the product masks it.
+pclxl::Stream device_stream(const Job &job)
+{
+    pclxl::Stream s;
+    std::string error;
+    if (!pclxl::parse(job.stream, s) && !pclxl::parse(pclxl::unmask(job.stream), s, &error))
+        ADD_FAILURE() << "unreadable stream: " << error;
+    return s;
+}
+
+TEST_F(Xlfilter, CopiesTheRenderDoesNotMakeAreAskedOfTheDevice)
+{
+    // Queues without a Collate option: the document once, the copies in PJL.
+    for (velora_model_series series : {model_arvo, model_ossi}) {
+        SCOPED_TRACE(model_to_string(series));
+        std::string ppd = ppd_for(series, series == model_ossi);
+        ASSERT_FALSE(ppd.empty());
+        Job job = run(fixture("letter.pdf"), "", false, ppd, "3");
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), 1u);
+        EXPECT_EQ(s.pages[0].copies, 1);
+        EXPECT_NE(s.prefix.find("@PJL SET QTY=3\n"), std::string::npos) << s.prefix;
+        EXPECT_NE(s.prefix.find("@PJL SET JOBNAME=\"report\"\n@PJL SET USERNAME=\"alice\"\n"),
+                  std::string::npos);
+        EXPECT_NE(job.log.find("PAGE: total 3\n"), std::string::npos);
+    }
+    // A collating queue makes them in the stream and asks the device for none.
+    Job job = run(fixture("letter.pdf"), "", false, "", "3");
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    ASSERT_EQ(s.pages.size(), 1u);
+    EXPECT_EQ(s.pages[0].copies, 3);
+    EXPECT_EQ(s.prefix.find("@PJL SET QTY"), std::string::npos) << s.prefix;
+}
+
+TEST_F(Xlfilter, PinJobIsHeldAtTheDeviceAndItsPinLogsNowhere)
+{
+    std::string ppd = ppd_for(model_garu, true);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("letter.pdf"),
+                  "LockedPinPrint=True PinNum1=4 PinNum2=7 PinNum3=1 PinNum4=9", false, ppd);
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    EXPECT_NE(s.prefix.find("@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n"
+                            "@PJL SET HOLDKEY=\"4719\"\n"),
+              std::string::npos)
+        << s.prefix;
+    EXPECT_EQ(job.log.find("4719"), std::string::npos);
+    EXPECT_EQ(s.pages.size(), 1u);
 }
 
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
