@@ -115,14 +115,18 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     LPDEVDATA dev = im.init_image_mode_dev_data(
         j.papersize, j.papertype, j.source, false, j.coverprint != 0, j.firstsource,
         j.firstsource, j.firsttype, j.firsttype, res_x, res_y, s->xres >= 1200 ? 1 : 0, j.duplex,
-        false, j.collate, grey ? 2 : 0, s->feed_orientation != 0, 1, j.bookletreverse != 0, pages,
+        false, j.collate, grey ? 2 : 0, j.feedorient != 0, j.feedorient, j.bookletreverse != 0, pages,
         s->job_id, static_cast<int>(s->copies), s->username, doc_name,
         s->color == MODE_REDBLACK && j.color > 2 ? j.color - 2 : 0, s->sparam.is_norva,
-        s->sparam.is_mirra, false, s->sparam.is_fenno, s->sparam.is_pesko, s->sparam.is_hesta);
+        s->sparam.is_mirra, s->is_elki, s->sparam.is_fenno, s->sparam.is_pesko, s->sparam.is_hesta);
     if (!dev) {
         fprintf(stderr, "ERROR: Unable to prepare the image-mode job.\n");
         return -1;
     }
+    // The back cover is not one of the record's arguments.
+    dev->backcoverprint = names.backcoverprint;
+    memcpy(dev->lasttype, names.lasttype, sizeof dev->lasttype);
+    memcpy(dev->lastsource, names.lastsource, sizeof dev->lastsource);
 
     dev->writtenSize = 0;
     int done = 0;

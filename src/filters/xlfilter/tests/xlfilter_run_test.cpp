@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "kest_render.h"
 #include "pclxl_reader.h"
 #include "print_reference.h"
+#include "velora_print_pclxl.h"
 #include "velora_printer.h"
 
 namespace {
@@ -68,6 +70,27 @@ std::string ppd_for(velora_model_series series, bool masked = false)
     }
     closedir(dir);
     return found;
+}
+
+// The PPD of any product of the series.
+std::string any_ppd_for(velora_model_series series)
+{
+    std::string ppd = ppd_for(series);
+    return ppd.empty() ? ppd_for(series, true) : ppd;
+}
+
+// The choices a PPD offers for an option.
+std::vector<std::string> ppd_choices(const std::string &path, const char *keyword)
+{
+    std::vector<std::string> out;
+    ppd_file_t *ppd = ppdOpenFile(path.c_str());
+    if (!ppd)
+        return out;
+    if (ppd_option_t *o = ppdFindOption(ppd, keyword))
+        for (int i = 0; i < o->num_choices; ++i)
+            out.push_back(o->choices[i].choice);
+    ppdClose(ppd);
+    return out;
 }
 
 struct Job {
@@ -300,6 +323,132 @@ TEST_F(Xlfilter, PinJobIsHeldAtTheDeviceAndItsPinLogsNowhere)
         << s.prefix;
     EXPECT_EQ(job.log.find("4719"), std::string::npos);
     EXPECT_EQ(s.pages.size(), 1u);
+}
+
+TEST_F(Xlfilter, EveryMediaTypeOfEverySeriesReachesTheDevice)
+{
+    // The device gets its own text for each choice, from the series' media
+    // table, except where the encoder's family table spells a text its way.
+    struct Spelling {
+        std::vector<velora_model_series> series;
+        std::string text, sent;
+    };
+    const std::vector<velora_model_series> peskos = {model_garu, model_ivro, model_ossi};
+    const Spelling spellings[] = {
+        {{model_mirra, model_norva}, "Recycled", "RECYCLED"},
+        {{model_mirra, model_norva}, "Envelope", "ENVELOPE"},
+        {peskos, "Plain", "PLAIN1"},
+        {peskos, "Labels", "LABELS"},
+        {peskos, "Envelope", "ENVELOPE"},
+    };
+    for (velora_model_series series : {model_brell, model_cadi, model_dunmo, model_elki, model_fenno,
+                                       model_garu, model_hesta, model_ivro, model_mirra,
+                                       model_norva, model_ossi}) {
+        std::string ppd = any_ppd_for(series);
+        ASSERT_FALSE(ppd.empty()) << model_to_string(series);
+        std::vector<std::string> choices = ppd_choices(ppd, "MediaType");
+        EXPECT_FALSE(choices.empty()) << ppd;
+        for (const std::string &choice : choices) {
+            SCOPED_TRACE(std::string(model_to_string(series)) + " " + choice);
+            const mediatype_attributes *row = get_mediatype_attr(series, choice.c_str());
+            ASSERT_NE(row, nullptr);
+            std::string expected = row->mediatype_name;
+            for (const Spelling &sp : spellings)
+                if (expected == sp.text &&
+                    std::find(sp.series.begin(), sp.series.end(), series) != sp.series.end())
+                    expected = sp.sent;
+            Job job = run(fixture("card.pdf"), "MediaType=" + choice, false, ppd);
+            ASSERT_EQ(job.status, 0) << job.log;
+            pclxl::Stream s = device_stream(job);
+            ASSERT_EQ(s.pages.size(), 1u);
+            EXPECT_EQ(s.pages[0].text(pclxl::kMediaType), expected);
+        }
+    }
+}
+
+TEST_F(Xlfilter, FrontAndBackCoverEachComeFromTheirTray)
+{
+    const velora_model_series series = model_brell;
+    auto position = [&](const char *slot) {
+        const inputslot_attributes *row = get_inputslot_attr(series, slot);
+        return row ? row->media_position : -1;
+    };
+    const std::string covers = "CoverPrint=True CoverSlot=Tray2 CoverMediaType=Card "
+                               "BackCoverPrint=True BackCoverSlot=Tray3 BackCoverMediaType=Recycled "
+                               "InputSlot=Tray1 MediaType=Plain";
+    struct Case {
+        const char *what;
+        std::string options;
+        std::vector<int> sources;
+        std::vector<std::string> media;
+    } cases[] = {
+        {"simplex", covers, {position("Tray2"), position("Tray1"), position("Tray3")},
+         {"Card Stock", "Plain", "RECYCLED"}},
+        // Duplex: the cover is the first sheet, the back cover the last one
+        // (its blank back included).
+        {"duplex", covers + " Duplex=DuplexNoTumble",
+         {position("Tray2"), position("Tray2"), position("Tray3"), position("Tray3")},
+         {"Card Stock", "Card Stock", "RECYCLED", "RECYCLED"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = run(fixture("text.pdf"), c.options, false, any_ppd_for(series));
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), c.sources.size());
+        for (size_t i = 0; i < s.pages.size(); ++i) {
+            EXPECT_EQ(s.pages[i].attr(pclxl::kMediaSource), c.sources[i]) << "page " << i;
+            EXPECT_EQ(s.pages[i].text(pclxl::kMediaType), c.media[i]) << "page " << i;
+        }
+    }
+}
+
+TEST_F(Xlfilter, LongEdgeFeedOfA4WhereTheSeriesSupportsIt)
+{
+    struct Case {
+        velora_model_series series;
+        const char *feed;
+        const char *size;
+    } cases[] = {
+        {model_hesta, "LongEdgeFeed", "A4L"},
+        {model_ivro, "LongEdgeFeed", "A4L"},
+        {model_hesta, "ShortEdgeFeed", "A4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(model_to_string(c.series)) + " " + c.feed);
+        Job job = run(fixture("photo.pdf"), std::string("ColorModel=Grayscale PrinterFeedOrientation=") + c.feed,
+                      false, any_ppd_for(c.series));
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), 1u);
+        EXPECT_EQ(s.pages[0].text(pclxl::kMediaSize), c.size);
+    }
+}
+
+TEST_F(Xlfilter, ImageModeCollatedCopiesPrintEveryCopyInOrder)
+{
+    std::string ppd = any_ppd_for(model_norva);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("numbered3.pdf"), "PrintMode=ImageMode ColorModel=Grayscale Collate=True", false,
+                  ppd, "2");
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    ASSERT_EQ(s.pages.size(), 6u);
+    auto pixels = [&](size_t i) {
+        std::vector<uint8_t> all;
+        for (const pclxl::Image &im : s.pages[i].images)
+            all.insert(all.end(), im.pixels.begin(), im.pixels.end());
+        return all;
+    };
+    // Pages 1 2 3 1 2 3, each once, and the three pages differ.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.pages[i].copies, 1);
+        EXPECT_TRUE(pixels(i) == pixels(i + 3)) << "page " << i + 1;
+    }
+    EXPECT_FALSE(pixels(0) == pixels(1));
+    EXPECT_FALSE(pixels(1) == pixels(2));
+    EXPECT_EQ(s.prefix.find("@PJL SET QTY"), std::string::npos);
+    expect_no_temp_files("collated image mode");
 }
 
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
