@@ -95,7 +95,7 @@ bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
 } // namespace
 
 int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const encoder_calls *enc,
-                     const char *workdir, const char *doc_name)
+                     const tone_curve *tone, const char *workdir, const char *doc_name)
 {
     image_mode_calls im{};
     if (!find_image_mode_calls(&im))
@@ -137,7 +137,10 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
         std::vector<unsigned char> pixels;
         for (int i = 0; i < pages && !render_stop_requested(); ++i) {
             int w = 0, h = 0;
-            if (!render_page(doc, i, dpi, colour, &pixels, &w, &h) ||
+            bool drawn = render_page(doc, i, dpi, colour, &pixels, &w, &h);
+            if (drawn && tone)
+                apply_tone_curve(tone, pixels.data(), pixels.size());
+            if (!drawn ||
                 snprintf(path, sizeof path, "%s/page-%d.bmp", workdir, i + 1) >=
                     static_cast<int>(sizeof path) ||
                 !write_bmp(path, pixels.data(), w, h, colour, dpi)) {

@@ -140,6 +140,8 @@ void render_ahead::run()
                     finish(!stopped);
                     return;
                 }
+                if (plan.tone)
+                    apply_tone_curve(plan.tone, chunk.buffer, full_stride * chunk.rows);
             }
             row += chunk.rows;
             {

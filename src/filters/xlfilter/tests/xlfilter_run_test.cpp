@@ -451,6 +451,52 @@ TEST_F(Xlfilter, ImageModeCollatedCopiesPrintEveryCopyInOrder)
     expect_no_temp_files("collated image mode");
 }
 
+// The first page as the device prints it (grey, 600 dpi): how many pixels
+// fall in [lo, hi], and the mean grey.
+struct Tones {
+    double mean = 0;
+    size_t in_range = 0;
+};
+
+Tones page_tones(const pclxl::Stream &s, int lo, int hi)
+{
+    Tones t;
+    std::vector<uint8_t> canvas;
+    std::string error;
+    if (s.pages.empty() || !pclxl::compose(s.pages[0], 5000, 7100, 1, 1, canvas, &error)) {
+        ADD_FAILURE() << "no page: " << error;
+        return t;
+    }
+    double sum = 0;
+    for (uint8_t v : canvas) {
+        sum += v;
+        t.in_range += v >= lo && v <= hi;
+    }
+    t.mean = sum / static_cast<double>(canvas.size());
+    return t;
+}
+
+TEST_F(Xlfilter, GammaAndBackgroundRemovalChangeTheRaster)
+{
+    std::string ppd = any_ppd_for(model_mirra);
+    ASSERT_FALSE(ppd.empty());
+    auto print = [&](const std::string &options) {
+        Job job = run(fixture("photo.pdf"), "ColorModel=Grayscale " + options, false, ppd);
+        EXPECT_EQ(job.status, 0) << job.log;
+        return page_tones(device_stream(job), 224, 254);
+    };
+    Tones plain = print("GammaCorrection=1.0");
+    Tones lighter = print("GammaCorrection=2.2");
+    Tones cleaned = print("BottomAshRemove=True");
+    // A gamma above 1 lightens the mid-tones of the photo.
+    EXPECT_GT(lighter.mean, plain.mean + 5);
+    // Near-white tones become white; the rest of the page stays.
+    ASSERT_GT(plain.in_range, 1000u);
+    EXPECT_EQ(cleaned.in_range, 0u);
+    EXPECT_GT(cleaned.mean, plain.mean);
+    EXPECT_LT(cleaned.mean, lighter.mean);
+}
+
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
 {
     Job job = run(fixture("long120.pdf"), "ColorModel=Grayscale", true);
