@@ -73,8 +73,10 @@ bool write_bmp(const char *path, const unsigned char *pixels, int width, int hei
     return fclose(f) == 0 && ok;
 }
 
-// The whole page at dpi, top row first.
-bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
+// The whole page at dpi, top row first, with the trace text when there is one
+// (6-point letters, inside the margin the encoder's page driver leaves out).
+bool render_page(kest_document *doc, int index, int dpi, kest_colour colour, const char *trace,
+                 int margin,
                  std::vector<unsigned char> *pixels, int *width, int *height)
 {
     kest_placement pl{};
@@ -83,6 +85,8 @@ bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
     kest_page_raster *raster = kest_page_raster_new(doc, index, &pl);
     if (!raster)
         return false;
+    if (trace)
+        kest_page_raster_set_trace(raster, trace, dpi * 6 / 72, margin);
     size_t stride = static_cast<size_t>(pl.canvas_width) * colour;
     pixels->resize(stride * pl.canvas_height);
     bool ok = kest_page_raster_band(raster, 0, pl.canvas_height, pixels->data(), stride) == 0;
@@ -106,6 +110,10 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     int res_x = s->xres / 2, res_y = s->yres / 2;
     int dpi = res_x / 2;
     bool grey = !print_in_colour(s);
+    const char *trace =
+        s->is_suyuan_watermark && s->suyuan_watermark[0] ? s->suyuan_watermark : nullptr;
+    // The page driver leaves out 50 image pixels at each edge (100 at 1200 dpi).
+    int trace_margin = res_x >= 1200 ? 100 : 50;
     kest_colour colour = grey ? kest_colour_grey : kest_colour_rgb;
 
     // The names the device record wants, as the band mode has them.
@@ -137,7 +145,7 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
         std::vector<unsigned char> pixels;
         for (int i = 0; i < pages && !render_stop_requested(); ++i) {
             int w = 0, h = 0;
-            bool drawn = render_page(doc, i, dpi, colour, &pixels, &w, &h);
+            bool drawn = render_page(doc, i, dpi, colour, trace, trace_margin, &pixels, &w, &h);
             if (drawn && tone)
                 apply_tone_curve(tone, pixels.data(), pixels.size());
             if (!drawn ||

@@ -32,6 +32,8 @@ constexpr int kMargin = 100;
 // of the document.
 constexpr int kChunkRows = 512;
 constexpr int kChunkBuffers = 3;
+// Letter size of the trace watermark: small, yet readable on paper.
+constexpr int kTracePoints = 6;
 
 // Work files live in the handle's folder; their paths must fit the encoder's
 // 512-byte collate path.
@@ -67,6 +69,10 @@ bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
         const kest_placement &pl = plan.placement;
         plan.margin = kMargin;
         plan.tone = tone;
+        if (s->is_suyuan_watermark && s->suyuan_watermark[0]) {
+            plan.trace = s->suyuan_watermark;
+            plan.trace_height = s->yres * kTracePoints / 72;
+        }
         int width = plan.printable_width();
         int height = plan.printable_height();
         // Landscape pages print turned on portrait paper; PCL XL places

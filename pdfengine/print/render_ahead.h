@@ -21,6 +21,8 @@ struct page_plan {
     kest_placement placement;
     int margin;
     const tone_curve *tone; /* applied to the drawn rows; null for none */
+    const char *trace;      /* trace text printed on the page; null for none */
+    int trace_height;       /* its letter size in pixels */
     int printable_width() const;
     int printable_height() const;
 };

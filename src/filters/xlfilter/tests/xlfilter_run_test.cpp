@@ -458,15 +458,24 @@ struct Tones {
     size_t in_range = 0;
 };
 
+// The printable area of the first page, grey, at 600 dpi / `scale` (image
+// mode draws its page images twice as large), 5200 x 7200 device pixels.
+std::vector<uint8_t> first_page_grey(const pclxl::Stream &s, int scale = 1)
+{
+    std::vector<uint8_t> canvas;
+    std::string error;
+    if (s.pages.empty() ||
+        !pclxl::compose(s.pages[0], 5200 / scale, 7200 / scale, 1, scale, canvas, &error))
+        ADD_FAILURE() << "no page: " << error;
+    return canvas;
+}
+
 Tones page_tones(const pclxl::Stream &s, int lo, int hi)
 {
     Tones t;
-    std::vector<uint8_t> canvas;
-    std::string error;
-    if (s.pages.empty() || !pclxl::compose(s.pages[0], 5000, 7100, 1, 1, canvas, &error)) {
-        ADD_FAILURE() << "no page: " << error;
+    std::vector<uint8_t> canvas = first_page_grey(s);
+    if (canvas.empty())
         return t;
-    }
     double sum = 0;
     for (uint8_t v : canvas) {
         sum += v;
@@ -495,6 +504,51 @@ TEST_F(Xlfilter, GammaAndBackgroundRemovalChangeTheRaster)
     EXPECT_EQ(cleaned.in_range, 0u);
     EXPECT_GT(cleaned.mean, plain.mean);
     EXPECT_LT(cleaned.mean, lighter.mean);
+}
+
+TEST_F(Xlfilter, TraceWatermarkPrintsLightTextAroundTheContent)
+{
+    std::string ppd = any_ppd_for(model_mirra);
+    ASSERT_FALSE(ppd.empty());
+    // Band mode prints at 600 dpi; image mode's 150 dpi page images come
+    // back at half the canvas scale. The bottom rows: the last third of an
+    // inch of letter's printable area.
+    struct Mode {
+        const char *options;
+        int scale;
+        size_t bottom_row;
+        size_t min_changed;
+    } modes[] = {{"", 1, 6200, 10000}, {" PrintMode=ImageMode", 2, 1500, 500}};
+    for (const Mode &m : modes) {
+        const char *mode = m.options;
+        SCOPED_TRACE(mode[0] ? "image mode" : "band mode");
+        const int scale = m.scale;
+        auto page = [&](const std::string &options) {
+            Job job = run(fixture("letter.pdf"), "ColorModel=Grayscale" + options + mode, false, ppd);
+            EXPECT_EQ(job.status, 0) << job.log;
+            return first_page_grey(device_stream(job), scale);
+        };
+        std::vector<uint8_t> plain = page(""), traced = page(" TextWatermark=True");
+        ASSERT_EQ(plain.size(), traced.size());
+        size_t changed = 0, bottom = 0, hidden = 0;
+        uint8_t darkest = 255;
+        const size_t width = 5200 / scale, bottom_from = m.bottom_row * width;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (plain[i] == traced[i])
+                continue;
+            ++changed;
+            bottom += i >= bottom_from;
+            // The trace lies under the content: it shows on blank paper and
+            // never lightens the document's ink.
+            if (plain[i] == 255)
+                darkest = std::min(darkest, traced[i]);
+            hidden += plain[i] < 128 && traced[i] > plain[i] + 64;
+        }
+        EXPECT_GT(changed, m.min_changed);
+        EXPECT_GT(bottom, 100u) << "no trace along the bottom margin";
+        EXPECT_LT(hidden, 10u);
+        EXPECT_GE(darkest, 120) << "the trace must stay light";
+    }
 }
 
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
