@@ -25,7 +25,8 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-BackendRun run_backend(const std::vector<std::string> &args, const std::string &input)
+BackendRun run_backend(const std::vector<std::string> &args, const std::string &input,
+                       const std::string &ppd = "")
 {
     char dir[] = "/tmp/xlbackend-test-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
@@ -35,6 +36,10 @@ BackendRun run_backend(const std::vector<std::string> &args, const std::string &
 
     pid_t pid = fork();
     if (pid == 0) {
+        if (ppd.empty())
+            unsetenv("PPD");
+        else
+            setenv("PPD", ppd.c_str(), 1);
         if (!freopen(in.c_str(), "rb", stdin) || !freopen(out.c_str(), "wb", stdout) ||
             !freopen(err.c_str(), "wb", stderr))
             _exit(127);
@@ -55,10 +60,34 @@ BackendRun run_backend(const std::vector<std::string> &args, const std::string &
     return r;
 }
 
-std::vector<std::string> job_args(const std::string &title, const std::string &pin)
+std::vector<std::string> job_args(const std::string &title, const std::string &pin,
+                                  const std::string &copies = "1")
 {
-    return {"queue", "42", "alice", title, "1", "PageSize=A4 Orientation=Portrait",
+    return {"queue", "42", "alice", title, copies, "PageSize=A4 Orientation=Portrait",
             "192.0.2.7", "", "", "", pin};
+}
+
+const std::string kUel = "\x1b%-12345X";
+const std::string kStream = kUel + "@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCLXL\n"
+                            ") HP-PCL XL;2;1;\n\x01\x02\x03" + kUel;
+
+std::string masked(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(c ^ 0xA5);
+    return s;
+}
+
+// A minimal PPD: with or without a Collate option.
+std::string write_ppd(const std::string &dir, bool collate)
+{
+    std::string path = dir + (collate ? "/collate.ppd" : "/plain.ppd");
+    std::ofstream f(path);
+    f << "*PPD-Adobe: \"4.3\"\n*ModelName: \"Test\"\n";
+    if (collate)
+        f << "*OpenUI *Collate/Collate: Boolean\n*DefaultCollate: True\n"
+             "*Collate True/On: \"\"\n*Collate False/Off: \"\"\n*CloseUI: *Collate\n";
+    return path;
 }
 
 TEST(KestXlbackend, PassesTheStreamUnchangedAndLogsItsArguments)
@@ -79,10 +108,10 @@ TEST(KestXlbackend, PassesTheStreamUnchangedAndLogsItsArguments)
 
 TEST(KestXlbackend, NeverLogsThePinAndKeepsJobTextOnOneLine)
 {
-    BackendRun r = run_backend(job_args("a\nPAGE: 99 1\rx", "731946"), "data");
+    BackendRun r = run_backend(job_args("a\nPAGE: 99 1\rx", "731946"), kStream);
     ASSERT_TRUE(WIFEXITED(r.status));
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    EXPECT_EQ(r.out, "data");
+    EXPECT_NE(r.out.find("@PJL SET HOLDKEY=\"731946\"\n"), std::string::npos);
     EXPECT_EQ(r.err.find("731946"), std::string::npos);
     EXPECT_NE(r.err.find("argv[10]: (PIN given)"), std::string::npos);
     EXPECT_NE(r.err.find("\"a?PAGE: 99 1?x\""), std::string::npos);
@@ -104,6 +133,57 @@ TEST(KestXlbackend, EmptyJobAndWrongArgumentCount)
     EXPECT_EQ(WEXITSTATUS(bad.status), 1);
     EXPECT_TRUE(bad.out.empty());
     EXPECT_NE(bad.err.find("ERROR: "), std::string::npos);
+}
+
+TEST(KestXlbackend, JobPjlForDeviceCopiesAndPinHold)
+{
+    char dir[] = "/tmp/xlbackend-ppd-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string collate_ppd = write_ppd(dir, true), plain_ppd = write_ppd(dir, false);
+    const std::string names = "@PJL SET JOBNAME=\"Q3 report\"\n@PJL SET USERNAME=\"alice\"\n";
+    const std::string hold = "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n"
+                             "@PJL SET HOLDKEY=\"0815\"\n";
+    struct Case {
+        const char *what;
+        std::string copies, pin, ppd;
+        bool mask;
+        std::string inserted;  // what must follow the opening UEL
+    } cases[] = {
+        {"one copy passes byte for byte", "1", "", "", false, ""},
+        {"copies without a PPD", "3", "", "", false, names + "@PJL SET QTY=3\n"},
+        {"copies on a queue without Collate", "3", "", plain_ppd, false, names + "@PJL SET QTY=3\n"},
+        {"the stream already holds them", "3", "", collate_ppd, false, ""},
+        {"PIN hold", "1", "0815", collate_ppd, false, names + hold},
+        {"copies and PIN, masked stream", "2", "0815", plain_ppd, true,
+         names + "@PJL SET QTY=2\n" + hold},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string in = c.mask ? masked(kStream) : kStream;
+        BackendRun r = run_backend(job_args("Q3 \"report\"\n", c.pin, c.copies), in, c.ppd);
+        ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+        std::string want = kUel + c.inserted + kStream.substr(kUel.size());
+        EXPECT_TRUE(r.out == (c.mask ? masked(want) : want)) << r.out;
+        if (!c.pin.empty())
+            EXPECT_EQ(r.err.find(c.pin), std::string::npos) << r.err;
+    }
+    for (const char *f : {"/collate.ppd", "/plain.ppd"})
+        unlink((std::string(dir) + f).c_str());
+    rmdir(dir);
+}
+
+TEST(KestXlbackend, PinJobIsRefusedWhenItCannotBeHeld)
+{
+    // Printed unheld, a PIN job's pages would lie in the tray for anyone.
+    BackendRun letters = run_backend(job_args("t", "12a4"), kStream);
+    EXPECT_EQ(WEXITSTATUS(letters.status), 1);
+    EXPECT_NE(letters.err.find("ERROR: "), std::string::npos);
+    EXPECT_EQ(letters.err.find("12a4"), std::string::npos);
+    EXPECT_TRUE(letters.out.empty());
+
+    BackendRun no_pjl = run_backend(job_args("t", "1234"), "not a PJL stream");
+    EXPECT_EQ(WEXITSTATUS(no_pjl.status), 1);
+    EXPECT_TRUE(no_pjl.out.empty());
 }
 
 } // namespace

@@ -31,6 +31,9 @@ enum : unsigned {
     OP_SET_ROP = 0x7B, OP_SET_SOURCE_TX_MODE = 0x7C,
 };
 
+/* The sheet a page is printed on; names its tray and media. */
+enum class Sheet { body, cover, back };
+
 /* The cover sheet is the first sheet (both sides when duplex), or with
  * booklet reverse the last sheet. */
 bool is_cover_page(const TJobInfo &job, int pageIndex, int total)
@@ -46,9 +49,35 @@ bool is_cover_page(const TJobInfo &job, int pageIndex, int total)
     return job.duplex != 0 && lastSheet;
 }
 
-bool send_media_source(LPDEVDATA pdev, int pageIndex, bool cover)
+/* The back cover is the last sheet of a copy: its last page, and when duplex
+ * the other side of that sheet (the blank pad of an odd document included). */
+bool is_back_cover_page(const _tag_PDEVDATA &dev, int pageIndex)
 {
-    const char *name = cover ? pdev->jobinfo.firstsource : pdev->jobinfo.source;
+    int total = dev.toalpages;
+    if (!dev.backcoverprint || total < 1)
+        return false;
+    if (dev.jobinfo.duplex == 0)
+        return pageIndex % total == total - 1;
+    int sheets = (total + 1) / 2;
+    return (pageIndex % (2 * sheets)) / 2 == sheets - 1;
+}
+
+Sheet sheet_of(const _tag_PDEVDATA &dev, int pageIndex)
+{
+    /* The blank pad after an odd duplex document is the back of the last
+     * page's sheet, not the start of another copy. */
+    if (dev.jobinfo.duplex != 0 && dev.toalpages % 2 == 1 && pageIndex == dev.toalpages)
+        pageIndex -= 1;
+    if (is_cover_page(dev.jobinfo, pageIndex, dev.toalpages))
+        return Sheet::cover;
+    return is_back_cover_page(dev, pageIndex) ? Sheet::back : Sheet::body;
+}
+
+bool send_media_source(LPDEVDATA pdev, int pageIndex, Sheet sheet)
+{
+    const char *name = sheet == Sheet::cover  ? pdev->jobinfo.firstsource
+                       : sheet == Sheet::back ? pdev->lastsource
+                                              : pdev->jobinfo.source;
     char safe[64];
     enc_safe_text(safe, sizeof safe, name);
     enc_log("DEBUG: Paper Index= %d, %s\n", pageIndex, safe);
@@ -59,21 +88,30 @@ bool send_media_source(LPDEVDATA pdev, int pageIndex, bool cover)
     return b.u8(0xC0).u8(code).attr(A_MEDIA_SOURCE).send(pdev);
 }
 
-bool send_media_type(LPDEVDATA pdev, int pageIndex, bool cover)
+/* The filters hand over the device's own media text (their per-series
+ * tables); a name the family's table knows is sent as that table says, any
+ * other one as it is. Only an empty name sends no MediaType. */
+bool send_media_type(LPDEVDATA pdev, int pageIndex, Sheet sheet)
 {
     const TJobInfo &job = pdev->jobinfo;
-    const char *name = cover ? job.firsttype : job.papertype;
-    char body[64], first[64];
+    const char *name = sheet == Sheet::cover  ? job.firsttype
+                       : sheet == Sheet::back ? pdev->lasttype
+                                              : job.papertype;
+    char body[64], first[64], shown[64];
     enc_safe_text(body, sizeof body, job.papertype);
     enc_safe_text(first, sizeof first, job.firsttype);
+    enc_safe_text(shown, sizeof shown, name);
     enc_log("DEBUG: Paper Type= %s, %s\n", body, first);
-    enc_log("DEBUG: Paper Index= %d, %s\n", pageIndex, cover ? first : body);
+    enc_log("DEBUG: Paper Index= %d, %s\n", pageIndex, shown);
     const PCLTBL *table = pdev->isElki ? mapMediaTypeId_Elki
                         : pdev->isGaru ? mapMediaTypeId_Garu
                         : pdev->ishesta ? mapMediaTypeId_hesta : mapMediaTypeId;
     char text[64];
-    if (Win2PCL(table, name, text, "ERROR") == 0)
-        return true;
+    if (Win2PCL(table, name, text, "ERROR") == 0) {
+        if (!name[0])
+            return true;
+        enc_safe_text(text, sizeof text, name);
+    }
     enc_log("DEBUG: Papertype= %s\n", text);
     size_t len = strlen(text);
     PxlBytes b;
@@ -172,8 +210,8 @@ int PCLXL_BeginPage(LPDEVDATA pdev, int pageIndex, int blank)
     enc_log("DEBUG: duplex is %d, the bookletreverse is %d\n", job.duplex, job.bookletreverse);
     enc_log("DEBUG: CoverPrint =%d, Paper Source=%s, %s\n", job.coverprint, source, first);
 
-    bool cover = is_cover_page(job, pageIndex, pdev->toalpages);
-    if (!send_media_source(pdev, pageIndex, cover) || !send_media_type(pdev, pageIndex, cover) ||
+    Sheet sheet = sheet_of(*pdev, pageIndex);
+    if (!send_media_source(pdev, pageIndex, sheet) || !send_media_type(pdev, pageIndex, sheet) ||
         !send_media_size(pdev) || !PCLXL_SetOperator(pdev, OP_BEGIN_PAGE))
         return 0;
     return send_graphics_state(pdev, blank);

@@ -68,6 +68,11 @@ typedef struct _tag_PDEVDATA {
     int cacheBufferLen;
     int pImgBufLen;
     bool isNeedXor;              /* mask the stream with 0xA5 */
+    /* A back cover: the last sheet of the document (both sides when duplex)
+     * from its own tray and media, besides a front cover in firstsource. */
+    bool backcoverprint;
+    char lasttype[32];
+    char lastsource[32];
 } _tag_PDEVDATA, *LPDEVDATA;
 
 /* One row of a name table; a row with a null lpString ends the table. */

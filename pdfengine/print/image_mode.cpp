@@ -73,8 +73,10 @@ bool write_bmp(const char *path, const unsigned char *pixels, int width, int hei
     return fclose(f) == 0 && ok;
 }
 
-// The whole page at dpi, top row first.
-bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
+// The whole page at dpi, top row first, with the trace text when there is one
+// (6-point letters, inside the margin the encoder's page driver leaves out).
+bool render_page(kest_document *doc, int index, int dpi, kest_colour colour, const char *trace,
+                 int margin,
                  std::vector<unsigned char> *pixels, int *width, int *height)
 {
     kest_placement pl{};
@@ -83,6 +85,8 @@ bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
     kest_page_raster *raster = kest_page_raster_new(doc, index, &pl);
     if (!raster)
         return false;
+    if (trace)
+        kest_page_raster_set_trace(raster, trace, dpi * 6 / 72, margin);
     size_t stride = static_cast<size_t>(pl.canvas_width) * colour;
     pixels->resize(stride * pl.canvas_height);
     bool ok = kest_page_raster_band(raster, 0, pl.canvas_height, pixels->data(), stride) == 0;
@@ -95,7 +99,7 @@ bool render_page(kest_document *doc, int index, int dpi, kest_colour colour,
 } // namespace
 
 int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const encoder_calls *enc,
-                     const char *workdir, const char *doc_name)
+                     const tone_curve *tone, const char *workdir, const char *doc_name)
 {
     image_mode_calls im{};
     if (!find_image_mode_calls(&im))
@@ -106,6 +110,10 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     int res_x = s->xres / 2, res_y = s->yres / 2;
     int dpi = res_x / 2;
     bool grey = !print_in_colour(s);
+    const char *trace =
+        s->is_suyuan_watermark && s->suyuan_watermark[0] ? s->suyuan_watermark : nullptr;
+    // The page driver leaves out 50 image pixels at each edge (100 at 1200 dpi).
+    int trace_margin = res_x >= 1200 ? 100 : 50;
     kest_colour colour = grey ? kest_colour_grey : kest_colour_rgb;
 
     // The names the device record wants, as the band mode has them.
@@ -115,14 +123,18 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     LPDEVDATA dev = im.init_image_mode_dev_data(
         j.papersize, j.papertype, j.source, false, j.coverprint != 0, j.firstsource,
         j.firstsource, j.firsttype, j.firsttype, res_x, res_y, s->xres >= 1200 ? 1 : 0, j.duplex,
-        false, j.collate, grey ? 2 : 0, s->feed_orientation != 0, 1, j.bookletreverse != 0, pages,
+        false, j.collate, grey ? 2 : 0, j.feedorient != 0, j.feedorient, j.bookletreverse != 0, pages,
         s->job_id, static_cast<int>(s->copies), s->username, doc_name,
         s->color == MODE_REDBLACK && j.color > 2 ? j.color - 2 : 0, s->sparam.is_norva,
-        s->sparam.is_mirra, false, s->sparam.is_fenno, s->sparam.is_pesko, s->sparam.is_hesta);
+        s->sparam.is_mirra, s->is_elki, s->sparam.is_fenno, s->sparam.is_pesko, s->sparam.is_hesta);
     if (!dev) {
         fprintf(stderr, "ERROR: Unable to prepare the image-mode job.\n");
         return -1;
     }
+    // The back cover is not one of the record's arguments.
+    dev->backcoverprint = names.backcoverprint;
+    memcpy(dev->lasttype, names.lasttype, sizeof dev->lasttype);
+    memcpy(dev->lastsource, names.lastsource, sizeof dev->lastsource);
 
     dev->writtenSize = 0;
     int done = 0;
@@ -133,7 +145,10 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
         std::vector<unsigned char> pixels;
         for (int i = 0; i < pages && !render_stop_requested(); ++i) {
             int w = 0, h = 0;
-            if (!render_page(doc, i, dpi, colour, &pixels, &w, &h) ||
+            bool drawn = render_page(doc, i, dpi, colour, trace, trace_margin, &pixels, &w, &h);
+            if (drawn && tone)
+                apply_tone_curve(tone, pixels.data(), pixels.size());
+            if (!drawn ||
                 snprintf(path, sizeof path, "%s/page-%d.bmp", workdir, i + 1) >=
                     static_cast<int>(sizeof path) ||
                 !write_bmp(path, pixels.data(), w, h, colour, dpi)) {

@@ -6,11 +6,13 @@
 
 #include "encoder_calls.h"
 #include "kest_render.h"
+#include "tone_curve.h"
 #include "velora_print_render.h"
 
 /* Prints the document; returns the pages printed, -1 when it cannot. The
- * page images are written into `workdir` one at a time. */
+ * page images, changed by `tone` when it is not null, are written into
+ * `workdir` one at a time. */
 int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const encoder_calls *enc,
-                     const char *workdir, const char *doc_name);
+                     const tone_curve *tone, const char *workdir, const char *doc_name);
 
 #endif

@@ -88,6 +88,7 @@ void setup_job_info(const Velora_PrintSetting *s, const encoder_calls *enc, int 
     dev->isNORVAPrinter = s->sparam.is_norva;
     dev->isGaru = s->sparam.is_pesko;
     dev->ishesta = s->sparam.is_hesta;
+    dev->isElki = s->is_elki;
     dev->toalpages = pages;
     dev->isNeedXor = s->xor_value != 0;
 
@@ -98,24 +99,25 @@ void setup_job_info(const Velora_PrintSetting *s, const encoder_calls *enc, int 
     set_text(job->papertype, media_or_plain(s->papertype));
     set_source(enc, dev, s->papersource, job->source);
 
-    // One sheet of the job may come from another tray or media: the first
-    // (cover or first page) or, failing that, the last (back cover).
+    // The first sheet (cover or first page) and the last (back cover) may
+    // each come from their own tray and media.
     bool first_differs = s->first_papersource != s->papersource ||
                          strcmp(media_or_plain(s->first_papertype), job->papertype) != 0;
     bool last_differs = s->last_papersource != s->papersource ||
                         strcmp(media_or_plain(s->last_papertype), job->papertype) != 0;
-    if (first_differs || last_differs) {
-        job->coverprint = 1;
-        job->bookletreverse = first_differs ? 0 : 1;
-        set_text(job->firsttype, media_or_plain(first_differs ? s->first_papertype
-                                                              : s->last_papertype));
-        set_source(enc, dev,
-                   first_differs ? s->first_papersource : s->last_papersource,
-                   job->firstsource);
-    } else {
-        set_text(job->firsttype, job->papertype);
+    job->coverprint = first_differs ? 1 : 0;
+    job->bookletreverse = 0;
+    set_text(job->firsttype, first_differs ? media_or_plain(s->first_papertype) : job->papertype);
+    if (first_differs)
+        set_source(enc, dev, s->first_papersource, job->firstsource);
+    else
         set_text(job->firstsource, job->source);
-    }
+    dev->backcoverprint = last_differs;
+    set_text(dev->lasttype, last_differs ? media_or_plain(s->last_papertype) : job->papertype);
+    if (last_differs)
+        set_source(enc, dev, s->last_papersource, dev->lastsource);
+    else
+        set_text(dev->lastsource, job->source);
 
     size_t copies = s->copies < 1 ? 1 : (s->copies > 255 ? 255 : s->copies);
     job->copies = static_cast<unsigned char>(copies);
@@ -138,7 +140,8 @@ void setup_job_info(const Velora_PrintSetting *s, const encoder_calls *enc, int 
                       ? static_cast<unsigned char>(s->duplex)
                       : 0;
     job->rotate = s->orientation == 2 ? 1 : 0;
-    job->feedorient = s->feed_orientation ? 1 : 0;
+    job->feedorient = static_cast<unsigned char>(
+        s->feed_orientation <= 0 ? 0 : (s->feed_orientation >= 2 ? 2 : 1));
     set_text(job->filename, doc_name);
     set_text(job->username, s->username);
     if (s->hostname[0])

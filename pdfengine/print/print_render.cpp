@@ -32,6 +32,8 @@ constexpr int kMargin = 100;
 // of the document.
 constexpr int kChunkRows = 512;
 constexpr int kChunkBuffers = 3;
+// Letter size of the trace watermark: small, yet readable on paper.
+constexpr int kTracePoints = 6;
 
 // Work files live in the handle's folder; their paths must fit the encoder's
 // 512-byte collate path.
@@ -55,7 +57,7 @@ const char *base_name(const char *path)
 // Every page is laid out, and its size checked, before a byte is written:
 // a document that cannot be printed leaves no stream behind.
 bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
-                const encoder_calls *enc, std::vector<page_plan> *plans)
+                const encoder_calls *enc, const tone_curve *tone, std::vector<page_plan> *plans)
 {
     kest_colour colour = print_in_colour(s) ? kest_colour_rgb : kest_colour_grey;
     for (int i = 0; i < pages; ++i) {
@@ -66,6 +68,11 @@ bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
         }
         const kest_placement &pl = plan.placement;
         plan.margin = kMargin;
+        plan.tone = tone;
+        if (s->is_suyuan_watermark && s->suyuan_watermark[0]) {
+            plan.trace = s->suyuan_watermark;
+            plan.trace_height = s->yres * kTracePoints / 72;
+        }
         int width = plan.printable_width();
         int height = plan.printable_height();
         // Landscape pages print turned on portrait paper; PCL XL places
@@ -164,11 +171,14 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
         fprintf(stderr, "ERROR: The document has no pages.\n");
         return -1;
     }
+    tone_curve curve;
+    const tone_curve *tone =
+        make_tone_curve(s->gamma, s->is_bottom_ash_remove, &curve) ? &curve : nullptr;
     std::vector<page_plan> plans;
-    if (!plan_pages(doc, pages, s, &enc, &plans))
+    if (!plan_pages(doc, pages, s, &enc, tone, &plans))
         return -1;
     if (s->is_image_mode)
-        return print_image_mode(doc, s, &enc, h->workdir, base_name(pdf_path));
+        return print_image_mode(doc, s, &enc, tone, h->workdir, base_name(pdf_path));
 
     auto record = std::make_unique<device_record>();
     LPDEVDATA dev = &record->dev;

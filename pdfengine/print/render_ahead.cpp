@@ -115,6 +115,8 @@ void render_ahead::run()
                 finish(true);
                 return;
             }
+            if (plan.trace)
+                kest_page_raster_set_trace(raster, plan.trace, plan.trace_height, plan.margin);
             render_stop_watch(raster);
         } else {
             rows_total = 0;
@@ -140,6 +142,8 @@ void render_ahead::run()
                     finish(!stopped);
                     return;
                 }
+                if (plan.tone)
+                    apply_tone_curve(plan.tone, chunk.buffer, full_stride * chunk.rows);
             }
             row += chunk.rows;
             {

@@ -13,12 +13,16 @@
 
 #include "ink_images.h"
 #include "kest_render.h"
+#include "tone_curve.h"
 
 /* One page to draw: the whole page's placement, of which only the part
  * `margin` pixels in from each edge (the printable area) is delivered. */
 struct page_plan {
     kest_placement placement;
     int margin;
+    const tone_curve *tone; /* applied to the drawn rows; null for none */
+    const char *trace;      /* trace text printed on the page; null for none */
+    int trace_height;       /* its letter size in pixels */
     int printable_width() const;
     int printable_height() const;
 };

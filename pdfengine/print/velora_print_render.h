@@ -66,7 +66,7 @@ typedef struct _Velora_PrintSetting {
     int last_papersource;
     int xres;
     int yres;
-    int feed_orientation;   /* non-zero: long-edge feed */
+    int feed_orientation;   /* 0 short-edge feed; 1 A5 long-edge; 2 A4 and A5 long-edge */
     bool is_output_pagesize;
     int redblack_type;      /* two-colour kind of the device, 0-4 */
     float gamma;            /* 0: none */
@@ -82,6 +82,8 @@ typedef struct _Velora_PrintSetting {
     /* The printer's mask: 0xA5 when the device reads the stream masked
      * (band mode), 0 when it reads it as written. */
     unsigned char xor_value;
+    /* Elki and fenno series: the encoder's elki source and media tables. */
+    bool is_elki;
 } Velora_PrintSetting;
 
 /* A print handle with its own private work folder below cache_dir (made

@@ -66,6 +66,13 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
 int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst,
                           size_t stride);
 
+/* Adds a trace text drawn under the page's content in light grey: one line along the
+ * bottom of the canvas, `margin` pixels in from its edges, and faint copies
+ * repeated across the canvas so that any piece of the sheet carries it.
+ * `text_height` is the letter size in pixels. 0, or -1 when it cannot be
+ * recorded (the page then prints without it). */
+int kest_page_raster_set_trace(kest_page_raster *raster, const char *text, int text_height, int margin);
+
 /* Makes the band being rendered (and every later one) stop soon with -1.
  * Only sets a flag: safe from another thread or a signal handler. */
 void kest_page_raster_stop(kest_page_raster *raster);

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <string.h>
 #include <new>
 
 #include <mupdf/pdf.h>
@@ -12,6 +13,7 @@
 struct kest_page_raster {
     fz_context *ctx;       /* the raster's own context: bands may run on another thread */
     fz_display_list *list; /* the page's content, recorded once */
+    fz_display_list *trace; /* trace text over it, in canvas pixels; may be null */
     fz_matrix ctm;         /* page space to canvas pixels */
     kest_placement placement;
     fz_cookie cookie;      /* abort flag polled while drawing */
@@ -138,6 +140,9 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
         draw = fz_new_draw_device(ctx, fz_identity, band);
         const fz_rect area = fz_make_rect(0, static_cast<float>(first_row), static_cast<float>(p.canvas_width),
                                           static_cast<float>(first_row + rows));
+        // The trace lies under the page's content: it never hides any of it.
+        if (raster->trace)
+            fz_run_display_list(ctx, raster->trace, draw, fz_identity, area, &raster->cookie);
         fz_run_display_list(ctx, raster->list, draw, raster->ctm, area, &raster->cookie);
         fz_close_device(ctx, draw);
     }
@@ -152,6 +157,75 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
     return raster->cookie.abort ? -1 : result;
 }
 
+namespace {
+
+// Greys of the trace: readable along the margin, faint across the page.
+constexpr float kTraceLineGrey = 0.6f;
+constexpr float kTraceTileGrey = 0.88f;
+constexpr int kTraceTileRows = 6;
+
+void show_trace(fz_context *ctx, fz_device *dev, fz_font *font, const char *text, float size, float x,
+                float y, float grey)
+{
+    fz_text *t = fz_new_text(ctx);
+    fz_try(ctx) {
+        // Canvas rows grow downwards, glyphs upwards.
+        fz_show_string(ctx, t, font, fz_make_matrix(size, 0, 0, -size, x, y), text, 0, 0, FZ_BIDI_LTR,
+                       FZ_LANG_UNSET);
+        fz_fill_text(ctx, dev, t, fz_identity, fz_device_gray(ctx), &grey, 1.0f, fz_default_color_params);
+    }
+    fz_always(ctx)
+        fz_drop_text(ctx, t);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+} // namespace
+
+int kest_page_raster_set_trace(kest_page_raster *raster, const char *text, int text_height, int margin)
+{
+    if (!raster || !text || !text[0] || text_height <= 0 || margin < 0 || raster->trace)
+        return -1;
+    fz_context *ctx = raster->ctx;
+    const kest_placement &p = raster->placement;
+    const float w = static_cast<float>(p.canvas_width), h = static_cast<float>(p.canvas_height);
+    const float size = static_cast<float>(text_height), edge = static_cast<float>(margin);
+    fz_font *font = nullptr;
+    fz_device *rec = nullptr;
+    fz_display_list *list = nullptr;
+    fz_var(font);
+    fz_var(rec);
+    fz_var(list);
+    fz_try(ctx) {
+        font = fz_new_base14_font(ctx, "Helvetica");
+        list = fz_new_display_list(ctx, fz_make_rect(0, 0, w, h));
+        rec = fz_new_list_device(ctx, list);
+        float advance = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, 'M'), 0) * size;
+        float length = advance * static_cast<float>(strlen(text)) + 4 * size;
+        // Faint copies on a few rows, each row shifted, over the whole width.
+        for (int row = 1; row < kTraceTileRows; ++row) {
+            float y = h * static_cast<float>(row) / kTraceTileRows;
+            for (float x = edge - length * static_cast<float>(row % 2) / 2; x < w - edge; x += length)
+                show_trace(ctx, rec, font, text, size, x, y, kTraceTileGrey);
+        }
+        // The line along the bottom, inside the printable area.
+        show_trace(ctx, rec, font, text, size, edge + size, h - edge - size / 2, kTraceLineGrey);
+        fz_close_device(ctx, rec);
+        raster->trace = list;
+        list = nullptr;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, rec);
+        fz_drop_display_list(ctx, list);
+        fz_drop_font(ctx, font);
+    }
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot draw the trace text: %s", fz_caught_message(ctx));
+        return -1;
+    }
+    return 0;
+}
+
 void kest_page_raster_stop(kest_page_raster *raster)
 {
     if (raster)
@@ -163,6 +237,7 @@ void kest_page_raster_free(kest_page_raster *raster)
     if (!raster)
         return;
     fz_drop_display_list(raster->ctx, raster->list);
+    fz_drop_display_list(raster->ctx, raster->trace);
     fz_drop_context(raster->ctx);
     delete raster;
 }

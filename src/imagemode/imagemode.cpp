@@ -176,7 +176,9 @@ LPDEVDATA init_image_mode_dev_data(
 
     job.duplex = (unsigned char)duplex;
     job.collate = is_mirra_printer ? 0 : (unsigned char)collate;
-    job.copies = copies_field(is_cups_manual_copies || job.collate ? 1 : job_copies);
+    // Collated copies keep their count: each page ends with one copy and the
+    // recorded document is replayed for the others.
+    job.copies = copies_field(is_cups_manual_copies ? 1 : job_copies);
 
     job.color = (unsigned char)(colormodel < 0 ? 0 : colormodel);
     if (job.color != 2 && wr > 0)

@@ -74,7 +74,8 @@ protected:
         g_scheduler = new PrintScheduler;
         std::string error;
         bool ok = g_scheduler->start(error) &&
-                  g_scheduler->add_queue("xl", kPpds + "/kest-lx3100.ppd", error);
+                  g_scheduler->add_queue("xl", kPpds + "/kest-lx3100.ppd", error) &&
+                  g_scheduler->add_queue("xl-nocollate", kPpds + "/kest-lo2100.ppd", error);
 #ifdef KEST_GDIFILTER_BIN
         ok = ok && g_scheduler->add_queue("gdi", kPpds + "/kest-gj200.ppd", error);
 #endif
@@ -114,9 +115,12 @@ protected:
     // The device of the PCL XL queue must get one whole, valid stream (masked
     // for products whose devices unmask what they receive; the filter's own
     // tests check which products those are).
-    pclxl::Stream print_xl(const std::string &pdf, const std::vector<std::string> &lp_args)
+    pclxl::Stream print_xl(const std::string &pdf, const std::vector<std::string> &lp_args,
+                           const std::string &queue = "xl", int *device_copies = nullptr)
     {
-        JobResult r = print("xl", pdf, lp_args);
+        JobResult r = print(queue, pdf, lp_args);
+        if (device_copies)
+            *device_copies = r.device_copies;
         pclxl::Stream stream;
         std::string error;
         EXPECT_TRUE(pclxl::parse(r.stream, stream, nullptr) || pclxl::parse(pclxl::unmask(r.stream), stream, &error))
@@ -198,6 +202,23 @@ TEST_F(PrintE2E, CopiesFollowCollation)
         EXPECT_EQ(printed_sides(print_xl("long120.pdf", first_three_and({"-n", "2", "-o", c.collate}))),
                   c.expected);
     }
+}
+
+TEST_F(PrintE2E, QueueWithoutCollateHasTheDeviceMakeTheCopies)
+{
+    // Its PPD offers no Collate option: the stream holds the document once
+    // and its PJL asks the device, which prints it that many times.
+    int device_copies = 0;
+    pclxl::Stream s = print_xl("long120.pdf", first_three_and({"-n", "3"}), "xl-nocollate",
+                               &device_copies);
+    EXPECT_EQ(s.pages.size(), 3u);
+    EXPECT_EQ(printed_sides(s).size(), 3u);
+    EXPECT_EQ(device_copies, 3);
+    EXPECT_NE(s.prefix.find("@PJL SET QTY=3\n"), std::string::npos) << s.prefix;
+
+    // A queue whose stream holds the copies itself asks the device for none.
+    print_xl("long120.pdf", first_three_and({"-n", "2"}), "xl", &device_copies);
+    EXPECT_EQ(device_copies, 1);
 }
 
 TEST_F(PrintE2E, PageRangesSelectPages)

@@ -275,8 +275,10 @@ JobResult PrintScheduler::wait(Queue &queue, int job, int timeout_seconds)
         if (queue.seen.insert(name).second)
             newest = std::max(newest, atoi(name.c_str() + strlen("stream-")));
     if (newest > 0) {
-        std::string data = read_text(queue.sink_dir + "/stream-" + std::to_string(newest) + ".bin");
+        std::string base = queue.sink_dir + "/stream-" + std::to_string(newest);
+        std::string data = read_text(base + ".bin");
         r.stream.assign(data.begin(), data.end());
+        r.device_copies = atoi(read_text(base + ".copies").c_str());
     }
     return r;
 }

@@ -20,6 +20,7 @@ struct JobResult {
     int id = 0;
     int state = 0;                 // IPP job state at the end (9 = completed)
     std::vector<unsigned char> stream;  // what the device received, if anything
+    int device_copies = 0;         // times the device printed it (its PJL copy count)
     std::string log;               // the scheduler's log lines of this job
 };
 

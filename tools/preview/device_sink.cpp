@@ -7,6 +7,9 @@
 // Prints "PORT=<n>" on standard output once it listens. Each connection is
 // written to FOLDER/stream-<k>.part and renamed to FOLDER/stream-<k>.bin
 // when the sender closes, so a ".bin" file is never still being written.
+// Like a device, it prints a job as often as its PJL header asks
+// ("@PJL SET QTY=n", read plain or masked with 0xA5): it counts those prints
+// into FOLDER/stream-<k>.copies, written before the ".bin" appears.
 // With --once it exits after the first connection; otherwise on SIGTERM.
 
 #include <arpa/inet.h>
@@ -58,9 +61,39 @@ int bound_port(int fd)
     return ntohs(addr.sin_port);
 }
 
+// The job's PJL copy count: "@PJL SET QTY=n" among the PJL lines before the
+// language switch; 1 when there is none.
+long pjl_copies(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 1;
+    char head[4096];
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (n > 0 && static_cast<unsigned char>(head[0]) == (0x1B ^ 0xA5))
+        for (size_t i = 0; i < n; ++i)
+            head[i] = static_cast<char>(head[i] ^ 0xA5);
+    std::string pjl(head, n);
+    pjl = pjl.substr(0, pjl.find("@PJL ENTER LANGUAGE"));
+    size_t at = pjl.find("@PJL SET QTY=");
+    long copies = at == std::string::npos ? 1 : strtol(pjl.c_str() + at + 13, nullptr, 10);
+    return copies < 1 ? 1 : copies;
+}
+
+bool count_prints(const std::string &stream, const std::string &count_file)
+{
+    FILE *f = fopen(count_file.c_str(), "wx");
+    if (!f)
+        return false;
+    bool ok = fprintf(f, "%ld\n", pjl_copies(stream)) > 0;
+    return fclose(f) == 0 && ok;
+}
+
 // Copies one connection into `part`, then gives it its final name. The
 // file must be new: nothing planted under its name is followed or reused.
-bool keep_connection(int conn, const std::string &part, const std::string &done)
+bool keep_connection(int conn, const std::string &part, const std::string &done,
+                     const std::string &count_file)
 {
     int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
@@ -87,7 +120,7 @@ bool keep_connection(int conn, const std::string &part, const std::string &done)
         }
     }
     ok = (fclose(out) == 0) && ok;
-    return ok && rename(part.c_str(), done.c_str()) == 0;
+    return ok && count_prints(part, count_file) && rename(part.c_str(), done.c_str()) == 0;
 }
 
 int usage()
@@ -139,7 +172,7 @@ int main(int argc, char *argv[])
             break;
         }
         std::string base = folder + "/stream-" + std::to_string(count);
-        if (!keep_connection(conn, base + ".part", base + ".bin")) {
+        if (!keep_connection(conn, base + ".part", base + ".bin", base + ".copies")) {
             fprintf(stderr, "kest-device-sink: cannot keep %s.bin: %s\n", base.c_str(), strerror(errno));
             status = 1;
         }

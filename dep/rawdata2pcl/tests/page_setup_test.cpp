@@ -101,7 +101,9 @@ TEST(PclxlPageSetup, MediaTypeAndSourceTables)
          "Thin Paper", 0x09},
         {"garu", [](LPDEVDATA d) { d->isGaru = true; }, "PLAIN1", 0x04},
         {"hesta", [](LPDEVDATA d) { d->ishesta = true; set(d->jobinfo.papertype, "Thick2"); }, "Extra Heavy", 0x09},
-        {"hesta name outside its tables", [](LPDEVDATA d) { d->ishesta = true; set(d->jobinfo.source, "Tray9"); }, "", 0x00},
+        // The filters hand over the device's own text ("Plain" is hesta's Plain1).
+        {"device text outside the family table", [](LPDEVDATA d) { d->ishesta = true; set(d->jobinfo.source, "Tray9"); }, "Plain", 0x00},
+        {"no media type", [](LPDEVDATA d) { set(d->jobinfo.papertype, ""); }, "", 0x04},
         {"unknown slot", [](LPDEVDATA d) { set(d->jobinfo.source, "Nowhere"); }, "Plain", 0x00},
     };
     for (const Case &c : cases) {

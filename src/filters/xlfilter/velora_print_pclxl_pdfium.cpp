@@ -146,7 +146,7 @@ void fill_velora_print_setting(const velora_xlfilter_context *ctx, const char *j
         s->xres = ctx->res_attr->res_x;
         s->yres = ctx->res_attr->res_y;
     }
-    s->feed_orientation = ctx->is_longedgefeed ? 1 : 0;
+    s->feed_orientation = ctx->is_longedgefeed ? ctx->longedgefeed_type : 0;
     s->is_output_pagesize = ctx->is_output_pagesize;
     s->redblack_type = ctx->redblack_type;
     s->gamma = ctx->gamma;
@@ -165,6 +165,7 @@ void fill_velora_print_setting(const velora_xlfilter_context *ctx, const char *j
         fill_watermark(s);
     s->page_orientation = ctx->page_orientation;
     s->xor_value = static_cast<unsigned char>(ctx->xor_value);
+    s->is_elki = ctx->is_elki_model;
 }
 
 int pdfium_xlfilter(const velora_xlfilter_context *ctx, const char *pdf_path, int argc,

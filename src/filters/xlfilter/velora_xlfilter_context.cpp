@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -85,11 +86,18 @@ void fill_velora_xlfilter_context(velora_xlfilter_context *ctx,
     ctx->is_fenno_model = series == model_fenno;
     ctx->is_hesta_model = series == model_hesta || series == model_kilda;
     ctx->is_pesko_model = series == model_garu || series == model_ivro || series == model_ossi;
+    ctx->is_elki_model = series == model_elki || series == model_fenno;
     ctx->is_image_mode = setting->printmode == 1;
     ctx->colormodel = setting->colormodel;
     ctx->gamma = setting->gamma;
     ctx->redblack_type = redblack_type;
     ctx->is_longedgefeed = setting->is_longedgefeed;
+    // A5 always feeds long edge first on request; A4 only where the PPD says so.
+    ctx->longedgefeed_type =
+        setting->is_support_longedgefeed &&
+                strncasecmp(setting->longedgefeed_support_pagesize, "A4", 2) == 0
+            ? 2
+            : 1;
     ctx->orientation = setting->is_image_rotation180 ? 2 : 0;
     ctx->is_bottom_ash_remove = setting->is_bottom_ash_remove;
     ctx->is_suyuan_watermark = setting->is_suyuan_watermark;

@@ -38,6 +38,7 @@ typedef struct {
     bool is_fenno_model;
     bool is_hesta_model; /* hesta and kilda series */
     bool is_pesko_model; /* garu, ivro and ossi series */
+    bool is_elki_model;  /* elki and fenno series: the encoder's elki tables */
     bool is_image_mode;
     int colormodel;
     const pagesize_attributes *pagesize_attr;
@@ -56,6 +57,7 @@ typedef struct {
     bool is_booklet_reverse;
     int redblack_type;
     bool is_longedgefeed;
+    int longedgefeed_type; /* long-edge feed the PPD supports: 1 A5, 2 A4 and A5 */
     float gamma;
     size_t manualDuplexPageNum;
     int back_papersource;

@@ -100,6 +100,7 @@ TEST(ImageModeRecord, CopiesCollationColourAndFeed)
         const char *name;
         Args args;
         int collate, copies, color, feed;
+        bool collate_file = false;
     };
     Args brell;
     brell.collate = 1;
@@ -126,7 +127,7 @@ TEST(ImageModeRecord, CopiesCollationColourAndFeed)
     Args feedOff;
     feedOff.longEdgeType = 2;
     const Case cases[] = {
-        {"collated brell job", brell, 1, 1, 2, 0},   {"collated mirra job", mirra, 0, 3, 2, 0},
+        {"collated brell job", brell, 1, 3, 2, 0, true},   {"collated mirra job", mirra, 0, 3, 2, 0},
         {"manual copies", manual, 0, 1, 2, 0},       {"device copies", plain, 0, 4, 2, 0},
         {"copies above a byte", many, 0, 255, 2, 0}, {"two-colour device", wr, 0, 1, 4, 0},
         {"grey on a two-colour device", greyWr, 0, 1, 2, 0}, {"negative colour model", negative, 0, 1, 0, 0},
@@ -139,7 +140,11 @@ TEST(ImageModeRecord, CopiesCollationColourAndFeed)
         EXPECT_EQ(dev->jobinfo.copies, c.copies) << c.name;
         EXPECT_EQ(dev->jobinfo.color, c.color) << c.name;
         EXPECT_EQ(dev->jobinfo.feedorient, c.feed) << c.name;
-        EXPECT_EQ(dev->collateFile, 0) << c.name;
+        EXPECT_EQ(dev->collateFile > 0, c.collate_file) << c.name;
+        if (dev->collateFile > 0) {
+            close(dev->collateFile);
+            unlink(dev->collateTempFile);
+        }
         free_image_mode_dev_data(dev);
     }
     Args res;

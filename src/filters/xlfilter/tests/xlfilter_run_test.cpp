@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "kest_render.h"
 #include "pclxl_reader.h"
 #include "print_reference.h"
+#include "velora_print_pclxl.h"
 #include "velora_printer.h"
 
 namespace {
@@ -68,6 +70,27 @@ std::string ppd_for(velora_model_series series, bool masked = false)
     }
     closedir(dir);
     return found;
+}
+
+// The PPD of any product of the series.
+std::string any_ppd_for(velora_model_series series)
+{
+    std::string ppd = ppd_for(series);
+    return ppd.empty() ? ppd_for(series, true) : ppd;
+}
+
+// The choices a PPD offers for an option.
+std::vector<std::string> ppd_choices(const std::string &path, const char *keyword)
+{
+    std::vector<std::string> out;
+    ppd_file_t *ppd = ppdOpenFile(path.c_str());
+    if (!ppd)
+        return out;
+    if (ppd_option_t *o = ppdFindOption(ppd, keyword))
+        for (int i = 0; i < o->num_choices; ++i)
+            out.push_back(o->choices[i].choice);
+    ppdClose(ppd);
+    return out;
 }
 
 struct Job {
@@ -156,9 +179,9 @@ protected:
     }
 
     Job run(const std::string &pdf, const std::string &options, bool from_stdin = false,
-            const std::string &ppd = "")
+            const std::string &ppd = "", const std::string &copies = "1")
     {
-        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", "1", options};
+        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", copies, options};
         if (!from_stdin)
             args.push_back(pdf);
         auto t0 = std::chrono::steady_clock::now();
@@ -248,6 +271,284 @@ TEST_F(Xlfilter, ImageModeQueue)
     EXPECT_EQ(compare_stream_pages(job.stream, fixture("text.pdf"), 3, 150, kest_colour_grey, 1, 2),
               "");
     expect_no_temp_files("image mode");
+}
+
+// The stream as the device reads it: unmasked when the product masks it.
+pclxl::Stream device_stream(const Job &job)
+{
+    pclxl::Stream s;
+    std::string error;
+    if (!pclxl::parse(job.stream, s) && !pclxl::parse(pclxl::unmask(job.stream), s, &error))
+        ADD_FAILURE() << "unreadable stream: " << error;
+    return s;
+}
+
+TEST_F(Xlfilter, CopiesTheRenderDoesNotMakeAreAskedOfTheDevice)
+{
+    // Queues without a Collate option: the document once, the copies in PJL.
+    for (velora_model_series series : {model_arvo, model_ossi}) {
+        SCOPED_TRACE(model_to_string(series));
+        std::string ppd = ppd_for(series, series == model_ossi);
+        ASSERT_FALSE(ppd.empty());
+        Job job = run(fixture("letter.pdf"), "", false, ppd, "3");
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), 1u);
+        EXPECT_EQ(s.pages[0].copies, 1);
+        EXPECT_NE(s.prefix.find("@PJL SET QTY=3\n"), std::string::npos) << s.prefix;
+        EXPECT_NE(s.prefix.find("@PJL SET JOBNAME=\"report\"\n@PJL SET USERNAME=\"alice\"\n"),
+                  std::string::npos);
+        EXPECT_NE(job.log.find("PAGE: total 3\n"), std::string::npos);
+    }
+    // A collating queue makes them in the stream and asks the device for none.
+    Job job = run(fixture("letter.pdf"), "", false, "", "3");
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    ASSERT_EQ(s.pages.size(), 1u);
+    EXPECT_EQ(s.pages[0].copies, 3);
+    EXPECT_EQ(s.prefix.find("@PJL SET QTY"), std::string::npos) << s.prefix;
+}
+
+TEST_F(Xlfilter, PinJobIsHeldAtTheDeviceAndItsPinLogsNowhere)
+{
+    std::string ppd = ppd_for(model_garu, true);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("letter.pdf"),
+                  "LockedPinPrint=True PinNum1=4 PinNum2=7 PinNum3=1 PinNum4=9", false, ppd);
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    EXPECT_NE(s.prefix.find("@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n"
+                            "@PJL SET HOLDKEY=\"4719\"\n"),
+              std::string::npos)
+        << s.prefix;
+    EXPECT_EQ(job.log.find("4719"), std::string::npos);
+    EXPECT_EQ(s.pages.size(), 1u);
+}
+
+TEST_F(Xlfilter, EveryMediaTypeOfEverySeriesReachesTheDevice)
+{
+    // The device gets its own text for each choice, from the series' media
+    // table, except where the encoder's family table spells a text its way.
+    struct Spelling {
+        std::vector<velora_model_series> series;
+        std::string text, sent;
+    };
+    const std::vector<velora_model_series> peskos = {model_garu, model_ivro, model_ossi};
+    const Spelling spellings[] = {
+        {{model_mirra, model_norva}, "Recycled", "RECYCLED"},
+        {{model_mirra, model_norva}, "Envelope", "ENVELOPE"},
+        {peskos, "Plain", "PLAIN1"},
+        {peskos, "Labels", "LABELS"},
+        {peskos, "Envelope", "ENVELOPE"},
+    };
+    for (velora_model_series series : {model_brell, model_cadi, model_dunmo, model_elki, model_fenno,
+                                       model_garu, model_hesta, model_ivro, model_mirra,
+                                       model_norva, model_ossi}) {
+        std::string ppd = any_ppd_for(series);
+        ASSERT_FALSE(ppd.empty()) << model_to_string(series);
+        std::vector<std::string> choices = ppd_choices(ppd, "MediaType");
+        EXPECT_FALSE(choices.empty()) << ppd;
+        for (const std::string &choice : choices) {
+            SCOPED_TRACE(std::string(model_to_string(series)) + " " + choice);
+            const mediatype_attributes *row = get_mediatype_attr(series, choice.c_str());
+            ASSERT_NE(row, nullptr);
+            std::string expected = row->mediatype_name;
+            for (const Spelling &sp : spellings)
+                if (expected == sp.text &&
+                    std::find(sp.series.begin(), sp.series.end(), series) != sp.series.end())
+                    expected = sp.sent;
+            Job job = run(fixture("card.pdf"), "MediaType=" + choice, false, ppd);
+            ASSERT_EQ(job.status, 0) << job.log;
+            pclxl::Stream s = device_stream(job);
+            ASSERT_EQ(s.pages.size(), 1u);
+            EXPECT_EQ(s.pages[0].text(pclxl::kMediaType), expected);
+        }
+    }
+}
+
+TEST_F(Xlfilter, FrontAndBackCoverEachComeFromTheirTray)
+{
+    const velora_model_series series = model_brell;
+    auto position = [&](const char *slot) {
+        const inputslot_attributes *row = get_inputslot_attr(series, slot);
+        return row ? row->media_position : -1;
+    };
+    const std::string covers = "CoverPrint=True CoverSlot=Tray2 CoverMediaType=Card "
+                               "BackCoverPrint=True BackCoverSlot=Tray3 BackCoverMediaType=Recycled "
+                               "InputSlot=Tray1 MediaType=Plain";
+    struct Case {
+        const char *what;
+        std::string options;
+        std::vector<int> sources;
+        std::vector<std::string> media;
+    } cases[] = {
+        {"simplex", covers, {position("Tray2"), position("Tray1"), position("Tray3")},
+         {"Card Stock", "Plain", "RECYCLED"}},
+        // Duplex: the cover is the first sheet, the back cover the last one
+        // (its blank back included).
+        {"duplex", covers + " Duplex=DuplexNoTumble",
+         {position("Tray2"), position("Tray2"), position("Tray3"), position("Tray3")},
+         {"Card Stock", "Card Stock", "RECYCLED", "RECYCLED"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = run(fixture("text.pdf"), c.options, false, any_ppd_for(series));
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), c.sources.size());
+        for (size_t i = 0; i < s.pages.size(); ++i) {
+            EXPECT_EQ(s.pages[i].attr(pclxl::kMediaSource), c.sources[i]) << "page " << i;
+            EXPECT_EQ(s.pages[i].text(pclxl::kMediaType), c.media[i]) << "page " << i;
+        }
+    }
+}
+
+TEST_F(Xlfilter, LongEdgeFeedOfA4WhereTheSeriesSupportsIt)
+{
+    struct Case {
+        velora_model_series series;
+        const char *feed;
+        const char *size;
+    } cases[] = {
+        {model_hesta, "LongEdgeFeed", "A4L"},
+        {model_ivro, "LongEdgeFeed", "A4L"},
+        {model_hesta, "ShortEdgeFeed", "A4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(model_to_string(c.series)) + " " + c.feed);
+        Job job = run(fixture("photo.pdf"), std::string("ColorModel=Grayscale PrinterFeedOrientation=") + c.feed,
+                      false, any_ppd_for(c.series));
+        ASSERT_EQ(job.status, 0) << job.log;
+        pclxl::Stream s = device_stream(job);
+        ASSERT_EQ(s.pages.size(), 1u);
+        EXPECT_EQ(s.pages[0].text(pclxl::kMediaSize), c.size);
+    }
+}
+
+TEST_F(Xlfilter, ImageModeCollatedCopiesPrintEveryCopyInOrder)
+{
+    std::string ppd = any_ppd_for(model_norva);
+    ASSERT_FALSE(ppd.empty());
+    Job job = run(fixture("numbered3.pdf"), "PrintMode=ImageMode ColorModel=Grayscale Collate=True", false,
+                  ppd, "2");
+    ASSERT_EQ(job.status, 0) << job.log;
+    pclxl::Stream s = device_stream(job);
+    ASSERT_EQ(s.pages.size(), 6u);
+    auto pixels = [&](size_t i) {
+        std::vector<uint8_t> all;
+        for (const pclxl::Image &im : s.pages[i].images)
+            all.insert(all.end(), im.pixels.begin(), im.pixels.end());
+        return all;
+    };
+    // Pages 1 2 3 1 2 3, each once, and the three pages differ.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.pages[i].copies, 1);
+        EXPECT_TRUE(pixels(i) == pixels(i + 3)) << "page " << i + 1;
+    }
+    EXPECT_FALSE(pixels(0) == pixels(1));
+    EXPECT_FALSE(pixels(1) == pixels(2));
+    EXPECT_EQ(s.prefix.find("@PJL SET QTY"), std::string::npos);
+    expect_no_temp_files("collated image mode");
+}
+
+// The first page as the device prints it (grey, 600 dpi): how many pixels
+// fall in [lo, hi], and the mean grey.
+struct Tones {
+    double mean = 0;
+    size_t in_range = 0;
+};
+
+// The printable area of the first page, grey, at 600 dpi / `scale` (image
+// mode draws its page images twice as large), 5200 x 7200 device pixels.
+std::vector<uint8_t> first_page_grey(const pclxl::Stream &s, int scale = 1)
+{
+    std::vector<uint8_t> canvas;
+    std::string error;
+    if (s.pages.empty() ||
+        !pclxl::compose(s.pages[0], 5200 / scale, 7200 / scale, 1, scale, canvas, &error))
+        ADD_FAILURE() << "no page: " << error;
+    return canvas;
+}
+
+Tones page_tones(const pclxl::Stream &s, int lo, int hi)
+{
+    Tones t;
+    std::vector<uint8_t> canvas = first_page_grey(s);
+    if (canvas.empty())
+        return t;
+    double sum = 0;
+    for (uint8_t v : canvas) {
+        sum += v;
+        t.in_range += v >= lo && v <= hi;
+    }
+    t.mean = sum / static_cast<double>(canvas.size());
+    return t;
+}
+
+TEST_F(Xlfilter, GammaAndBackgroundRemovalChangeTheRaster)
+{
+    std::string ppd = any_ppd_for(model_mirra);
+    ASSERT_FALSE(ppd.empty());
+    auto print = [&](const std::string &options) {
+        Job job = run(fixture("photo.pdf"), "ColorModel=Grayscale " + options, false, ppd);
+        EXPECT_EQ(job.status, 0) << job.log;
+        return page_tones(device_stream(job), 224, 254);
+    };
+    Tones plain = print("GammaCorrection=1.0");
+    Tones lighter = print("GammaCorrection=2.2");
+    Tones cleaned = print("BottomAshRemove=True");
+    // A gamma above 1 lightens the mid-tones of the photo.
+    EXPECT_GT(lighter.mean, plain.mean + 5);
+    // Near-white tones become white; the rest of the page stays.
+    ASSERT_GT(plain.in_range, 1000u);
+    EXPECT_EQ(cleaned.in_range, 0u);
+    EXPECT_GT(cleaned.mean, plain.mean);
+    EXPECT_LT(cleaned.mean, lighter.mean);
+}
+
+TEST_F(Xlfilter, TraceWatermarkPrintsLightTextAroundTheContent)
+{
+    std::string ppd = any_ppd_for(model_mirra);
+    ASSERT_FALSE(ppd.empty());
+    // Band mode prints at 600 dpi; image mode's 150 dpi page images come
+    // back at half the canvas scale. The bottom rows: the last third of an
+    // inch of letter's printable area.
+    struct Mode {
+        const char *options;
+        int scale;
+        size_t bottom_row;
+        size_t min_changed;
+    } modes[] = {{"", 1, 6200, 10000}, {" PrintMode=ImageMode", 2, 1500, 500}};
+    for (const Mode &m : modes) {
+        const char *mode = m.options;
+        SCOPED_TRACE(mode[0] ? "image mode" : "band mode");
+        const int scale = m.scale;
+        auto page = [&](const std::string &options) {
+            Job job = run(fixture("letter.pdf"), "ColorModel=Grayscale" + options + mode, false, ppd);
+            EXPECT_EQ(job.status, 0) << job.log;
+            return first_page_grey(device_stream(job), scale);
+        };
+        std::vector<uint8_t> plain = page(""), traced = page(" TextWatermark=True");
+        ASSERT_EQ(plain.size(), traced.size());
+        size_t changed = 0, bottom = 0, hidden = 0;
+        uint8_t darkest = 255;
+        const size_t width = 5200 / scale, bottom_from = m.bottom_row * width;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (plain[i] == traced[i])
+                continue;
+            ++changed;
+            bottom += i >= bottom_from;
+            // The trace lies under the content: it shows on blank paper and
+            // never lightens the document's ink.
+            if (plain[i] == 255)
+                darkest = std::min(darkest, traced[i]);
+            hidden += plain[i] < 128 && traced[i] > plain[i] + 64;
+        }
+        EXPECT_GT(changed, m.min_changed);
+        EXPECT_GT(bottom, 100u) << "no trace along the bottom margin";
+        EXPECT_LT(hidden, 10u);
+        EXPECT_GE(darkest, 120) << "the trace must stay light";
+    }
 }
 
 TEST_F(Xlfilter, LongDocumentFromStandardInput)
