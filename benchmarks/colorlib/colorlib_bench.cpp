@@ -1,7 +1,8 @@
 // Converts an A4 page at 600 dpi through the kilda generation (grey, 2 bits
 // as gdifilter uses it) and the jotta generation (RGB to four 1-bit planes,
-// neutral settings and with the saturation step), and copies the same source bytes with memcpy as the bound. Prints
-// megapixels per second and the ratio to the copy.
+// neutral settings and with the saturation step), and copies the same source
+// bytes with memcpy as the bound. Prints megapixels per second and the ratio
+// to the copy.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,10 +21,12 @@ const int kWidth = 4960;  // A4 at 600 dpi, rows a multiple of 32 pixels
 const int kHeight = 7016;
 const int kRuns = 3;
 
+// Processor time of this process: the machine is shared, and waiting for a
+// core would count against whichever side happened to wait.
 double now()
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -56,7 +59,7 @@ template <typename F> double best_seconds(F run)
 void report(const char *what, double seconds, double copy_seconds)
 {
     const double mpx = (double)kWidth * kHeight / 1e6;
-    printf("%-34s %8.1f Mpx/s   plain copy %8.1f Mpx/s   copy/ours %.1f\n", what, mpx / seconds,
+    printf("%-34s %8.1f Mpx/s   plain copy %8.1f Mpx/s   ours/copy %.1f\n", what, mpx / seconds,
            mpx / copy_seconds, seconds / copy_seconds);
 }
 
@@ -137,7 +140,7 @@ int main()
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0)
         dup2(null, STDERR_FILENO);
-    printf("A4 page at 600 dpi, %d x %d pixels, best of %d runs\n", kWidth, kHeight, kRuns);
+    printf("A4 page at 600 dpi, %d x %d pixels, best of %d runs (processor time)\n", kWidth, kHeight, kRuns);
     bench_kilda();
     bench_jotta(3, "jotta RGB -> 1-bit CMYK");
     bench_jotta(4, "jotta, saturation raised (HSV step)");

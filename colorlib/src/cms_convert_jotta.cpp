@@ -5,6 +5,8 @@
 #include "cms_colour_tables.h"
 #include "cms_convert.h"
 #include "cms_curves.h"
+#include "cms_interpolate.h"
+#include "cms_log.h"
 #include "cms_pixel.h"
 #include "cms_request.h"
 
@@ -20,17 +22,6 @@ const int kBalance[LEVELS] = {0, -16, -8, 0, 8, 16};
 
 bool adjusts(uint8_t level) { return level != NEUTRAL && level < LEVELS; }
 
-/* A page's per-channel curves and tables, chosen once. */
-struct Pipeline {
-    const uint8_t *output[4];
-    const uint8_t *calibration[4];
-    const int64_t *balance[4]; /* null where the channel's level is neutral */
-    const uint8_t *table_by_type[5];
-    const uint8_t *vivid;
-    bool contrast, brightness, saturation;
-    double saturation_shift;
-};
-
 void install_calibration(const CMS_CALIBRATIONS *calibrations)
 {
     const uint8_t *curve = calibrations->HalfToneCurve;
@@ -41,7 +32,7 @@ void install_calibration(const CMS_CALIBRATIONS *calibrations)
         memcpy(cal[c], curve + c * CMS_CURVE_SIZE, CMS_CURVE_SIZE);
 }
 
-void prepare(const CMS_SETTINGS *s, Pipeline *p)
+void prepare(const CMS_SETTINGS *s, CmsJottaPage *p)
 {
     static uint8_t *const t_1200[4] = {linearcurveC_1200_T_jotta, linearcurveM_1200_T_jotta,
                                        linearcurveY_1200_T_jotta, linearcurveK_1200_T_jotta};
@@ -55,11 +46,8 @@ void prepare(const CMS_SETTINGS *s, Pipeline *p)
     uint8_t *const *output = s->DpiMode == 1 ? t_1200 : (s->DpiMode == 0 && s->BitMode == 0 ? t_600_1bit : t_other);
     const uint8_t levels[4] = {s->ColorBalanceCyanLevel, s->ColorBalanceMagentaLevel,
                                s->ColorBalanceYellowLevel, s->ColorBalanceBlackLevel};
-    for (int c = 0; c < 4; ++c) {
-        p->output[c] = output[c];
-        p->calibration[c] = cal[c];
+    for (int c = 0; c < 4; ++c)
         p->balance[c] = adjusts(levels[c]) ? balance[c] : nullptr;
-    }
     p->contrast = adjusts(s->ContrastLevel);
     if (p->contrast)
         ContrastLevelLut_jotta(kContrast[s->ContrastLevel]);
@@ -80,33 +68,17 @@ void prepare(const CMS_SETTINGS *s, Pipeline *p)
     p->vivid = hi ? sRGBTable_Vivid_1200_jotta : sRGBTable_Vivid_600_jotta;
     const uint8_t *by_type[5] = {matched, p->vivid, p->vivid, matched, p->vivid};
     memcpy(p->table_by_type, by_type, sizeof by_type);
-}
-
-struct CachedColour {
-    uint32_t key;
-    uint8_t used;
-    uint8_t cmyk[4];
-};
-
-/* Slots of the colour cache as a power of two: about one a pixel, 256 to 65536. */
-int cache_bits(const CMS_TRANSFER_SRC *src)
-{
-    const uint32_t pixels = (uint32_t)src->InputDataWidth * src->InputDataHeight;
-    int bits = 8;
-    while (bits < 16 && (1u << bits) < pixels)
-        ++bits;
-    return bits;
-}
-
-/* Object type of a pixel: the Flag byte, 1 without a plane or above 4. */
-int object_type(const uint8_t *flag) { return !flag || *flag >= 5 ? 1 : *flag; }
-
-void put_planes(const Pipeline &p, const int cmyk[4], uint8_t *const out[4], size_t at, bool light)
-{
-    for (int c = 0; c < 4; ++c) {
-        const uint8_t v = p.output[c][p.calibration[c][cmyk[c] & 255]];
-        out[c][at] = light ? lightcurveColor_jotta[v] : v;
-    }
+    /* The colour path ends in balance, calibration, output and light curves;
+     * the other kinds end in calibration and output curves. */
+    const bool colour = p->src->CMSType == 0;
+    for (int c = 0; c < 4; ++c)
+        for (int v = 0; v < 256; ++v) {
+            const int balanced = colour && p->balance[c] ? (int)(p->balance[c][v] & 255) : v;
+            const uint8_t ink = output[c][cal[c][balanced]];
+            p->final_ink[c][v] = colour ? lightcurveColor_jotta[ink] : ink;
+        }
+    for (int v = 0; v < 256; ++v)
+        p->mono[v] = linearcurveMono_jotta[calcurveK_jotta[255 - v]];
 }
 
 /* Pixels the object-type plane marks as not to be printed. */
@@ -119,7 +91,7 @@ bool left_blank(const CMS_SETTINGS *s, const CurrS32 *px, const uint8_t *flag)
     return *flag > 4 && px->R == 255 && px->G == 255 && px->B == 255;
 }
 
-void adjust_rgb(const Pipeline &p, CurrS32 *px)
+void adjust_rgb(const CmsJottaPage &p, CurrS32 *px)
 {
     if (p.contrast) {
         px->R = contrastlut_jotta[px->R];
@@ -139,88 +111,260 @@ void adjust_rgb(const Pipeline &p, CurrS32 *px)
     }
 }
 
-/* CMSType 0: the full colour path for one pixel. */
-void colour_to_cmyk(const Pipeline &p, const CMS_SETTINGS *s, CurrS32 *px, const uint8_t *flag, int cmyk[4])
+uint32_t pack(const CmsJottaPage &p, const int cmyk[4])
 {
-    if (left_blank(s, px, flag)) {
-        cmyk[0] = cmyk[1] = cmyk[2] = cmyk[3] = 0;
-    } else {
-        adjust_rgb(p, px);
-        RGBtoCMYK_jotta(px, cmyk, s->PrintBlackByKOnly ? p.vivid : p.table_by_type[object_type(flag)]);
+    return (uint32_t)p.final_ink[0][cmyk[0] & 255] | (uint32_t)p.final_ink[1][cmyk[1] & 255] << 8 |
+           (uint32_t)p.final_ink[2][cmyk[2] & 255] << 16 | (uint32_t)p.final_ink[3][cmyk[3] & 255] << 24;
+}
+
+/* Object type of a pixel: the Flag byte, 1 without a plane or above 4. */
+int object_type(const uint8_t *flag) { return !flag || *flag >= 5 ? 1 : *flag; }
+
+/* CMSType 0: the full colour path for one pixel, packed. */
+uint32_t colour_ink(const CmsJottaPage &p, unsigned r, unsigned g, unsigned b, const uint8_t *flag)
+{
+    CurrS32 px = {r, g, b, 0};
+    int cmyk[4] = {0, 0, 0, 0};
+    if (!left_blank(p.settings, &px, flag)) {
+        adjust_rgb(p, &px);
+        cms_interpolate(p.settings->PrintBlackByKOnly ? p.vivid : p.table_by_type[object_type(flag)],
+                        (unsigned)(px.R & 255), (unsigned)(px.G & 255), (unsigned)(px.B & 255), cmyk);
     }
-    for (int c = 0; c < 4; ++c)
-        if (p.balance[c])
-            cmyk[c] = (int)p.balance[c][cmyk[c] & 255];
+    return pack(p, cmyk);
+}
+
+/* Two-ink separation of one pixel, packed. */
+uint32_t two_ink(const CmsJottaPage &p, unsigned r, unsigned g, unsigned b)
+{
+    const CurrS32 px = {r, g, b, 0};
+    int cmyk[4];
+    RGBtoMYK_jotta(&px, cmyk, curTonerChan_jotta);
+    return pack(p, cmyk);
 }
 
 } // namespace
+
+/* Pages repeat colours: results of the colour path are kept for the page by
+ * colour and object type in a table of about one slot a pixel (256 to
+ * 65536). An empty slot holds a key that does not hash to it. */
+struct CmsColourCache {
+    uint32_t key;
+    uint32_t ink;
+};
+
+namespace {
+
+uint32_t slot_of(uint32_t key, int bits) { return (key * 2654435761u) >> (32 - bits); }
+
+void open_cache(CmsJottaPage *p)
+{
+    const uint32_t pixels = (uint32_t)p->src->InputDataWidth * p->src->InputDataHeight;
+    int bits = 8;
+    while (bits < 16 && (1u << bits) < pixels)
+        ++bits;
+    p->cache = (CmsColourCache *)calloc((size_t)1 << bits, sizeof(CmsColourCache));
+    p->cache_bits = bits;
+    if (p->cache)
+        p->cache[0].key = 1; /* key 0 hashes to slot 0, key 1 elsewhere */
+}
+
+/* The colour path for a pixel the cache does not hold (kept out of the
+ * pixel loop, which then stays in registers). */
+__attribute__((noinline)) uint32_t colour_miss(CmsJottaPage *p, uint32_t key, const uint8_t *flag)
+{
+    const uint32_t ink = colour_ink(*p, key >> 24, (key >> 16) & 255, (key >> 8) & 255, flag);
+    if (p->cache)
+        p->cache[slot_of(key, p->cache_bits)] = {key, ink};
+    return ink;
+}
+
+__attribute__((noinline)) uint32_t two_ink_of(const CmsJottaPage *p, uint32_t key)
+{
+    return two_ink(*p, key >> 24, (key >> 16) & 255, (key >> 8) & 255);
+}
+
+/* One colour row into packed inks (R at byte `red` of a pixel, flags when
+ * kFlags); a pixel like the one before it (colour and object type) takes
+ * its result, others go through the cache (kColour) or the separation. */
+template <int red, bool kFlags, bool kColour>
+void colour_row(CmsJottaPage *p, const uint8_t *row, const uint8_t *flags, unsigned width, uint32_t *out)
+{
+    const CmsColourCache *cache = p->cache;
+    const int shift = 32 - p->cache_bits;
+    auto key_of = [&](unsigned x) {
+        const uint8_t *pix = row + (size_t)x * 3;
+        return (uint32_t)pix[red] << 24 | (uint32_t)pix[1] << 16 | (uint32_t)pix[2 - red] << 8 |
+               (kFlags ? flags[x] : 0u);
+    };
+    /* Two pixels at x and x + 1 equal the one before them when the eight
+     * bytes from x on equal those one pixel earlier. */
+    auto pair_repeats = [&](unsigned x) {
+        uint64_t here, before;
+        memcpy(&here, row + (size_t)x * 3, sizeof here);
+        memcpy(&before, row + (size_t)x * 3 - 3, sizeof before);
+        return here == before && (!kFlags || (flags[x] == flags[x - 1] && flags[x + 1] == flags[x - 1]));
+    };
+    uint32_t last_key = key_of(0) ^ 1u, last_ink = 0;
+    for (unsigned x = 0; x < width;) {
+        const uint32_t key = key_of(x);
+        if (key != last_key) {
+            last_key = key;
+            if (!kColour) {
+                last_ink = two_ink_of(p, key);
+            } else if (cache && cache[(key * 2654435761u) >> shift].key == key) {
+                last_ink = cache[(key * 2654435761u) >> shift].ink;
+            } else {
+                last_ink = colour_miss(p, key, kFlags ? flags + x : nullptr);
+            }
+            out[x++] = last_ink;
+            continue;
+        }
+        out[x++] = last_ink;
+        /* A run: two pixels a step while the eight bytes stay in the row. */
+        while (x + 3 <= width && pair_repeats(x)) {
+            out[x] = out[x + 1] = last_ink;
+            x += 2;
+        }
+    }
+}
+
+template <int red, bool kFlags>
+void colour_row_of_kind(CmsJottaPage *p, const uint8_t *row, const uint8_t *flags, unsigned width, uint32_t *out)
+{
+    if (p->src->CMSType == 0)
+        colour_row<red, kFlags, true>(p, row, flags, width, out);
+    else
+        colour_row<red, kFlags, false>(p, row, flags, width, out);
+}
+
+/* The first `width` pixels of a source row into packed inks. */
+void packed_row(CmsJottaPage *p, const uint8_t *row, const uint8_t *flags, unsigned width, uint32_t *out)
+{
+    const CMS_TRANSFER_SRC *src = p->src;
+    if (src->CMSType == 1) {
+        for (unsigned x = 0; x < width; ++x)
+            out[x] = p->grey[object_type(flags ? flags + x : nullptr)][row[x]];
+    } else if (src->Cformat == 1) {
+        if (flags)
+            colour_row_of_kind<0, true>(p, row, flags, width, out);
+        else
+            colour_row_of_kind<0, false>(p, row, flags, width, out);
+    } else {
+        if (flags)
+            colour_row_of_kind<2, true>(p, row, flags, width, out);
+        else
+            colour_row_of_kind<2, false>(p, row, flags, width, out);
+    }
+}
+
+/* Whether every pixel of a row (and its object type) is the first one. */
+bool uniform_row(const CMS_TRANSFER_SRC *src, const uint8_t *row, const uint8_t *flags)
+{
+    const size_t bytes = src->InputColorSpaceMode == 0 ? 3 : 1;
+    const size_t width = src->InputDataWidth;
+    return memcmp(row, row + bytes, (width - 1) * bytes) == 0 && (!flags || memcmp(flags, flags + 1, width - 1) == 0);
+}
+
+/* Packed inks of a row into the four planes. */
+void spread(const uint32_t *__restrict packed, unsigned width, uint8_t *__restrict c, uint8_t *__restrict m,
+            uint8_t *__restrict y, uint8_t *__restrict k)
+{
+    for (unsigned x = 0; x < width; ++x) {
+        const uint32_t v = packed[x];
+        c[x] = (uint8_t)v;
+        m[x] = (uint8_t)(v >> 8);
+        y[x] = (uint8_t)(v >> 16);
+        k[x] = (uint8_t)(v >> 24);
+    }
+}
+
+} // namespace
+
+int cms_jotta_begin(CmsJottaPage *page, const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
+                    const CMS_CALIBRATIONS *calibrations)
+{
+    memset(page, 0, sizeof *page);
+    page->src = src;
+    page->settings = settings;
+    install_calibration(calibrations);
+    prepare(settings, page);
+    if (src->CMSType == 2 || src->CMSType == 3)
+        return 0;
+    page->out_row = (uint32_t *)malloc((size_t)src->InputDataWidth * sizeof(uint32_t));
+    if (!page->out_row) {
+        cms_log("cms: malloc CurrS32 failed !\n");
+        return CMS_ERR_SIZE;
+    }
+    if (src->CMSType == 1) {
+        /* A grey value is looked up as the neutral colour of that value. */
+        for (int t = 0; t < 5; ++t)
+            for (unsigned v = 0; v < 256; ++v) {
+                int cmyk[4];
+                cms_interpolate(page->table_by_type[t], v, v, v, cmyk);
+                page->grey[t][v] = pack(*page, cmyk);
+            }
+    } else if (src->CMSType == 0) {
+        open_cache(page);
+    }
+    return 0;
+}
+
+void cms_jotta_rows(CmsJottaPage *page, unsigned first_row, unsigned rows, uint8_t *const planes[4],
+                    size_t stride)
+{
+    const CMS_TRANSFER_SRC *src = page->src;
+    const unsigned width = src->InputDataWidth;
+    const int ri = src->Cformat == 1 ? 0 : 2, bi = 2 - ri;
+    for (unsigned i = 0; i < rows; ++i) {
+        const unsigned r = first_row + i;
+        const uint8_t *row = src->ColorSrcData + (size_t)r * src->InputDataLineByte;
+        const size_t at = i * stride;
+        if (src->CMSType == 2) {
+            uint8_t *mono = planes[0] + at;
+            for (unsigned x = 0; x < width; ++x)
+                mono[x] = page->mono[row[x]];
+            continue;
+        }
+        if (src->CMSType == 3) {
+            uint8_t *mono = planes[0] + at;
+            for (unsigned x = 0; x < width; ++x) {
+                const uint8_t *pix = row + (size_t)x * 3;
+                mono[x] = page->mono[(77 * pix[ri] + 151 * pix[1] + 28 * pix[bi]) >> 8];
+            }
+            continue;
+        }
+        const uint8_t *flags = src->Flag ? src->Flag + (size_t)r * width : nullptr;
+        if (uniform_row(src, row, flags)) {
+            /* Paper white and other flat rows: one pixel's inks fill the planes. */
+            uint32_t ink;
+            packed_row(page, row, flags, 1, &ink);
+            for (int c = 0; c < 4; ++c)
+                memset(planes[c] + at, (uint8_t)(ink >> (8 * c)), width);
+            continue;
+        }
+        packed_row(page, row, flags, width, page->out_row);
+        spread(page->out_row, width, planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at);
+    }
+}
+
+void cms_jotta_end(CmsJottaPage *page)
+{
+    free(page->cache);
+    free(page->out_row);
+    page->cache = nullptr;
+    page->out_row = nullptr;
+}
 
 extern "C" int GDI_sRGB2CMYK_jotta(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
                                    const CMS_CALIBRATIONS *calibrations, uint8_t *c, uint8_t *m,
                                    uint8_t *y, uint8_t *k, const CMS_TRANSFER_DST *)
 {
-    install_calibration(calibrations);
-    Pipeline p;
-    prepare(settings, &p);
-    const int stride = src->InputColorSpaceMode == 0 ? 3 : 1;
-    const int ri = src->Cformat == 1 ? 0 : 2, bi = 2 - ri;
-    const size_t rw = cms_work_row_bytes(src->InputDataWidth);
-    uint8_t *const planes[4] = {c, m, y, k};
-    CurrS32 px = {0, 0, 0, 0};
-    /* Pages repeat colours: results of the colour path are kept for the page
-     * by colour and object type (without memory, every pixel is computed). */
-    const int bits = cache_bits(src);
-    CachedColour *cache =
-        src->CMSType == 0 ? (CachedColour *)calloc((size_t)1 << bits, sizeof(CachedColour)) : nullptr;
-    for (int r = 0; r < src->InputDataHeight; ++r) {
-        const uint8_t *row = src->ColorSrcData + (size_t)r * src->InputDataLineByte;
-        const uint8_t *flags = src->Flag ? src->Flag + (size_t)r * src->InputDataWidth : nullptr;
-        for (int x = 0; x < src->InputDataWidth; ++x) {
-            const uint8_t *pix = row + (size_t)x * stride;
-            const uint8_t *flag = flags ? flags + x : nullptr;
-            const size_t at = (size_t)r * rw + x;
-            int cmyk[4];
-            switch (src->CMSType) {
-            case 2:
-                c[at] = linearcurveMono_jotta[calcurveK_jotta[255 - pix[0]]];
-                break;
-            case 3: {
-                const int luminance = (77 * pix[ri] + 151 * pix[1] + 28 * pix[bi]) >> 8;
-                c[at] = linearcurveMono_jotta[calcurveK_jotta[255 - luminance]];
-                break;
-            }
-            case 4:
-            case 5:
-                px = {pix[ri], pix[1], pix[bi], 0};
-                RGBtoMYK_jotta(&px, cmyk, curTonerChan_jotta);
-                put_planes(p, cmyk, planes, at, false);
-                break;
-            case 1:
-                /* A grey value is looked up as the neutral colour of that value. */
-                px = {pix[0], pix[0], pix[0], 0};
-                RGBtoCMYK_jotta(&px, cmyk, p.table_by_type[object_type(flag)]);
-                put_planes(p, cmyk, planes, at, false);
-                break;
-            default: {
-                const uint32_t key = (uint32_t)pix[ri] << 24 | (uint32_t)pix[1] << 16 |
-                                     (uint32_t)pix[bi] << 8 | (flag ? *flag : 0u);
-                CachedColour *hit = cache ? &cache[(key * 2654435761u) >> (32 - bits)] : nullptr;
-                if (hit && hit->used && hit->key == key) {
-                    for (int i = 0; i < 4; ++i)
-                        cmyk[i] = hit->cmyk[i];
-                } else {
-                    px = {pix[ri], pix[1], pix[bi], 0};
-                    colour_to_cmyk(p, settings, &px, flag, cmyk);
-                    if (hit) {
-                        *hit = {key, 1, {(uint8_t)cmyk[0], (uint8_t)cmyk[1], (uint8_t)cmyk[2], (uint8_t)cmyk[3]}};
-                    }
-                }
-                put_planes(p, cmyk, planes, at, true);
-                break;
-            }
-            }
-        }
+    CmsJottaPage page;
+    const int rc = cms_jotta_begin(&page, src, settings, calibrations);
+    if (rc == 0) {
+        uint8_t *const planes[4] = {c, m, y, k};
+        cms_jotta_rows(&page, 0, src->InputDataHeight, planes, cms_work_row_bytes(src->InputDataWidth));
     }
-    free(cache);
-    return 0;
+    cms_jotta_end(&page);
+    return rc;
 }

@@ -27,20 +27,31 @@ void preview_levels(uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSF
 
 } // namespace
 
+void cms_kilda_matrix(const CMS_SETTINGS *settings, const CMS_TRANSFER_DST *dst, CMS_DITHER_THRESH *matrix)
+{
+    const int bits = dst->OutputBitMode == 0 ? 1 : (dst->OutputBitMode == 1 ? 2 : 4);
+    if (settings->BitMode == 3) {
+        *matrix = CMS_DITHER_THRESH{0, 0, 0, nullptr};
+        return;
+    }
+    const int resolution = settings->DpiMode == 1 ? 1200 : 600;
+    GDI1getditherthresh_kilda(matrix, 0, 3, resolution, resolution, bits, 0);
+}
+
 extern "C" int GDI_ht_kilda(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings, uint8_t *work,
                             CMS_TRANSFER_DST *dst)
 {
-    const int bits = dst->OutputBitMode == 0 ? 1 : (dst->OutputBitMode == 1 ? 2 : 4);
     if (settings->BitMode == 3) {
         cms_log("cms: 8bit output!\n");
         free(work);
         return 0;
     }
-    const int resolution = settings->DpiMode == 1 ? 1200 : 600;
+    const int bits = dst->OutputBitMode == 0 ? 1 : (dst->OutputBitMode == 1 ? 2 : 4);
     CMS_DITHER_THRESH matrix;
-    GDI1getditherthresh_kilda(&matrix, 0, 3, resolution, resolution, bits, 0);
-    cms_screen_plane(work, src, dst, &matrix, dst->ColorDstData);
-    if (matrix.thresh && cms_debug_dump_wanted()) {
+    cms_kilda_matrix(settings, dst, &matrix);
+    if (cms_screen_plane(work, src, dst, &matrix, dst->ColorDstData) != 0)
+        cms_log("cms: failed to malloc memory for screening!\n");
+    else if (matrix.thresh && cms_debug_dump_wanted()) {
         preview_levels(work, src, dst, bits);
         cms_debug_dump(work, cms_work_row_bytes(src->InputDataWidth) * src->InputDataHeight,
                        dst->OutputDataWidth, dst->OutputDataHeight);

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "cms_bands.h"
 #include "cms_convert.h"
 #include "cms_log.h"
 #include "cms_request.h"
@@ -88,6 +89,11 @@ int check_colour_space(CMS_TRANSFER_SRC *src)
 
 double seconds_since(clock_t start) { return (double)(clock() - start) / CLOCKS_PER_SEC; }
 
+void convert_band(void *context, unsigned first_row, unsigned rows, uint8_t *const work[4], size_t stride)
+{
+    cms_jotta_rows((CmsJottaPage *)context, first_row, rows, work, stride);
+}
+
 } // namespace
 
 extern "C" int GetCMSDllVersion_jotta(void) { return CMS_DLL_VERSION; }
@@ -123,23 +129,22 @@ extern "C" int GdiColormain_jotta(CMS_TRANSFER_SRC *src, CMS_SETTINGS *settings,
     cms_log("cms: per channel linebyte:%d, inheight:%d, inwidth:%d\n", (int)rw,
             (int)src->InputDataHeight, (int)src->InputDataWidth);
 
-    uint8_t *work[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (unsigned p = 0; p < planes; ++p) {
-        work[p] = (uint8_t *)malloc(rw * src->InputDataHeight);
-        if (!work[p]) {
-            for (uint8_t *w : work)
-                free(w);
-            return CMS_ERR_SIZE;
-        }
+    CmsJottaPage page;
+    if (cms_jotta_begin(&page, src, settings, calibrations) != 0) {
+        cms_jotta_end(&page);
+        return CMS_ERR_SIZE;
     }
-    GDI_sRGB2CMYK_jotta(src, settings, calibrations, work[0], work[1], work[2], work[3], dst);
+    CMS_DITHER_THRESH matrices[4];
+    const int screened = cms_jotta_matrices(src, settings, dst, matrices);
+    double seconds[2] = {seconds_since(start), 0.0};
+    rc = cms_convert_and_screen(src, dst, matrices, screened, convert_band, &page, seconds);
+    cms_jotta_end(&page);
+    if (rc != 0)
+        return CMS_ERR_SIZE;
     cms_log("GDI_sRGB2CMYK_jotta complete!\n");
-    const double convert_seconds = seconds_since(start);
-    cms_log("cms: scsc use %f\n", convert_seconds);
-    const clock_t screen_start = clock();
-    GDI_ht_jotta(src, settings, work[0], work[1], work[2], work[3], dst);
+    cms_log("cms: scsc use %f\n", seconds[0]);
     cms_log("cms: GDI_ht_jotta complete!\n");
-    cms_log("cms: ht use %f\n", seconds_since(screen_start));
+    cms_log("cms: ht use %f\n", seconds[1]);
     cms_log("cms: all use %f\n", seconds_since(start));
     return 0;
 }

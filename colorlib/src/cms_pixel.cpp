@@ -5,6 +5,7 @@
 
 #include "cms_colour_tables.h"
 #include "cms_curves.h"
+#include "cms_interpolate.h"
 #include "cms_log.h"
 #include "gdi_color_lib.h"
 
@@ -56,36 +57,7 @@ extern "C" int RGBtoCMYK_jotta(const CurrS32 *px, int out[4], const uint8_t *tab
 {
     if (!px || !out || !table)
         return CMS_ERR_NULL;
-    const int v[3] = {(int)(px->R & 255), (int)(px->G & 255), (int)(px->B & 255)};
-    int node[3], frac[3];
-    for (int c = 0; c < 3; ++c) {
-        node[c] = v[c] == 255 ? 16 : v[c] >> 4;
-        frac[c] = v[c] == 255 ? 0 : ((v[c] & 15) << 4) | (v[c] >> 4);
-    }
-    /* Axes by falling fraction; equal fractions keep the order R, G, B. */
-    int axis[3] = {0, 1, 2};
-    for (int i = 1; i < 3; ++i)
-        for (int j = i; j > 0 && frac[axis[j]] > frac[axis[j - 1]]; --j) {
-            const int t = axis[j];
-            axis[j] = axis[j - 1];
-            axis[j - 1] = t;
-        }
-    const uint8_t *corner[4];
-    int at[3] = {node[0], node[1], node[2]};
-    corner[0] = &table[CMS_NODE_OFFSET(at[0], at[1], at[2], 0)];
-    for (int step = 0; step < 3; ++step) {
-        int &n = at[axis[step]];
-        if (n < CMS_GRID_NODES - 1)
-            ++n;
-        corner[step + 1] = &table[CMS_NODE_OFFSET(at[0], at[1], at[2], 0)];
-    }
-    const int w1 = frac[axis[0]], w2 = frac[axis[1]], w3 = frac[axis[2]];
-    for (int c = 0; c < 4; ++c) {
-        const int p0 = corner[0][c], p1 = corner[1][c], p2 = corner[2][c], p3 = corner[3][c];
-        const int sum = w1 * (p1 - p0) + w2 * (p2 - p1) + w3 * (p3 - p2);
-        /* Arithmetic shift: rounds towards minus infinity. */
-        out[c] = p0 + (sum >= 0 ? sum >> 8 : -((-sum + 255) >> 8));
-    }
+    cms_interpolate(table, (unsigned)(px->R & 255), (unsigned)(px->G & 255), (unsigned)(px->B & 255), out);
     return 0;
 }
 

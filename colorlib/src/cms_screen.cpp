@@ -1,69 +1,171 @@
-/* Screening one work plane: a pixel's level is the number of its matrix
- * cell's thresholds that its ink reaches (ink 0 reaches none), packed most
- * significant bits first. */
+/* Screening work rows: a pixel's level is the number of its matrix cell's
+ * thresholds that its ink reaches (ink 0 reaches none), packed most
+ * significant bits first. Whole rows at a time: levels of 16 pixels against
+ * a threshold row, then eight (or four) levels folded into a byte. */
 #include "cms_screen.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "cms_request.h"
 
 namespace {
 
-inline unsigned level_of(unsigned v, const uint8_t *cell, int n)
+enum { BLOCK = 16 };
+
+/* Levels of `count` pixels against one threshold row (1 bit). */
+void levels_one(const uint8_t *__restrict ink, const uint8_t *__restrict t, size_t count,
+                uint8_t *__restrict out)
 {
-    if (v == 0)
-        return 0;
-    unsigned level = 0;
-    for (int i = 0; i < n; ++i)
-        level += v >= cell[i];
-    return level;
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK)
+        for (int k = 0; k < BLOCK; ++k)
+            out[j + k] = ink[j + k] >= t[j + k];
+    for (; j < count; ++j)
+        out[j] = ink[j] >= t[j];
 }
 
-/* Eight work bytes of no ink make a group of device pixels at level 0. */
-inline bool blank_group(const uint8_t *in, int count)
+/* Levels of `count` pixels against three threshold rows (2 bits). */
+void levels_three(const uint8_t *__restrict ink, const uint8_t *__restrict t0, const uint8_t *__restrict t1,
+                  const uint8_t *__restrict t2, size_t count, uint8_t *__restrict out)
 {
-    if (count == 8) {
-        uint64_t v;
-        memcpy(&v, in, sizeof v);
-        return v == 0;
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK)
+        for (int k = 0; k < BLOCK; ++k)
+            out[j + k] = (uint8_t)((ink[j + k] >= t0[j + k]) + (ink[j + k] >= t1[j + k]) + (ink[j + k] >= t2[j + k]));
+    for (; j < count; ++j)
+        out[j] = (uint8_t)((ink[j] >= t0[j]) + (ink[j] >= t1[j]) + (ink[j] >= t2[j]));
+}
+
+/* Eight 0/1 levels into one byte, the first pixel in bit 7: each level's bit
+ * is moved to its place by one multiplication (no two products overlap). */
+void pack_one(const uint8_t *levels, size_t bytes, uint8_t *out)
+{
+    for (size_t b = 0; b < bytes; ++b, levels += 8) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | levels[i];
+        out[b] = (uint8_t)((v * 0x8040201008040201ull) >> 56);
     }
-    uint32_t v;
-    memcpy(&v, in, sizeof v);
-    return v == 0;
+}
+
+/* Four levels 0..3 into one byte, the first pixel in bits 7 and 6. */
+void pack_two(const uint8_t *levels, size_t bytes, uint8_t *out)
+{
+    for (size_t b = 0; b < bytes; ++b, levels += 4) {
+        const uint32_t v = (uint32_t)levels[0] | (uint32_t)levels[1] << 8 | (uint32_t)levels[2] << 16 |
+                           (uint32_t)levels[3] << 24;
+        out[b] = (uint8_t)((v * 0x40100401u) >> 24);
+    }
+}
+
+/* Whether a row has no ink at all (its levels are all 0), 64 bytes at a time. */
+bool no_ink(const uint8_t *ink, size_t count)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64) {
+        uint64_t any = 0;
+        for (int k = 0; k < 8; ++k) {
+            uint64_t v;
+            memcpy(&v, ink + j + 8 * k, sizeof v);
+            any |= v;
+        }
+        if (any)
+            return false;
+    }
+    for (; j < count; ++j)
+        if (ink[j])
+            return false;
+    return true;
 }
 
 } // namespace
 
-void cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst,
-                      const CMS_DITHER_THRESH *matrix, uint8_t *out)
+int cms_screen_init(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width)
 {
+    memset(screen, 0, sizeof *screen);
     const int bits = matrix->bits;
     if (matrix->width == 0 || matrix->height == 0 || !matrix->thresh || (bits != 1 && bits != 2))
-        return;
+        return 0;
     const int n = (1 << bits) - 1;
-    const int per_byte = 8 / bits;
-    const int w = matrix->width;
-    const size_t rw = cms_work_row_bytes(src->InputDataWidth);
-    const int width = src->InputDataWidth;
-    for (int r = 0; r < src->InputDataHeight; ++r) {
-        const uint8_t *in = work + (size_t)r * rw;
-        const uint8_t *mrow = matrix->thresh + (size_t)((dst->OutputDataY + r) % matrix->height) * w * n;
-        uint8_t *line = out + (size_t)r * dst->OutputDataLineByte;
-        int col = dst->OutputDataX % w;
-        for (int x = 0; x < width; x += per_byte) {
-            unsigned byte = 0;
-            if (blank_group(in + x, per_byte)) {
-                col += per_byte;
-                if (col >= w)
-                    col -= w;
-            } else {
-                for (int i = 0; i < per_byte; ++i) {
-                    byte = (byte << bits) | level_of(in[x + i], mrow + (size_t)col * n, n);
-                    if (++col == w)
-                        col = 0;
-                }
-            }
-            line[x / per_byte] = (uint8_t)byte;
-        }
+    const size_t w = matrix->width;
+    size_t period = w;
+    while (period % BLOCK != 0)
+        period += w;
+    const size_t span = 2 * period;
+    screen->rows = (uint8_t *)malloc((size_t)matrix->height * n * span);
+    screen->levels = (uint8_t *)malloc(cms_work_row_bytes(width));
+    if (!screen->rows || !screen->levels) {
+        cms_screen_release(screen);
+        return -1;
     }
+    for (size_t r = 0; r < matrix->height; ++r)
+        for (int i = 0; i < n; ++i) {
+            uint8_t *row = screen->rows + (r * n + i) * span;
+            const uint8_t *cells = matrix->thresh + r * w * n + i;
+            for (size_t j = 0; j < span; ++j) {
+                const uint8_t t = cells[(j % w) * n];
+                row[j] = t == 0 ? 1 : t;
+            }
+        }
+    screen->bits = bits;
+    screen->thresholds = n;
+    screen->height = matrix->height;
+    screen->period = period;
+    return 0;
+}
+
+void cms_screen_release(CMS_SCREEN *screen)
+{
+    free(screen->rows);
+    free(screen->levels);
+    memset(screen, 0, sizeof *screen);
+}
+
+void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_stride,
+                     const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst, unsigned first_row,
+                     unsigned rows, uint8_t *out)
+{
+    if (screen->bits == 0)
+        return;
+    const int n = screen->thresholds;
+    const size_t per_byte = 8 / screen->bits;
+    const size_t bytes = (src->InputDataWidth + per_byte - 1) / per_byte;
+    const size_t pixels = bytes * per_byte;
+    const size_t span = 2 * screen->period;
+    const size_t start = dst->OutputDataX % screen->period;
+    for (unsigned i = 0; i < rows; ++i) {
+        const unsigned r = first_row + i;
+        const uint8_t *ink = work + (size_t)i * work_stride;
+        uint8_t *line = out + (size_t)r * dst->OutputDataLineByte;
+        if (no_ink(ink, pixels)) {
+            memset(line, 0, bytes);
+            continue;
+        }
+        const uint8_t *t = screen->rows + (size_t)((dst->OutputDataY + r) % screen->height) * n * span + start;
+        /* A period of pixels meets the same thresholds, read from `start` on. */
+        for (size_t x = 0; x < pixels; x += screen->period) {
+            const size_t count = pixels - x < screen->period ? pixels - x : screen->period;
+            if (n == 1)
+                levels_one(ink + x, t, count, screen->levels + x);
+            else
+                levels_three(ink + x, t, t + span, t + 2 * span, count, screen->levels + x);
+        }
+        if (n == 1)
+            pack_one(screen->levels, bytes, line);
+        else
+            pack_two(screen->levels, bytes, line);
+    }
+}
+
+int cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst,
+                     const CMS_DITHER_THRESH *matrix, uint8_t *out)
+{
+    CMS_SCREEN screen;
+    if (cms_screen_init(&screen, matrix, src->InputDataWidth) != 0)
+        return -1;
+    cms_screen_rows(&screen, work, cms_work_row_bytes(src->InputDataWidth), src, dst, 0, src->InputDataHeight,
+                    out);
+    cms_screen_release(&screen);
+    return 0;
 }

@@ -27,11 +27,43 @@ void GDI1getditherthresh_kilda(CMS_DITHER_THRESH *result, int colour, int channe
 void GDI1getditherthresh_jotta(CMS_DITHER_THRESH *result, int colour, int channel, int resolution,
                                int resolution2, int bits, int selector);
 
-/* Screens one work plane (rows of the rounded width) into `out`, rows of
- * OutputDataLineByte. The matrix is anchored at (OutputDataX, OutputDataY).
- * A selection of "none", or a depth without packing, leaves `out` alone. */
-void cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst,
-                      const CMS_DITHER_THRESH *matrix, uint8_t *out);
+/* A matrix laid out for whole-row screening: for every matrix row, each of
+ * its thresholds as a row of its own (0 raised to 1, which gives the same
+ * levels), repeated to a period that is a multiple of 16 pixels and of the
+ * matrix width, twice over so that any start column reads a whole period. */
+typedef struct {
+    int bits;          /* 1 or 2; 0 when there is nothing to screen with */
+    int thresholds;    /* per cell: 1 or 3 */
+    int height;
+    size_t period;     /* pixels */
+    uint8_t *rows;     /* height x thresholds x 2 periods */
+    uint8_t *levels;   /* one row of levels */
+} CMS_SCREEN;
+
+/* Lays out `matrix` for rows of `width` pixels: 0, or -1 without memory. A
+ * selection of "none", or a depth without packing, gives a screen that
+ * leaves its output alone. */
+int cms_screen_init(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width);
+void cms_screen_release(CMS_SCREEN *screen);
+
+/* Screens `rows` work rows (`work_stride` bytes apart) that are the page's
+ * rows from `first_row` on into the plane `out` (rows of
+ * OutputDataLineByte, starting with the page's first row). The matrix is
+ * anchored at (OutputDataX, OutputDataY). */
+void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_stride,
+                     const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst, unsigned first_row,
+                     unsigned rows, uint8_t *out);
+
+/* A whole work plane (rows of the rounded width) into `out`: 0, or -1 when
+ * no memory was left for the screen (`out` untouched). */
+int cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst,
+                     const CMS_DITHER_THRESH *matrix, uint8_t *out);
+
+/* The matrix of each plane of a page ("none" for 8 bits). kilda has one
+ * plane; jotta sets OutputColorSpaceMode and returns its planes, 1 or 4. */
+void cms_kilda_matrix(const CMS_SETTINGS *settings, const CMS_TRANSFER_DST *dst, CMS_DITHER_THRESH *matrix);
+int cms_jotta_matrices(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings, CMS_TRANSFER_DST *dst,
+                       CMS_DITHER_THRESH matrices[4]);
 
 /* Both release the work planes they are given and return 0. */
 int GDI_ht_kilda(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings, uint8_t *work,

@@ -14,6 +14,8 @@
 namespace {
 
 const int kWidth = 136, kHeight = 41, kPadding = 5;
+// Tall enough for the library to work through several bands of rows.
+const int kTallWidth = 1200, kTallHeight = 300;
 
 uint64_t fnv1a(const std::vector<uint8_t> &bytes)
 {
@@ -23,9 +25,16 @@ uint64_t fnv1a(const std::vector<uint8_t> &bytes)
     return h;
 }
 
+std::string hex(uint64_t v)
+{
+    char text[20];
+    snprintf(text, sizeof text, "0x%016llx", (unsigned long long)v);
+    return text;
+}
+
 // White margins, solid black, a ramp per channel, colours near the two-ink
 // separation's borders, flat greys and noise; rows padded past the pixels.
-void colour_at(int x, int y, uint8_t *px)
+void colour_at(int width, int x, int y, uint8_t *px)
 {
     static const uint8_t kPatches[][3] = {{255, 0, 0}, {220, 40, 230}, {210, 205, 150}, {10, 130, 12},
                                           {128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {60, 200, 255}};
@@ -34,12 +43,12 @@ void colour_at(int x, int y, uint8_t *px)
         px[0] = px[1] = px[2] = 255;
     else if (y < 8)
         for (int c = 0; c < 3; ++c)
-            px[c] = (uint8_t)((x * 255 / kWidth + c * 85) & 255);
+            px[c] = (uint8_t)((x * 255 / width + c * 85) & 255);
     else if (y < 16)
         for (int c = 0; c < 3; ++c)
             px[c] = kPatches[(x / 17) % 8][c];
     else if (y < 24)
-        px[0] = px[1] = px[2] = (uint8_t)(x * 255 / (kWidth - 1));
+        px[0] = px[1] = px[2] = (uint8_t)(x * 255 / (width - 1));
     else if (y < 30)
         px[0] = px[1] = px[2] = 0;
     else
@@ -76,9 +85,10 @@ void density5_drawing(TestPage &p) { p.settings.TonerDensityLevel = 5, p.setting
 void with_flags(TestPage &p)
 {
     static const uint8_t kTypes[] = {0, 1, 2, 3, 4, 5, 9, 255};
-    p.flags.resize((size_t)kWidth * kHeight);
-    for (size_t i = 0; i < p.flags.size(); ++i)
-        p.flags[i] = kTypes[(i * 37 + i / kWidth) % 8];
+    const size_t width = p.src.InputDataWidth;
+    p.flags.resize(width * p.src.InputDataHeight);
+    for (size_t i = 0; i < p.flags.size(); ++i) // in runs, on patches and on noise
+        p.flags[i] = kTypes[((i % width) / 3 + i / width) % 8];
     p.attach();
 }
 void black_only_flags(TestPage &p) { with_flags(p), p.settings.PrintBlackByKOnly = 1; }
@@ -106,43 +116,45 @@ const Case kCases[] = {
     {"jotta_colour_mono_600_2bit", CMS_PLATFORM_jotta, 3, 0, 1, bgr, 0xaaaf2007b40300dcull},
     {"jotta_two_ink_600_1bit", CMS_PLATFORM_jotta, 4, 0, 0, none, 0x60491abde1980a1full},
     {"jotta_two_ink_1200_2bit", CMS_PLATFORM_jotta, 5, 1, 1, bgr, 0xa4f8768e5a1a4882ull},
-    {"jotta_grey_types_600_1bit", CMS_PLATFORM_jotta, 1, 0, 0, with_flags, 0x8d3de2acf925b368ull},
+    {"jotta_grey_types_600_1bit", CMS_PLATFORM_jotta, 1, 0, 0, with_flags, 0xebc637a7bec75dbfull},
     {"jotta_grey_1200_2bit", CMS_PLATFORM_jotta, 1, 1, 1, none, 0xdf476f1edfe73206ull},
     {"jotta_colour_600_1bit", CMS_PLATFORM_jotta, 0, 0, 0, none, 0xd8acdd9bad576850ull},
-    {"jotta_colour_600_2bit_types", CMS_PLATFORM_jotta, 0, 0, 1, with_flags, 0xe322d64d19b3e054ull},
-    {"jotta_colour_1200_1bit_black_only", CMS_PLATFORM_jotta, 0, 1, 0, black_only_flags, 0x6a12b548e2f72d4full},
+    {"jotta_colour_600_2bit_types", CMS_PLATFORM_jotta, 0, 0, 1, with_flags, 0x418183dbe728c437ull},
+    {"jotta_colour_1200_1bit_black_only", CMS_PLATFORM_jotta, 0, 1, 0, black_only_flags, 0xd06bbf28b5732f51ull},
     {"jotta_colour_1200_2bit_bgr", CMS_PLATFORM_jotta, 0, 1, 1, bgr, 0x859b5532a27d54fcull},
     {"jotta_colour_contrast_brightness", CMS_PLATFORM_jotta, 0, 0, 1, contrast_brightness, 0x3c849d9a95d29069ull},
     {"jotta_colour_saturation", CMS_PLATFORM_jotta, 0, 0, 0, saturation, 0x09a8136ac45a464full},
     {"jotta_colour_desaturation_offset", CMS_PLATFORM_jotta, 0, 1, 1, desaturation, 0x3c954b8de39c4993ull},
     {"jotta_colour_balance", CMS_PLATFORM_jotta, 0, 0, 1, balance, 0x22d13f6ad9e34728ull},
-    {"jotta_colour_everything", CMS_PLATFORM_jotta, 0, 1, 0, everything, 0xe11c2a58ac2afb99ull},
+    {"jotta_colour_everything", CMS_PLATFORM_jotta, 0, 1, 0, everything, 0x75c3390831e1b215ull},
 };
 
-TestPage make_page(const Case &c)
+TestPage make_page(const Case &c, int width = kWidth, int height = kHeight)
 {
     const bool grey = c.cms_type == 1 || c.cms_type == 2;
     TestPage p;
     if (grey) {
-        p = grey_page(kWidth, kHeight, [](int x, int y) {
+        p = grey_page(width, height, [width](int x, int y) {
             uint8_t px[3];
-            colour_at(x, y, px);
+            colour_at(width, x, y, px);
             return (uint8_t)((px[0] + 2 * px[1] + px[2]) / 4);
         }, c.bits);
         p.src.CMSType = c.cms_type;
         p.size_output(c.cms_type == 1 ? 4 : 1);
     } else {
-        p = rgb_page(kWidth, kHeight, c.cms_type, colour_at, c.bits);
+        p = rgb_page(width, height, c.cms_type,
+                     [width](int x, int y, uint8_t *px) { colour_at(width, x, y, px); }, c.bits);
     }
     // Pad every source row so the row stride is seen to be honoured.
     const int bpp = grey ? 1 : 3;
-    std::vector<uint8_t> padded((size_t)(kWidth * bpp + kPadding) * kHeight, 0x5A);
-    for (int y = 0; y < kHeight; ++y)
-        std::copy(p.pixels.begin() + (long)y * kWidth * bpp, p.pixels.begin() + (long)(y + 1) * kWidth * bpp,
-                  padded.begin() + (long)y * (kWidth * bpp + kPadding));
+    const long row_bytes = (long)width * bpp;
+    std::vector<uint8_t> padded((size_t)(row_bytes + kPadding) * height, 0x5A);
+    for (int y = 0; y < height; ++y)
+        std::copy(p.pixels.begin() + y * row_bytes, p.pixels.begin() + (y + 1) * row_bytes,
+                  padded.begin() + y * (row_bytes + kPadding));
     padded.resize(padded.size() - kPadding);
     p.pixels = padded;
-    p.src.InputDataLineByte = (uint32_t)(kWidth * bpp + kPadding);
+    p.src.InputDataLineByte = (uint32_t)(row_bytes + kPadding);
     p.src.InputColorSpaceMode = grey ? 1 : 0;
     p.settings.DpiMode = c.dpi;
     p.curve = calibration();
@@ -161,13 +173,28 @@ TEST_P(GoldenOutput, DeviceBytesAreUnchanged)
     testing::internal::CaptureStderr();
     ASSERT_EQ(0, p.run(c.platform));
     testing::internal::GetCapturedStderr();
-    char hex[20];
-    snprintf(hex, sizeof hex, "0x%016llx", (unsigned long long)fnv1a(p.out));
-    EXPECT_EQ(c.hash, fnv1a(p.out)) << c.name << " gives " << hex;
+    EXPECT_EQ(c.hash, fnv1a(p.out)) << c.name << " gives " << hex(fnv1a(p.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenOutput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+// Pages of several bands: the bands meet without a seam.
+TEST(GoldenOutput, TallPages)
+{
+    const Case cases[] = {
+        {"kilda_tall", CMS_PLATFORM_kilda, 2, 0, 1, offset, 0x5bcd761095d5c49full},
+        {"jotta_grey_tall", CMS_PLATFORM_jotta, 2, 1, 0, none, 0xf0e840a2942b0c0full},
+        {"jotta_colour_tall", CMS_PLATFORM_jotta, 0, 0, 1, everything, 0x68b8cabfb317746eull},
+    };
+    for (const Case &c : cases) {
+        TestPage p = make_page(c, kTallWidth, kTallHeight);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, p.run(c.platform));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.hash, fnv1a(p.out)) << c.name << " gives " << hex(fnv1a(p.out));
+    }
+}
 
 // The two-ink separation's modes, each through a whole page.
 TEST(GoldenOutput, TwoInkModes)
@@ -181,9 +208,7 @@ TEST(GoldenOutput, TwoInkModes)
         testing::internal::CaptureStderr();
         ASSERT_EQ(0, p.run(CMS_PLATFORM_jotta));
         testing::internal::GetCapturedStderr();
-        char hex[20];
-        snprintf(hex, sizeof hex, "0x%016llx", (unsigned long long)fnv1a(p.out));
-        EXPECT_EQ(expected[mode], fnv1a(p.out)) << "mode " << mode << " gives " << hex;
+        EXPECT_EQ(expected[mode], fnv1a(p.out)) << "mode " << mode << " gives " << hex(fnv1a(p.out));
     }
     curTonerChan_jotta = saved;
 }
