@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_table.h"
 #include "gdi_color_lib.h"
 
 namespace {
@@ -58,6 +59,9 @@ template <typename F> double best_seconds(F run)
 
 void report(const char *what, double seconds, double copy_seconds)
 {
+    char work[96];
+    snprintf(work, sizeof work, "GdiColorLib %s / plain copy", what);
+    bench_row(work, seconds, copy_seconds);
     const double mpx = (double)kWidth * kHeight / 1e6;
     printf("%-34s %8.1f Mpx/s   plain copy %8.1f Mpx/s   ours/copy %.1f\n", what, mpx / seconds,
            mpx / copy_seconds, seconds / copy_seconds);

@@ -14,22 +14,13 @@ FIX="$BUILD/tests/fixtures"
 PPDS="$BUILD/ppd/generated"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/benchmarks/bench-table.sh"
 
 # The colour library where the installed filter looks for it, below a staging root.
 ROOTFS="$WORK/root"
 COLORLIB_DIR=$(sed -n 's/^#define KEST_COLORLIB_DIR "\(.*\)"$/\1/p' "$BUILD/generated/kest_paths_config.h")
 mkdir -p "$ROOTFS$COLORLIB_DIR" "$WORK/tmp" "$WORK/pages"
 ln -s "$BUILD/colorlib/libGdiColorLib.so" "$ROOTFS$COLORLIB_DIR/libGdiColorLib.so"
-
-# Prints "seconds peak-KiB" of a command (the peak of its largest process).
-measure() {
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/log" || {
-        echo "failed: $*" >&2
-        tail -5 "$WORK/log" >&2
-        exit 1
-    }
-    cat "$WORK/time"
-}
 
 # The peer: every page to PBM, then every PBM to JBIG.
 cat >"$WORK/peer.sh" <<'PEER'
@@ -45,13 +36,14 @@ for item in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 pho
     pdf=${item%%:*}
     ppd=${item#*:}
     pages=$(qpdf --show-npages "$FIX/$pdf")
-    set -- $(measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$PPDS/$ppd.ppd" TMPDIR="$WORK/tmp" \
+    set -- $(bench_measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$PPDS/$ppd.ppd" TMPDIR="$WORK/tmp" \
         "$BUILD/src/filters/gdi_filter/gdifilter/gdifilter" 1 bench doc 1 "" "$FIX/$pdf")
     gdi_s=$1 gdi_kb=$2
-    set -- $(measure sh "$WORK/peer.sh" "$FIX/$pdf" "$WORK/pages")
+    set -- $(bench_measure sh "$WORK/peer.sh" "$FIX/$pdf" "$WORK/pages")
     peer_s=$1 peer_kb=$2
     awk -v d="$pdf" -v q="${ppd#kest-}" -v p="$pages" -v gs="$gdi_s" -v ps="$peer_s" -v gk="$gdi_kb" -v pk="$peer_kb" \
         'BEGIN { printf "%-12s %-7s %5d %11.2f %9.2f %8.2f %12.1f %12.1f\n", d, q, p, gs, ps, (gs > 0 ? ps / gs : 0), gk / 1024, pk / 1024 }'
+    bench_row "gdifilter $pdf ${ppd#kest-} ($pages p) / gs pbmraw + pbmtojbg" "$gdi_s" "$peer_s" "$gdi_kb" "$peer_kb"
 done
 echo "peer/gdi above 1: gdifilter is faster. gj200 sends 1-bit pages, gk310 (kilda) 2-bit pages."
 echo "Peaks are the largest resident set of one process."

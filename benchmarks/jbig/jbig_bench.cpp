@@ -3,6 +3,7 @@
 // prints throughput, output size and the ratios.
 #include "velorajbig.h"
 
+#include "bench_table.h"
 #include "bilevel_image.h"
 
 extern "C" {
@@ -91,6 +92,9 @@ int main(int argc, char **argv)
     std::printf("%-28s %10.1f %10.1f %10zu %10zu %8.2f %8.3f\n", "all pages", totalMb / sumOurs,
                 totalMb / sumJbk, allOurs, allJbk, sumJbk / sumOurs,
                 static_cast<double>(allOurs) / static_cast<double>(allJbk));
+    char work[64];
+    std::snprintf(work, sizeof work, "JBIG coder, %d pages / jbigkit", argc - 1);
+    bench_row(work, sumOurs, sumJbk);
     std::printf("speed x = jbigkit time / our time (above 1: ours is faster); "
                 "size x = our bytes / jbigkit bytes\n");
     return 0;

@@ -16,6 +16,7 @@ FIX="$BUILD/tests/fixtures"
 BENCH="$BUILD/benchmarks/pclxl/pclxl_bench"
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
+. "$ROOT/benchmarks/bench-table.sh"
 
 printf '%-10s %-5s %10s %10s %12s %12s %9s\n' page mode raster_MB ours_MB/s ours_bytes gs_bytes ours/gs
 for item in text.pdf:1 photo.pdf:1; do
@@ -23,7 +24,7 @@ for item in text.pdf:1 photo.pdf:1; do
     page=${item#*:}
     for mode in grey rgb; do
         set -- $("$BENCH" "$FIX/$pdf" "$page" "$mode" $((REPEAT + 1)))
-        raster=$1 ours=$2 rate=$4
+        raster=$1 ours=$2 rate=$4 seconds=$3
         device=pxlmono
         [ "$mode" = rgb ] && device=pxlcolor
         gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=$device -r600 -dFirstPage="$page" -dLastPage="$page" \
@@ -32,5 +33,6 @@ for item in text.pdf:1 photo.pdf:1; do
         printf '%-10s %-5s %10.1f %10s %12s %12s %9s\n' "$pdf" "$mode" \
             "$(echo "$raster" | awk '{print $1 / 1e6}')" "$rate" "$ours" "$theirs" \
             "$(echo "$ours $theirs" | awk '{printf "%.2f", $1 / $2}')"
+        bench_row "PCL XL encoder $pdf p$page $mode (gs: bytes only)" "$seconds" - - -
     done
 done

@@ -17,6 +17,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/de
 cmake --build "$BUILD" --target kestpdf_bench kest_fixtures -j2 >/dev/null
 FIX="$BUILD/tests/fixtures"
 BENCH="$BUILD/benchmarks/pdfengine/kestpdf_bench"
+. "$ROOT/benchmarks/bench-table.sh"
 
 # best_of <command...>: prints "cpu wall", the best of REPEAT runs in seconds.
 best_of() {
@@ -62,6 +63,7 @@ for item in long120.pdf:1:20 mixed.pdf:1:5 vector.pdf:1:2 photo.pdf:1:1; do
         printf '%-18s %-5s %7s %8s %7s %8s %11s %11s %13s\n' "$pdf p$first-$last" "$mode" "$(cpu "$ours")" "$gdi" \
             "$(cpu "$mutool")" "$(cpu "$poppler")" "$(ratio "$(cpu "$ours")" "$(cpu "$mutool")")" \
             "$(ratio "$(wall "$ours")" "$(wall "$mutool")")" "$(ratio "$(cpu "$ours")" "$(cpu "$poppler")")"
+        bench_row "engine render $pdf p$first-$last $mode / mutool draw (cpu)" "$(cpu "$ours")" "$(cpu "$mutool")" - -
     done
 done
 echo "engine: the page raster the print render uses; gdi-call: gdifilter's render call"

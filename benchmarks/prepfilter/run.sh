@@ -19,6 +19,7 @@ SCRIPT=$(sed -n 's/^#define KEST_PDFSCALE_PATH "\(.*\)"$/\1/p' "$BUILD/generated
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/benchmarks/bench-table.sh"
 DOC="$WORK/doc50.pdf"
 qpdf --empty --pages "$FIX/long120.pdf" 1-50 -- "$DOC"
 
@@ -57,6 +58,7 @@ best_of() {
 
 report() { # report <what> <ours> <peer name> <peer>
     echo "$1 $2 $3 $4" | awk '{printf "%-8s prepfilter %7.2f s   %-16s %7.2f s   ratio %5.2f\n", $1, $2, $3, $4, $2 / $4}'
+    bench_row "prepfilter $1, 50 pages / $3" "$2" "$4" - -
 }
 
 report booklet "$(best_of prepfilter "Booklet=True")" "pdftopdf" "$(best_of pdftopdf_booklet)"

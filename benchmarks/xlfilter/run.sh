@@ -15,6 +15,7 @@ FIX="$BUILD/tests/fixtures"
 PPDS="$BUILD/ppd/generated"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/benchmarks/bench-table.sh"
 
 # The installed package below a staging root; the backend's output (the
 # device) is /dev/null.
@@ -31,16 +32,6 @@ mkdir -p "$WORK/tmp"
 MONO_PPD="$PPDS/kest-lx3100.ppd"
 COLOUR_PPD="$PPDS/kest-le4100.ppd"
 
-# Prints "seconds peak-KiB" of a command.
-measure() {
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/log" || {
-        echo "failed: $*" >&2
-        tail -5 "$WORK/log" >&2
-        exit 1
-    }
-    cat "$WORK/time"
-}
-
 printf '%-12s %-9s %5s %10s %8s %7s %11s %11s %12s\n' document mode pages xlfilter_s gs_s gs/xl xl_peak_MiB gs_peak_MiB gs_raster_s
 for item in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmraw \
             vector.pdf:Grayscale:pxlmono:pgmraw mixed.pdf:Grayscale:pxlmono:pgmraw \
@@ -54,19 +45,20 @@ for item in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmr
     ppd=$MONO_PPD
     [ "$model" = Color ] && ppd=$COLOUR_PPD
     pages=$(qpdf --show-npages "$FIX/$pdf")
-    set -- $(measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$ppd" DEVICE_URI=socket://127.0.0.1:9100 \
+    set -- $(bench_measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$ppd" DEVICE_URI=socket://127.0.0.1:9100 \
         TMPDIR="$WORK/tmp" CUPS_SERVER="$WORK/no-scheduler.sock" \
         bash -c 'exec -a bench-queue "$0" 1 bench doc 1 "ColorModel=$1" "$2"' \
         "$BUILD/src/filters/xlfilter/xlfilter" "$model" "$FIX/$pdf")
     xl_s=$1 xl_kb=$2
-    set -- $(measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r600 \
+    set -- $(bench_measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r600 \
         -sOutputFile=/dev/null "$FIX/$pdf")
     gs_s=$1 gs_kb=$2
-    set -- $(measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r600 \
+    set -- $(bench_measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r600 \
         -sOutputFile=/dev/null "$FIX/$pdf")
     raster_s=$1
     awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v gs="$gs_s" -v xk="$xl_kb" \
         -v gk="$gs_kb" -v rs="$raster_s" \
         'BEGIN { printf "%-12s %-9s %5d %10.2f %8.2f %7.2f %11.1f %11.1f %12.2f\n", d, m, p, xs, gs, (xs > 0 ? gs / xs : 0), xk / 1024, gk / 1024, rs }'
+    bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb"
 done
 echo "gs/xl above 1: xlfilter is faster. Peaks are the largest resident set of one process."
