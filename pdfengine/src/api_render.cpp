@@ -1,8 +1,9 @@
 /* gdifilter's page render: one page into a grey bitmap at a size and offset,
- * with a flag byte per pixel. */
+ * with a flag byte per pixel, or the same page band by band. */
 #include "velora_pdf_engine.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "engine_context.h"
@@ -49,7 +50,22 @@ void mark_ink(const unsigned char *pixels, unsigned char *flags, size_t count)
         flags[i] = pixels[i] != 255;
 }
 
+/* The page recorded for rasterising as the setting places it. */
+kest_page_raster *record_page(FPDF_PAGE page, const RenderPageSetting *setting)
+{
+    const kest_placement placement{setting->width, setting->height, static_cast<double>(setting->startX),
+                                   static_cast<double>(setting->startY), static_cast<double>(setting->sizeX),
+                                   static_cast<double>(setting->sizeY), setting->rotation, kest_colour_grey};
+    return kest_page_raster_new(page->owner->doc, page->index, &placement);
+}
+
 } // namespace
+
+struct VELORA_PAGE_BANDS {
+    kest_page_raster *raster;
+    int width;
+    int height;
+};
 
 FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *flag_buffer, size_t flag_length,
                                               const RenderPageSetting *setting)
@@ -61,10 +77,7 @@ FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *fla
         kest_log("kestpdf: the flag buffer of %zu bytes is smaller than the %zu pixels", flag_length, pixels);
         return nullptr;
     }
-    const kest_placement placement{setting->width, setting->height, static_cast<double>(setting->startX),
-                                   static_cast<double>(setting->startY), static_cast<double>(setting->sizeX),
-                                   static_cast<double>(setting->sizeY), setting->rotation, kest_colour_grey};
-    kest_page_raster *raster = kest_page_raster_new(page->owner->doc, page->index, &placement);
+    kest_page_raster *raster = record_page(page, setting);
     kest_fpdf_bitmap *bitmap = raster ? kest_fpdf_bitmap_new(pixels) : nullptr;
     if (raster && !bitmap)
         kest_log("kestpdf: no memory for a %d x %d bitmap", setting->width, setting->height);
@@ -79,4 +92,37 @@ FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, unsigned char *fla
     bitmap->height = setting->height;
     mark_ink(bitmap->buffer, flag_buffer, pixels);
     return bitmap;
+}
+
+VELORA_PAGE_BANDS *VELORA_OpenPageBands(FPDF_PAGE page, const RenderPageSetting *setting)
+{
+    if (!page || !setting || !setting_is_sane(setting))
+        return nullptr;
+    auto *bands = static_cast<VELORA_PAGE_BANDS *>(calloc(1, sizeof(VELORA_PAGE_BANDS)));
+    if (!bands)
+        return nullptr;
+    bands->raster = record_page(page, setting);
+    if (!bands->raster) {
+        free(bands);
+        return nullptr;
+    }
+    bands->width = setting->width;
+    bands->height = setting->height;
+    return bands;
+}
+
+int VELORA_RenderPageBand(VELORA_PAGE_BANDS *bands, int first_row, int rows, unsigned char *dst, size_t stride)
+{
+    if (!bands || !dst || first_row < 0 || rows <= 0 || rows > bands->height - first_row ||
+        stride < static_cast<size_t>(bands->width))
+        return -1;
+    return kest_page_raster_band(bands->raster, first_row, rows, dst, stride);
+}
+
+void VELORA_ClosePageBands(VELORA_PAGE_BANDS *bands)
+{
+    if (!bands)
+        return;
+    kest_page_raster_free(bands->raster);
+    free(bands);
 }

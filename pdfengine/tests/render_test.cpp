@@ -248,4 +248,49 @@ TEST(Refused, ShortOrMissingFlagBufferAndAbsurdSizes)
     FPDF_CloseDocument(doc);
 }
 
+/* The page in uneven bands, drawn on another thread than the one that
+ * recorded it, is the page of the whole-page call; bands outside the page
+ * are refused. */
+TEST(Bands, MatchTheWholePageAndStayInside)
+{
+    const std::string pdf = fixture("mixed.pdf");
+    RenderPageSetting s = grey_setting(300, 420);
+    s.startX = 10;
+    s.sizeX = 280;
+    s.rotation = 90;
+    std::vector<unsigned char> flags;
+    const grey_image whole = render_with(pdf, s, flags);
+    ASSERT_FALSE(whole.pixels.empty());
+
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf.c_str(), "");
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &s);
+    ASSERT_NE(bands, nullptr);
+    const size_t stride = 304;
+    std::vector<unsigned char> banded(stride * 420, 0);
+    std::thread worker([&] {
+        for (int first = 0, rows = 7; first < 420; first += rows, rows = rows * 2 + 1)
+            EXPECT_EQ(0, VELORA_RenderPageBand(bands, first, std::min(rows, 420 - first), &banded[first * stride],
+                                               stride));
+    });
+    worker.join();
+    for (int y = 0; y < 420; ++y)
+        ASSERT_TRUE(std::equal(whole.pixels.begin() + y * 300, whole.pixels.begin() + (y + 1) * 300,
+                               banded.begin() + y * stride))
+            << "row " << y;
+    unsigned char row[304];
+    EXPECT_EQ(-1, VELORA_RenderPageBand(bands, 415, 6, row, stride));
+    EXPECT_EQ(-1, VELORA_RenderPageBand(bands, -1, 1, row, stride));
+    EXPECT_EQ(-1, VELORA_RenderPageBand(bands, 0, 1, row, 299));
+    EXPECT_EQ(-1, VELORA_RenderPageBand(nullptr, 0, 1, row, stride));
+    VELORA_ClosePageBands(bands);
+    VELORA_ClosePageBands(nullptr);
+    RenderPageSetting bad = s;
+    bad.rotation = 30;
+    EXPECT_EQ(VELORA_OpenPageBands(page, &bad), nullptr);
+    EXPECT_EQ(VELORA_OpenPageBands(nullptr, &s), nullptr);
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+}
+
 } // namespace

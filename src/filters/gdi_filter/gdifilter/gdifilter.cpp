@@ -1,6 +1,7 @@
 /* gdifilter: the CUPS filter of host-based devices. Every PDF page is
  * rendered into a grey bitmap, turned into a 1-bit or 2-bit device image by
  * GdiColorLib and sent in the device's command stream on standard output. */
+#include "gdi_band_render.h"
 #include "gdi_job_files.h"
 #include "gdi_keepalive.h"
 #include "gdi_libraries.h"
@@ -277,38 +278,25 @@ bool InsertBlankPage(Job &j)
     return ok;
 }
 
-/* Renders the page into a grey bitmap of the canvas size, with standard
- * output lent to the log meanwhile (the engine must not write into the stream). */
-FPDF_BITMAP render(FPDF_PAGE page, int index, const RenderPageSetting &setting, unsigned char *flags)
+/* Rows of a render band: about 2 MiB of grey pixels, whole groups of 8 rows. */
+int band_rows(int width)
 {
-    fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    FPDF_BITMAP bitmap = VELORA_RenderPageToBmpAndFlagBmp2(
-        page, flags, static_cast<size_t>(setting.width) * static_cast<size_t>(setting.height), &setting);
-    fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (!bitmap)
-        fprintf(stderr,
-                "DEBUG: failed to VELORA_RenderPageToBmp(%p, &pageSetting),index=%d, pageSetting.width = %d, "
-                "pageSetting.height = %d\n",
-                static_cast<void *>(page), index, setting.width, setting.height);
-    return bitmap;
+    const int rows = (2 << 20) / width / 8 * 8;
+    return rows < 8 ? 8 : rows;
 }
 
-/* GdiColorLib: grey bitmap to the device image. */
-void convert(const Job &j, const GDI_PAGE_LAYOUT &l, unsigned char *grey, int stride, int width, int height,
-             unsigned char *out, size_t outLen)
+/* GdiColorLib: rows first_row.. of the grey page (`height` rows from `grey`)
+ * to the same rows of the device image `out` (outLen bytes for them); the
+ * screen stays anchored to the page. */
+void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int stride, int width,
+             int first_row, int height, unsigned char *out, size_t outLen)
 {
     CMS_TRANSFER_SRC src;
     memset(&src, 0, sizeof src);
     src.cbStructSize = 51;
-    src.ColorSrcData = grey;
+    src.ColorSrcData = const_cast<unsigned char *>(grey);
     src.cbSize = stride * height;
+    src.InputDataY = static_cast<uint16_t>(first_row);
     src.InputColorSpaceMode = 1;
     src.InputDataWidth = static_cast<uint16_t>(width);
     src.InputDataHeight = static_cast<uint16_t>(height);
@@ -339,9 +327,45 @@ void convert(const Job &j, const GDI_PAGE_LAYOUT &l, unsigned char *grey, int st
     dst.OutputBitMode = set.BitMode;
     pGetCMSDllVersion(CMS_PLATFORM_kilda);
     pGdiColormain(CMS_PLATFORM_kilda, &src, &set, nullptr, &dst);
-    if (j.value(NEGATIVEPRINT) != 0)
-        for (size_t i = 0; i < outLen; i++)
-            out[i] = static_cast<unsigned char>(~out[i]);
+}
+
+/* Renders the page band by band and converts each band into the device
+ * image meanwhile, with standard output lent to the log (the engine must
+ * not write into the stream). False when the page could not be rendered. */
+bool render_and_convert(const Job &j, const GDI_PAGE_LAYOUT &l, FPDF_PAGE page, int index,
+                        const RenderPageSetting &setting, unsigned char *img, size_t imgLen)
+{
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    if (saved >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int width = setting.width, height = setting.height;
+    const size_t lineBytes = imgLen / static_cast<size_t>(height);
+    VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
+    GdiBandRender *render = gdi_band_render_start(bands, width, height, band_rows(width));
+    int first = 0, rows = 0;
+    const unsigned char *grey = nullptr;
+    while (render && gdi_band_render_next(render, &first, &rows, &grey)) {
+        convert(j, l, grey, width, width, first, rows, img + static_cast<size_t>(first) * lineBytes,
+                static_cast<size_t>(rows) * lineBytes);
+        gdi_band_render_done(render);
+    }
+    const bool drawn = gdi_band_render_finish(render);
+    VELORA_ClosePageBands(bands);
+    fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    if (!drawn)
+        fprintf(stderr,
+                "DEBUG: failed to VELORA_RenderPageToBmp(%p, &pageSetting),index=%d, pageSetting.width = %d, "
+                "pageSetting.height = %d\n",
+                static_cast<void *>(page), index, setting.width, setting.height);
+    if (drawn && j.value(NEGATIVEPRINT) != 0)
+        for (size_t i = 0; i < imgLen; i++)
+            img[i] = static_cast<unsigned char>(~img[i]);
+    return drawn;
 }
 
 bool send_page(Job &j, const GDI_PAGE_LAYOUT &l, int feedEdge, int width, int height, unsigned char *img,
@@ -423,12 +447,11 @@ PageResult print_page(Job &j, int index)
 
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
-    unsigned char *flags = static_cast<unsigned char *>(malloc(pixels));
-    unsigned char *img = flags ? static_cast<unsigned char *>(malloc(imgLen)) : nullptr;
-    if (!flags || !img) {
-        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", flags ? imgLen : pixels);
+    /* The device image is whole: its coded length goes before its data. */
+    unsigned char *img = static_cast<unsigned char *>(malloc(imgLen));
+    if (!img) {
+        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", imgLen);
         fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
-        free(flags);
         FPDF_ClosePage(page);
         return PageResult::fatal;
     }
@@ -446,21 +469,14 @@ PageResult print_page(Job &j, int index)
     setting.sendFont = setting.deepenThinLine = setting.openXLine = true;
     if (isQvkilda)
         setting.xRes = setting.yRes = l.resolution;
-    FPDF_BITMAP bitmap = render(page, index, setting, flags);
-    unsigned char *grey = bitmap ? static_cast<unsigned char *>(FPDFBitmap_GetBuffer(bitmap)) : nullptr;
-    if (bitmap && !grey)
-        fprintf(stderr, "DEBUG: failed to FPDFBitmap_GetBuffer(%p)\n", static_cast<void *>(bitmap));
     PageResult result = PageResult::stop;
-    if (!grey) {
+    if (!render_and_convert(j, l, page, index, setting, img, imgLen)) {
         fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
     } else if (j.platform == PLATFORM_M && Canceled) {
         j.skipEndOfDoc = true;
     } else {
-        convert(j, l, grey, FPDFBitmap_GetStride(bitmap), width, height, img, imgLen);
         result = send_page(j, l, feedEdge, width, height, img, imgLen) ? PageResult::printed : PageResult::fatal;
     }
-    FPDFBitmap_Destroy(bitmap);
-    free(flags);
     free(img);
     FPDF_ClosePage(page);
     return result;
