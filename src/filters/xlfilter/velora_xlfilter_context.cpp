@@ -10,6 +10,9 @@
 
 namespace {
 
+/* Pipe to the backend: 1 MiB, the most an unprivileged process may ask. */
+const int kPipeBytes = 1 << 20;
+
 const char *nonempty(const char *text)
 {
     return text && text[0] ? text : nullptr;
@@ -54,6 +57,10 @@ velora_xlfilter_context *init_velora_xlfilter_context(pdf_handler_type type, con
         free(ctx);
         return nullptr;
     }
+    /* The stream passes this pipe in large blocks: a larger pipe lets the
+     * encoder go on while the backend writes (best effort; the default 64 KiB
+     * still works). */
+    fcntl(ctx->velora_pdf_handler.pipe[1], F_SETPIPE_SZ, kPipeBytes);
     ctx->velora_pdf_handler.type = type;
     ctx->velora_pdf_handler.pid = -1;
     snprintf(ctx->velora_pdf_handler.path, sizeof ctx->velora_pdf_handler.path, "%s", path);
