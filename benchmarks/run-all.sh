@@ -15,10 +15,9 @@ export BENCH_TABLE
 trap 'rm -f "$BENCH_TABLE"' EXIT INT TERM
 echo "benchmark reports: $LOG" >&2
 status=0
-for script in colorlib/run-colorlib-bench.sh jbig/run.sh pclxl/run.sh pdfengine/run.sh \
-              gdifilter/run.sh xlfilter/run.sh prepfilter/run.sh; do
-    echo "running $script" >&2
-    { echo "== $script"; sh "$ROOT/benchmarks/$script"; } >>"$LOG" 2>&1 || {
+for script in "$ROOT"/benchmarks/*/run*.sh; do
+    echo "running ${script#"$ROOT"/}" >&2
+    { echo "== $script"; sh "$script"; } >>"$LOG" 2>&1 || {
         echo "failed: $script (see $LOG)" >&2
         status=1
     }
