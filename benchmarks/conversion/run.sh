@@ -14,6 +14,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/de
 cmake --build "$BUILD" --target conversion_bench -j2 >/dev/null
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/benchmarks/bench-table.sh"
 head -c $((4960 * 7016 * 3)) /dev/urandom >"$WORK/source.raw"
 
 . "$ROOT/benchmarks/timing.sh"
@@ -37,3 +38,4 @@ echo "$ours $copy" | awk '{
     printf "cp of the same bytes   %6.3f  %6.3f\n", $3, $4
     printf "ratio (ours / cp)      %6.2f  %6.2f\n", $1 / $3, ($4 > 0 ? $2 / $4 : 0)
 }'
+bench_row "scandesk raw colour page to BMP (DataObj) / cp (cpu)" "${ours#* }" "${copy#* }" - -
