@@ -278,9 +278,13 @@ bool InsertBlankPage(Job &j)
     return ok;
 }
 
-/* Rows of a render band: about 2 MiB of grey pixels, whole groups of 8 rows. */
-int band_rows(int width)
+/* Rows of a render band: about 2 MiB of grey pixels, whole groups of 8 rows.
+ * The colour library takes band origins up to row 40819 only: a taller page
+ * goes in one band. */
+int band_rows(int width, int height)
 {
+    if (height > 40819)
+        return height;
     const int rows = (2 << 20) / width / 8 * 8;
     return rows < 8 ? 8 : rows;
 }
@@ -342,7 +346,7 @@ bool render_and_convert(const Job &j, const GDI_PAGE_LAYOUT &l, FPDF_PAGE page, 
     const int width = setting.width, height = setting.height;
     const size_t lineBytes = imgLen / static_cast<size_t>(height);
     VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
-    GdiBandRender *render = gdi_band_render_start(bands, width, height, band_rows(width));
+    GdiBandRender *render = gdi_band_render_start(bands, width, height, band_rows(width, height));
     int first = 0, rows = 0;
     const unsigned char *grey = nullptr;
     while (render && gdi_band_render_next(render, &first, &rows, &grey)) {
