@@ -165,7 +165,9 @@ VELORA_PDF_API FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, uns
  * rows first_row .. first_row + rows - 1 as 8-bit grey into dst, rows
  * `stride` bytes apart (stride >= width), in any order (0, or -1). The
  * bands may be rendered on another thread than the one that goes on with
- * the document, by one thread at a time. No flag bytes are made. */
+ * the document, by one thread at a time. No flag bytes are made. A page
+ * in one band is the page of VELORA_RenderPageToBmpAndFlagBmp2; in several
+ * bands, scaled images may come out slightly otherwise. */
 typedef struct VELORA_PAGE_BANDS VELORA_PAGE_BANDS;
 VELORA_PDF_API VELORA_PAGE_BANDS *VELORA_OpenPageBands(FPDF_PAGE page, const RenderPageSetting *setting);
 VELORA_PDF_API int VELORA_RenderPageBand(VELORA_PAGE_BANDS *bands, int first_row, int rows, unsigned char *dst,

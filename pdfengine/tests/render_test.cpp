@@ -248,9 +248,9 @@ TEST(Refused, ShortOrMissingFlagBufferAndAbsurdSizes)
     FPDF_CloseDocument(doc);
 }
 
-/* The page in uneven bands, drawn on another thread than the one that
- * recorded it, is the page of the whole-page call; bands outside the page
- * are refused. */
+/* A page without images in uneven bands, drawn on another thread than the
+ * one that recorded it, is the page of the whole-page call; bands outside
+ * the page are refused. */
 TEST(Bands, MatchTheWholePageAndStayInside)
 {
     const std::string pdf = fixture("mixed.pdf");

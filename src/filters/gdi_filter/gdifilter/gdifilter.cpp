@@ -1,7 +1,6 @@
 /* gdifilter: the CUPS filter of host-based devices. Every PDF page is
  * rendered into a grey bitmap, turned into a 1-bit or 2-bit device image by
  * GdiColorLib and sent in the device's command stream on standard output. */
-#include "gdi_band_render.h"
 #include "gdi_job_files.h"
 #include "gdi_keepalive.h"
 #include "gdi_libraries.h"
@@ -278,29 +277,15 @@ bool InsertBlankPage(Job &j)
     return ok;
 }
 
-/* Rows of a render band: about 2 MiB of grey pixels, whole groups of 8 rows.
- * The colour library takes band origins up to row 40819 only: a taller page
- * goes in one band. */
-int band_rows(int width, int height)
-{
-    if (height > 40819)
-        return height;
-    const int rows = (2 << 20) / width / 8 * 8;
-    return rows < 8 ? 8 : rows;
-}
-
-/* GdiColorLib: rows first_row.. of the grey page (`height` rows from `grey`)
- * to the same rows of the device image `out` (outLen bytes for them); the
- * screen stays anchored to the page. */
-void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int stride, int width,
-             int first_row, int height, unsigned char *out, size_t outLen)
+/* GdiColorLib: grey raster to the device image. */
+void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int stride, int width, int height,
+             unsigned char *out, size_t outLen)
 {
     CMS_TRANSFER_SRC src;
     memset(&src, 0, sizeof src);
     src.cbStructSize = 51;
     src.ColorSrcData = const_cast<unsigned char *>(grey);
     src.cbSize = stride * height;
-    src.InputDataY = static_cast<uint16_t>(first_row);
     src.InputColorSpaceMode = 1;
     src.InputDataWidth = static_cast<uint16_t>(width);
     src.InputDataHeight = static_cast<uint16_t>(height);
@@ -333,9 +318,11 @@ void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, 
     pGdiColormain(CMS_PLATFORM_kilda, &src, &set, nullptr, &dst);
 }
 
-/* Renders the page band by band and converts each band into the device
- * image meanwhile, with standard output lent to the log (the engine must
- * not write into the stream). False when the page could not be rendered. */
+/* Renders the page into a grey raster (no flag bytes: nothing reads them)
+ * and converts it into the device image, with standard output lent to the
+ * log meanwhile (the engine must not write into the stream). The page is
+ * drawn whole: drawn in bands, scaled images come out slightly otherwise.
+ * False when the page could not be rendered. */
 bool render_and_convert(const Job &j, const GDI_PAGE_LAYOUT &l, FPDF_PAGE page, int index,
                         const RenderPageSetting &setting, unsigned char *img, size_t imgLen)
 {
@@ -344,31 +331,29 @@ bool render_and_convert(const Job &j, const GDI_PAGE_LAYOUT &l, FPDF_PAGE page, 
     if (saved >= 0)
         dup2(STDERR_FILENO, STDOUT_FILENO);
     const int width = setting.width, height = setting.height;
-    const size_t lineBytes = imgLen / static_cast<size_t>(height);
     VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
-    GdiBandRender *render = gdi_band_render_start(bands, width, height, band_rows(width, height));
-    int first = 0, rows = 0;
-    const unsigned char *grey = nullptr;
-    while (render && gdi_band_render_next(render, &first, &rows, &grey)) {
-        convert(j, l, grey, width, width, first, rows, img + static_cast<size_t>(first) * lineBytes,
-                static_cast<size_t>(rows) * lineBytes);
-        gdi_band_render_done(render);
-    }
-    const bool drawn = gdi_band_render_finish(render);
+    unsigned char *grey =
+        bands ? static_cast<unsigned char *>(malloc(static_cast<size_t>(width) * static_cast<size_t>(height)))
+              : nullptr;
+    const bool drawn = grey && VELORA_RenderPageBand(bands, 0, height, grey, static_cast<size_t>(width)) == 0;
     VELORA_ClosePageBands(bands);
     fflush(stdout);
     if (saved >= 0) {
         dup2(saved, STDOUT_FILENO);
         close(saved);
     }
-    if (!drawn)
+    if (drawn) {
+        convert(j, l, grey, width, width, height, img, imgLen);
+        if (j.value(NEGATIVEPRINT) != 0)
+            for (size_t i = 0; i < imgLen; i++)
+                img[i] = static_cast<unsigned char>(~img[i]);
+    } else {
         fprintf(stderr,
                 "DEBUG: failed to VELORA_RenderPageToBmp(%p, &pageSetting),index=%d, pageSetting.width = %d, "
                 "pageSetting.height = %d\n",
                 static_cast<void *>(page), index, setting.width, setting.height);
-    if (drawn && j.value(NEGATIVEPRINT) != 0)
-        for (size_t i = 0; i < imgLen; i++)
-            img[i] = static_cast<unsigned char>(~img[i]);
+    }
+    free(grey);
     return drawn;
 }
 
