@@ -2,16 +2,60 @@
 # The main job, on a fresh Debian 12 machine as root: builds the package and
 # installs it, sets up a queue for a printer model (a PCL XL one unless told
 # otherwise) on the local CUPS scheduler whose device is a stand-in network
-# printer on 127.0.0.1, prints the bundled sample PDF, then tells where the
-# device stream is and writes a preview image of its first page decoded from
-# that stream. Where no scheduler can run, the filters are run one after the
-# other as CUPS runs them. Safe to run again.
-#   scripts/main-job.sh [MODEL] [LP_OPTIONS...]   (default kest-lx3100, no options)
-#   e.g. scripts/main-job.sh kest-gj200 -o Duplex=DuplexNoTumble -n 2
+# printer on 127.0.0.1, prints a PDF (the bundled sample unless told which),
+# then tells where the device stream is and writes a preview image of its
+# first page decoded from that stream. Where no scheduler can run, the filters
+# are run one after the other as CUPS runs them. Safe to run again.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: scripts/main-job.sh [--file PDF] [MODEL] [LP_OPTIONS...]
+Builds and installs kest-printer, prints a PDF on a queue for MODEL (default
+kest-lx3100) whose device is a stand-in network printer, and writes the device
+stream and a preview of its first page to /var/lib/kest-main-job/.
+  -f, --file PDF   the PDF to print (default: the bundled sample chart,
+                   /opt/kest-printer/share/sample.pdf; a one-page document is
+                   beside it as sample-document.pdf)
+  -h, --help       this text
+LP_OPTIONS go to lp, e.g. scripts/main-job.sh kest-gj200 -o Duplex=DuplexNoTumble -n 2
+USAGE
+}
+
+fail() { echo "main-job.sh: $*" >&2; exit 2; }
+
+# The job reads the file as root and hands it to the scheduler: take only a
+# readable regular file that is a PDF, checked before anything is installed.
+check_pdf() {
+    local file=$1
+    [ -e "$file" ] || fail "no such file: $file"
+    [ -f "$file" ] || fail "not a regular file: $file"
+    [ -r "$file" ] || fail "cannot read $file"
+    [ "$(head -c 5 -- "$file")" = "%PDF-" ] || fail "not a PDF file (no %PDF- header): $file"
+}
+
+USER_PDF=
+while [ $# -gt 0 ]; do
+    case $1 in
+        -h|--help) usage; exit 0 ;;
+        -f|--file)
+            [ $# -ge 2 ] || fail "$1 needs a PDF file"
+            USER_PDF=$2; shift 2 ;;
+        --file=*) USER_PDF=${1#--file=}; shift ;;
+        -*) fail "unknown option $1 before the model (see --help)" ;;
+        *) break ;;
+    esac
+done
+if [ -n "$USER_PDF" ]; then
+    check_pdf "$USER_PDF"
+    USER_PDF=$(realpath -- "$USER_PDF")
+fi
 MODEL=${1:-kest-lx3100}
 [ $# -gt 0 ] && shift
+# The model names the PPD and the output files, so only a plain model name.
+[[ $MODEL =~ ^kest-[a-z0-9-]+$ ]] || fail "not a kest model name: $MODEL (see --help)"
+
+cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 BUILD=${BUILD_DIR:-build-main}
@@ -32,7 +76,7 @@ echo "installed $(dpkg-query -W -f='${Package} ${Version}' kest-printer) from $D
 # Root writes here, so not below a folder that others can write to.
 OUT=/var/lib/kest-main-job
 QUEUE=$(echo "$MODEL" | tr '[:lower:]' '[:upper:]')
-SAMPLE=$PREFIX/share/sample.pdf
+SAMPLE=${USER_PDF:-$PREFIX/share/sample.pdf}
 STREAM=$OUT/$MODEL-stream.bin
 PREVIEW=$OUT/$MODEL-page1.png
 mkdir -p -m 0755 "$OUT"
