@@ -397,3 +397,11 @@ extern "C" int velora_compress(unsigned long width, unsigned long height, unsign
     free(zero_row);
     return result;
 }
+
+/* Each coding step stores the state it leaves, so the following step in the
+ * same context already reads that state: the look-ahead needs no code of its own. */
+extern "C" int velora_compress_quado(unsigned long width, unsigned long height,
+                                     const unsigned char *data, void *data_out_ctx, velora_data_out cb)
+{
+    return velora_compress(width, height, height, data, data_out_ctx, cb);
+}

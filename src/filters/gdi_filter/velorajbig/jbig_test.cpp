@@ -165,6 +165,51 @@ TEST(VeloraJbig, StripeFraming)
     EXPECT_EQ(0x02, white.bytes.back());
 }
 
+// The one-stripe entry point: the whole image in one stripe that jbigkit
+// decodes, including long white runs that hold contexts in the last
+// fast-attack state (13) through renormalising MPS steps.
+TEST(VeloraJbig, QuadoCodesOneStripeThatJbigkitDecodes)
+{
+    const Case cases[] = {
+        {"all white", [] { return make(640, 600, [](unsigned long, unsigned long) { return false; }); }, 0},
+        {"noise 3%", [] { return noise(2000, 400, 2, 3); }, 0},
+        {"text-like bands", [] { return bands(4736, 700); }, 0},
+        {"width 13", [] { return noise(13, 33, 5, 50); }, 0},
+        // white runs longer than 32768 pixels: the interval shrinks by 1 per
+        // pixel in state 13 until it renormalises there
+        {"a dot per row in long white runs", [] {
+             return make(40000, 64, [](unsigned long x, unsigned long y) { return x == (y * 997) % 40000; });
+         }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BilevelImage img = c.image();
+        Coded quado;
+        ASSERT_EQ(1, velora_compress_quado(img.width, img.height, img.bits.data(), &quado, collect));
+        BilevelImage decoded;
+        std::string error;
+        ASSERT_TRUE(gdi::jbigkitDecode(gdi::makeBih(img.width, img.height, img.height, 3, kOptions),
+                                       quado.bytes.data(), quado.bytes.size(), decoded, error))
+            << error;
+        EXPECT_TRUE(img.samePixels(decoded));
+        EXPECT_EQ(gdi::jbigkitEncode(img, img.height, kOptions), quado.bytes);
+        // one stripe: the only marker ends the data
+        ASSERT_GE(quado.bytes.size(), 2u);
+        size_t markers = 0;
+        for (size_t i = 0; i + 1 < quado.bytes.size(); i++)
+            markers += quado.bytes[i] == 0xFF && quado.bytes[i + 1] == 0x02;
+        EXPECT_EQ(1u, markers);
+        EXPECT_EQ(0x02, quado.bytes.back());
+    }
+
+    unsigned char row[1] = {0};
+    Coded none;
+    EXPECT_EQ(1, velora_compress_quado(8, 0, row, &none, collect)); // nothing to code
+    EXPECT_EQ(0, velora_compress_quado(0, 1, row, &none, collect));
+    EXPECT_EQ(0, velora_compress_quado(8, 1, nullptr, &none, collect));
+    EXPECT_TRUE(none.bytes.empty());
+}
+
 TEST(VeloraJbig, RefusesBadInput)
 {
     unsigned char row[16] = {0};

@@ -27,6 +27,14 @@ typedef void (*velora_data_out)(unsigned char *block, size_t len, void *data_out
 int velora_compress(unsigned long width, unsigned long height, unsigned long l0,
                     const unsigned char *data, void *data_out_ctx, velora_data_out cb);
 
+/* Codes the whole image as one stripe (l0 = height), with the same template,
+ * typical prediction and termination; same results as velora_compress.
+ * The state chosen for a context the previous renormalising step used is the
+ * state that step left (its NMPS or NLPS), so the output is the standard one
+ * any T.82 decoder reads: state 13 stays at 13 after an MPS. */
+int velora_compress_quado(unsigned long width, unsigned long height,
+                          const unsigned char *data, void *data_out_ctx, velora_data_out cb);
+
 #ifdef __cplusplus
 }
 #endif
