@@ -181,8 +181,8 @@ protected:
 
 TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
 {
-    StartSim();   // the simulator speaks no protocol yet either
-    StartJob(QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
+    StartSim();
+    StartJob(QStringLiteral("Kest JT-1140"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
     ASSERT_TRUE(WaitForEnd(20000));
     EXPECT_EQ(m_codes, std::vector<int>{ScanStatus_Error_Param});
     QElapsedTimer timer;   // the simulator may accept after the job has ended
@@ -190,7 +190,7 @@ TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
     while (m_pSim->Connections() == 0 && timer.elapsed() < 5000)
         QThread::msleep(10);
     EXPECT_EQ(m_pSim->Connections(), 1);
-    EXPECT_TRUE(ReadLog().contains(QStringLiteral("Scan_M: no driver for family 1 in this build")));
+    EXPECT_TRUE(ReadLog().contains(QStringLiteral("Scan_jotta: no driver for family 11 in this build")));
 }
 
 TEST_F(ScanJobTest, UsbScannerThatIsNotAttachedReportsNotConnected)
