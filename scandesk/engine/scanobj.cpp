@@ -109,6 +109,8 @@ void ScanObj::StartScan()
     strLogResult = GetString(181);
     g_strCurPrinterNm = strPrinterNm;
     bCancel = false;
+    bManualDuplex = false;   // a family that scans manual duplex sets it
+    nManualDuplexPages = 0;
     m_pFamily.reset();
 
     if (bUsb) {
