@@ -43,7 +43,7 @@ void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, in
     }
 }
 
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bRgb)
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -58,10 +58,13 @@ std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, 
     cinfo.in_color_space = bColour ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
+    // No chroma subsampling: the chart's small cells keep their colours.
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row;
     while (cinfo.next_scanline < cinfo.image_height) {
-        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, bRgb);
+        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, true);
         JSAMPROW pRow = row.data();
         jpeg_write_scanlines(&cinfo, &pRow, 1);
     }

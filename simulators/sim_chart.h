@@ -22,6 +22,5 @@ uint8_t SimChartGrey(SimRgb c);
 void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
                   bool bColour, bool bRgb);
 
-// The whole page as one baseline JPEG (quality 90): grey or three
-// components in the byte order of SimChartRows.
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bRgb);
+// The whole page as one baseline JPEG (quality 90), grey or RGB.
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour);

@@ -236,7 +236,7 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     std::vector<uint8_t> rows;
     for (size_t i = 0; i < sides.size(); ++i) {
         if (m_device.play.bJpeg) {
-            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour, bRgb);
+            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour);
             for (size_t nAt = 0; nAt < jpeg.size(); nAt += kBlockBytes) {
                 std::vector<uint8_t> block = BlockHeader(15, 0, nHeight, nWidth, nPadded);
                 block.insert(block.end(), jpeg.begin() + nAt, jpeg.begin() + std::min(jpeg.size(), nAt + kBlockBytes));

@@ -3,8 +3,8 @@
 // big-endian headers, the job settings exchange, then the pages of the job
 // from the test chart, raw or JPEG, with the faults the play asks for.
 //
-// Colour data goes out as B,G,R, which the host stores as is; family 8
-// sends R,G,B, which its host turns round. JPEG pages carry the same order.
+// Raw colour rows go out as B,G,R, which the host stores as is; family 8
+// sends R,G,B, which its host turns round. JPEG pages are plain RGB JPEGs.
 #pragma once
 
 #include <cstdint>
