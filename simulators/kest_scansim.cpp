@@ -14,7 +14,7 @@ static void Usage(FILE *pOut)
     std::fprintf(pOut,
                  "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
-                 "                    [--back-first] [--fault KIND[@PAGE]]\n"
+                 "                    [--back-first] [--report-times] [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port (9200; 0 picks a free one)\n"
                  "  --slp-port   service-location port (427; -1 does not answer)\n"
@@ -25,6 +25,7 @@ static void Usage(FILE *pOut)
                  "  --jpeg       send pages as JPEG data instead of raw rows\n"
                  "  --job-info   ask the host for the job information at the lock\n"
                  "  --back-first two-sided A3 jobs end each back page before its front\n"
+                 "  --report-times  print per job the image bytes and the time spent sending them\n"
                  "  --fault      busy, no-paper, jam, cover-open, drop (the connection, halfway\n"
                  "               through the page) or absurd-length (a block of about 2 GiB);\n"
                  "               @PAGE: the page, counted from 1 in scan order (1)\n");
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
             pFlag = &options.play.bAskJobInfo;
         else if (std::strcmp(pszArg, "--back-first") == 0)
             pFlag = &options.play.bBackFirst;
+        else if (std::strcmp(pszArg, "--report-times") == 0)
+            pFlag = &options.play.bReportTimes;
         if (pFlag) {
             *pFlag = true;
             continue;

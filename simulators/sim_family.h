@@ -28,6 +28,7 @@ struct SimPlay {
     bool bBackFirst = false;     // auto-duplex: a sheet's back page ends before its front
     SimFault fault = SimFault::None;
     int nFaultPage = 1;          // page, counted from 1 in scan order, where the fault happens
+    bool bReportTimes = false;   // print, per job, the bytes of image data and the time spent sending them
 };
 
 // What a family needs to know about the simulated device.

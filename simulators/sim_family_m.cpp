@@ -1,6 +1,8 @@
 #include "sim_family_m.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "sim_chart.h"
 #include "sim_connection.h"
@@ -194,6 +196,10 @@ bool SimFamilyM::RunJob()
         if (!Send(kEndSheet))
             return false;
     }
+    if (m_device.play.bReportTimes) {
+        std::printf("kest-scansim: job sent %llu bytes of image data in %.3f s\n", m_nImageBytes, m_fSendSeconds);
+        std::fflush(stdout);
+    }
     return Send(kEndJob);
 }
 
@@ -256,6 +262,7 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     size_t nMost = 0;
     for (const auto &side : blocks)
         nMost = std::max(nMost, side.size());
+    const auto tStart = std::chrono::steady_clock::now();
     for (size_t b = 0; b < nMost; ++b) {
         if (FaultNow(SimFault::Drop) && b >= nMost / 2) {
             m_bStopped = true;   // the session ends: the connection drops
@@ -266,8 +273,11 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
         for (size_t i = 0; i < sides.size(); ++i) {
             if (b < blocks[i].size() && !Send(kImageData, kOk, sides[i].nParam1, blocks[i][b]))
                 return false;
+            if (b < blocks[i].size())
+                m_nImageBytes += blocks[i][b].size();
         }
     }
+    m_fSendSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     std::vector<Side> ends(sides.begin(), sides.begin() + static_cast<long>(nStarts));
     if (bBackEndsFirst)
         std::reverse(ends.begin(), ends.end());

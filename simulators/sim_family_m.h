@@ -43,5 +43,7 @@ private:
     SimDevice m_device;
     std::vector<uint8_t> m_settings;   // the host's job settings record
     int m_nPagesStarted = 0;
+    unsigned long long m_nImageBytes = 0;   // image data of the job
+    double m_fSendSeconds = 0;              // time spent sending it
     bool m_bStopped = false;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -208,6 +209,36 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         for (int i = 1; i <= c.nKept; ++i)
             ExpectChart(i, i - 1, 75, "grey");
     }
+}
+
+TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
+{
+    ScannerSimOptions options;
+    options.nTcpPort = 0;
+    options.nSlpPort = -1;
+    options.nMdnsPort = -1;
+    options.play.nSheets = 50;
+    ScannerSim sim(options);
+    std::string strError;
+    ASSERT_TRUE(sim.Start(strError)) << strError;
+    QProcess scan;
+    scan.setReadChannel(QProcess::StandardError);
+    scan.start(QStringLiteral(KEST_SCAN_BIN),
+               QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--output"), m_out.path()} +
+                   Args("feeder", "grey", 300, "A4"));
+    QByteArray err;
+    while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
+        err += scan.readAllStandardError();
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    err += scan.readAllStandardError();
+    EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
+    const QStringList pages = Pages();
+    EXPECT_GE(pages.size(), 1);
+    EXPECT_LT(pages.size(), 50);
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
 }
 
 TEST_F(KestScanTest, ListHelpAndBadOptions)
