@@ -51,8 +51,6 @@ void Discover()
 
 int main(int argc, char **argv)
 {
-    SignalBridge::Block(SIGINT);
-    SignalBridge::Block(SIGTERM);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
