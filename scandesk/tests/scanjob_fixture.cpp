@@ -54,8 +54,13 @@ bool ScanJobFixture::WaitForEnd(int nTimeoutMs)
     timer.start();
     while (timer.elapsed() < nTimeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (FinalStatus() >= 0)
+        if (FinalStatus() >= 0) {
+            // A socket error is reported while the driver still runs: wait
+            // for it to return and clean up.
+            QMetaObject::invokeMethod(m_pScan, [] {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::processEvents();
             return true;
+        }
     }
     return false;
 }
