@@ -1,6 +1,6 @@
 // kest-scansim: a simulated network scanner for trying scandesk without a
 // device. It answers the discovery queries and serves the scan port with the
-// protocol of the chosen family.
+// protocol of the chosen family, scanning a test chart, with faults on request.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +9,26 @@
 
 #include "scanner_sim.h"
 
-static void Usage()
+static void Usage(FILE *pOut)
 {
-    std::fprintf(stderr,
-                 "usage: kest-scansim [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
-                 "                    [--model NAME] [--family N]\n"
+    std::fprintf(pOut,
+                 "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
+                 "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
+                 "                    [--back-first] [--report-times] [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port (9200; 0 picks a free one)\n"
                  "  --slp-port   service-location port (427; -1 does not answer)\n"
                  "  --mdns-port  name-service port (5353; -1 does not answer)\n"
                  "  --model      model name the device reports (Kest MF-312)\n"
-                 "  --family     protocol family code 0-11 (1)\n");
+                 "  --family     protocol family code 0-11 (1)\n"
+                 "  --sheets     sheets in the feeder (1; 0 is an empty feeder)\n"
+                 "  --jpeg       send pages as JPEG data instead of raw rows\n"
+                 "  --job-info   ask the host for the job information at the lock\n"
+                 "  --back-first two-sided A3 jobs end each back page before its front\n"
+                 "  --report-times  print per job the image bytes and the time spent sending them\n"
+                 "  --fault      busy, no-paper, jam, cover-open, drop (the connection, halfway\n"
+                 "               through the page) or absurd-length (a block of about 2 GiB);\n"
+                 "               @PAGE: the page, counted from 1 in scan order (1)\n");
 }
 
 static bool ParseInt(const char *pszText, int nMin, int nMax, int &nValue)
@@ -32,11 +41,52 @@ static bool ParseInt(const char *pszText, int nMin, int nMax, int &nValue)
     return true;
 }
 
+static bool ParseFault(const char *pszText, SimPlay &play)
+{
+    static const struct {
+        const char *pszName;
+        SimFault fault;
+    } kFaults[] = {{"busy", SimFault::Busy}, {"no-paper", SimFault::NoPaper}, {"jam", SimFault::Jam},
+                   {"cover-open", SimFault::CoverOpen}, {"drop", SimFault::Drop},
+                   {"absurd-length", SimFault::AbsurdLength}};
+    const std::string strText = pszText;
+    const size_t nAt = strText.find('@');
+    const std::string strName = strText.substr(0, nAt);
+    play.nFaultPage = 1;
+    if (nAt != std::string::npos && !ParseInt(strText.c_str() + nAt + 1, 1, 100000, play.nFaultPage))
+        return false;
+    for (const auto &row : kFaults) {
+        if (strName == row.pszName) {
+            play.fault = row.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
     ScannerSimOptions options;
     for (int i = 1; i < argc; ++i) {
         const char *pszArg = argv[i];
+        // Switches without a value.
+        bool *pFlag = nullptr;
+        if (std::strcmp(pszArg, "--jpeg") == 0)
+            pFlag = &options.play.bJpeg;
+        else if (std::strcmp(pszArg, "--job-info") == 0)
+            pFlag = &options.play.bAskJobInfo;
+        else if (std::strcmp(pszArg, "--back-first") == 0)
+            pFlag = &options.play.bBackFirst;
+        else if (std::strcmp(pszArg, "--report-times") == 0)
+            pFlag = &options.play.bReportTimes;
+        if (pFlag) {
+            *pFlag = true;
+            continue;
+        }
+        if (std::strcmp(pszArg, "--help") == 0) {
+            Usage(stdout);
+            return 0;
+        }
         const char *pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
         bool bOk = pszValue != nullptr;
         if (bOk && std::strcmp(pszArg, "--address") == 0)
@@ -51,10 +101,14 @@ int main(int argc, char **argv)
             options.strModel = pszValue;
         else if (bOk && std::strcmp(pszArg, "--family") == 0)
             bOk = ParseInt(pszValue, 0, 11, options.nFamily);
+        else if (bOk && std::strcmp(pszArg, "--sheets") == 0)
+            bOk = ParseInt(pszValue, 0, 10000, options.play.nSheets);
+        else if (bOk && std::strcmp(pszArg, "--fault") == 0)
+            bOk = ParseFault(pszValue, options.play);
         else
             bOk = false;
         if (!bOk) {
-            Usage();
+            Usage(stderr);
             return 2;
         }
         ++i;

@@ -155,7 +155,7 @@ void ScannerSim::Accept()
     auto session = std::make_unique<Session>();
     session->conn = std::make_unique<SimConnection>(fd);
     Session *pSession = session.get();
-    const SimDevice device{m_options.strModel, m_options.nFamily};
+    const SimDevice device{m_options.strModel, m_options.nFamily, m_options.play};
     session->thread = std::thread([pSession, device, fam = std::move(family)]() {
         fam->Serve(*pSession->conn, device);
         pSession->conn->Drop();

@@ -20,6 +20,7 @@ struct ScannerSimOptions {
     int nMdnsPort = 5353;     // likewise
     std::string strModel = "Kest MF-312";
     int nFamily = 1;
+    SimPlay play;
 };
 
 class ScannerSim {

@@ -1,6 +1,7 @@
 #include "sim_connection.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,4 +61,10 @@ void SimConnection::Drop()
     // The descriptor stays open until destruction so that it cannot be
     // reused under a thread still using it.
     ::shutdown(m_fd, SHUT_RDWR);
+}
+
+bool SimConnection::HasInput()
+{
+    pollfd fd = {m_fd, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
 }

@@ -20,6 +20,8 @@ public:
     // Reads whatever arrives next (at most n bytes); 0 at end of stream.
     size_t ReadSome(void *pData, size_t n);
     bool WriteAll(const void *pData, size_t n);
+    // Whether the host has sent something that is not read yet.
+    bool HasInput();
     bool WriteAll(const std::vector<uint8_t> &buf) { return WriteAll(buf.data(), buf.size()); }
     // Ends the connection at once, as a device that is switched off; also
     // unblocks a read pending on another thread. Safe from any thread.

@@ -9,10 +9,33 @@
 
 class SimConnection;
 
+// Faults the device can play during a job.
+enum class SimFault {
+    None,
+    Busy,          // the lock is answered "busy"
+    NoPaper,       // empty feeder; on the flatbed no original is found
+    Jam,           // the paper jams before the fault page
+    CoverOpen,     // the feeder cover opens before the fault page
+    Drop,          // the connection drops halfway through the fault page
+    AbsurdLength,  // the fault page's first block announces about 2 GiB
+};
+
+// What the device holds and plays during a job.
+struct SimPlay {
+    int nSheets = 1;             // sheets in the feeder (the flatbed scans one page)
+    bool bJpeg = false;          // pages as JPEG data instead of raw rows
+    bool bAskJobInfo = false;    // the lock asks for the job information first
+    bool bBackFirst = false;     // auto-duplex: a sheet's back page ends before its front
+    SimFault fault = SimFault::None;
+    int nFaultPage = 1;          // page, counted from 1 in scan order, where the fault happens
+    bool bReportTimes = false;   // print, per job, the bytes of image data and the time spent sending them
+};
+
 // What a family needs to know about the simulated device.
 struct SimDevice {
     std::string strModel;
     int nFamily;
+    SimPlay play;
 };
 
 class SimFamily {

@@ -14,7 +14,7 @@
 #include "scanner_sim.h"
 #include "scanobj.h"
 #include "sim_connection.h"
-#include "test_support.h"
+#include "scanjob_fixture.h"
 #include "uitext.h"
 
 namespace {
@@ -102,66 +102,11 @@ private:
     int m_nSend;
 };
 
-class ScanJobTest : public TempHomeTest {
+class ScanJobTest : public ScanJobFixture {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        m_pScan = new ScanObj;
-        m_pScan->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_pScan, &QObject::deleteLater);
-        QObject::connect(m_pScan, &ScanObj::ScanStatus_sig, &m_context,
-                         [this](int nCode, int) { m_codes.push_back(nCode); });
-        QObject::connect(m_pScan, &ScanObj::DataHandle_sig, &m_context,
-                         [this](const QVariant &v) { m_pages.push_back(v.value<tagDataHandleInfo>()); });
-        m_thread.start();
-    }
-    void TearDown() override
-    {
-        m_thread.quit();
-        m_thread.wait();
-        TempHomeTest::TearDown();
-    }
-
-    void StartSim(std::function<std::unique_ptr<SimFamily>()> device = nullptr)
-    {
-        ScannerSimOptions options;
-        options.nTcpPort = 0;
-        options.nSlpPort = -1;
-        options.nMdnsPort = -1;
-        m_pSim = std::make_unique<ScannerSim>(options);
-        if (device)
-            m_pSim->SetFamily(std::move(device));
-        std::string strError;
-        ASSERT_TRUE(m_pSim->Start(strError)) << strError;
-    }
-
     void StartJob(const QString &strModel, const QString &strAddr, quint16 nPort)
     {
-        TPreSetPara para;
-        para.strName = GetString(8);
-        para.strSource = GetString(11);
-        para.strColor = GetString(15);
-        para.strResolution = GetString(19);
-        para.strArea = GetString(22);
-        m_pScan->SetScanParam(strModel, strAddr, para);
-        m_pScan->SetScanPort(nPort);
-        QMetaObject::invokeMethod(m_pScan, &ScanObj::StartScan, Qt::QueuedConnection);
-    }
-
-    // Waits until a status other than progress and page naming arrives.
-    bool WaitForEnd(int nTimeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < nTimeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            for (int nCode : m_codes) {
-                if (nCode != ScanStatus_Progress && nCode != ScanStatus_NewPage && nCode != ScanStatus_Start)
-                    return true;
-            }
-        }
-        return false;
+        ScanJobFixture::StartJob(strModel, strAddr, nPort, FlatbedGreyA4());
     }
 
     void RegisterProbe()
@@ -169,20 +114,14 @@ protected:
         m_pScan->RegisterFamily(ScanDriver::M, [this] { return std::make_unique<ProbeFamily>(m_result); });
     }
 
-    QThread m_thread;
-    ScanObj *m_pScan = nullptr;
-    QObject m_context;
-    std::vector<int> m_codes;
-    std::vector<tagDataHandleInfo> m_pages;
-    std::unique_ptr<ScannerSim> m_pSim;
     std::atomic<int> m_result{-1};
 };
 } // namespace
 
 TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
 {
-    StartSim();   // the simulator speaks no protocol yet either
-    StartJob(QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
+    StartSim();
+    StartJob(QStringLiteral("Kest JT-1140"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
     ASSERT_TRUE(WaitForEnd(20000));
     EXPECT_EQ(m_codes, std::vector<int>{ScanStatus_Error_Param});
     QElapsedTimer timer;   // the simulator may accept after the job has ended
@@ -190,7 +129,7 @@ TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
     while (m_pSim->Connections() == 0 && timer.elapsed() < 5000)
         QThread::msleep(10);
     EXPECT_EQ(m_pSim->Connections(), 1);
-    EXPECT_TRUE(ReadLog().contains(QStringLiteral("Scan_M: no driver for family 1 in this build")));
+    EXPECT_TRUE(ReadLog().contains(QStringLiteral("Scan_jotta: no driver for family 11 in this build")));
 }
 
 TEST_F(ScanJobTest, UsbScannerThatIsNotAttachedReportsNotConnected)

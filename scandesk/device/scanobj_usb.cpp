@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "familytable.h"
 #include "logging.h"
-#include "scannertable.h"
 #include "scanobj.h"
 #include "usbcontext.h"
 
@@ -32,41 +32,35 @@ bool IsScannerInterfaceName(libusb_device_handle *handle, uint8_t nStringIndex)
     return strName == QLatin1String("scan") || strName == QLatin1String("scanner data") ||
            strName == QLatin1String("cfg1intf0ffs");
 }
+
+// Status of a bulk read that failed other than by a time-out, shared by Read
+// and Read_Once; pszOther is the log line of the remaining errors.
+int UsbReadFailure(int nRet, const char *pszOther)
+{
+    if (nRet == LIBUSB_ERROR_OVERFLOW) {
+        OutputString(QStringLiteral("over flow"));
+        return ScanStatus_Error_Interrupt;
+    }
+    if (nRet == LIBUSB_ERROR_NO_DEVICE) {
+        OutputString(QStringLiteral("disconnect"));
+        return ScanStatus_Error_NotConnect;
+    }
+    OutputString(QString::fromLatin1(pszOther).arg(nRet));
+    return ScanStatus_Error_Interrupt;
+}
 } // namespace
 
 libusb_device_handle *ScanObj::OpenUsb(const QString &strName)
 {
-    libusb_context *ctx = GetUsbContext();
-    if (!ctx)
-        return nullptr;
-    libusb_device **list = nullptr;
-    const ssize_t nCount = libusb_get_device_list(ctx, &list);
+    // The first attached device of the model is used.
     libusb_device_handle *found = nullptr;
-    for (ssize_t i = 0; i < nCount && !found; ++i) {
-        libusb_device_descriptor desc;
-        if (libusb_get_device_descriptor(list[i], &desc) != LIBUSB_SUCCESS)
-            continue;
-        if (!isSuportScanner(desc.idVendor, desc.idProduct)) {
-            OutputString(QStringLiteral("Not suport: vid = 0x%1, pid = 0x%2")
-                             .arg(desc.idVendor, 4, 16, QLatin1Char('0'))
-                             .arg(desc.idProduct, 4, 16, QLatin1Char('0')));
-            continue;
-        }
-        libusb_device_handle *handle = nullptr;
-        const int nRet = libusb_open(list[i], &handle);
-        if (nRet != LIBUSB_SUCCESS) {
-            OutputString(QStringLiteral("%1: libusb_open  != LIBUSB_SUCCESS, nRet = %2").arg(i).arg(nRet));
-            continue;
-        }
-        if (GetScannerName(desc.idVendor, desc.idProduct) == strName) {
-            GetUsbEndPoint(list[i], handle, epRead, epWrite);
-            found = handle;
-        } else {
-            libusb_close(handle);
-        }
-    }
-    if (list)
-        libusb_free_device_list(list, 1);
+    ForEachUsbScanner([&](libusb_device *dev, libusb_device_handle *handle, const QString &strModel) {
+        if (strModel != strName)
+            return false;
+        GetUsbEndPoint(dev, handle, epRead, epWrite);
+        found = handle;
+        return true;
+    });
     return found;
 }
 
@@ -119,8 +113,9 @@ int ScanObj::UsbWrite(const unsigned char *pData, int nLen)
 
 int ScanObj::UsbRead(QByteArray &buf, int nSize)
 {
-    const bool bJotta = nFamily == 11;
-    const int nLimit = (nFamily == 8 || bJotta) ? 40960 : 4096;
+    const TFamilyRoute &route = FamilyRoute(nFamily);
+    const bool bJotta = route.bJobClockReads;
+    const int nLimit = route.nUsbReadChunk;
     const unsigned int nTimeout = bJotta ? kJottaReadTimeoutMs : kReadTimeoutMs;
     if (bJotta)
         tJobStart = QDateTime::currentMSecsSinceEpoch();
@@ -148,18 +143,8 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
             }
             continue;
         }
-        if (nRet == LIBUSB_ERROR_OVERFLOW) {
-            OutputString(QStringLiteral("over flow"));
-            return ScanStatus_Error_Interrupt;
-        }
-        if (nRet == LIBUSB_ERROR_NO_DEVICE) {
-            OutputString(QStringLiteral("disconnect"));
-            return ScanStatus_Error_NotConnect;
-        }
-        if (nRet != LIBUSB_SUCCESS) {
-            OutputString(QStringLiteral("libusb_bulk_transfer,return = %1").arg(nRet));
-            return ScanStatus_Error_Interrupt;
-        }
+        if (nRet != LIBUSB_SUCCESS)
+            return UsbReadFailure(nRet, "libusb_bulk_transfer,return = %1");
         nGot += nActual;
         OutputString(QStringLiteral("actlen = %1").arg(nActual));
     }
@@ -181,18 +166,8 @@ int ScanObj::Read_Once(QByteArray &buf, int nSize, int &nActual)
             nActual = nGot;
             return ScanStatus_OK;
         }
-        if (nRet == LIBUSB_ERROR_OVERFLOW) {
-            OutputString(QStringLiteral("over flow"));
-            return ScanStatus_Error_Interrupt;
-        }
-        if (nRet == LIBUSB_ERROR_NO_DEVICE) {
-            OutputString(QStringLiteral("disconnect"));
-            return ScanStatus_Error_NotConnect;
-        }
-        if (nRet != LIBUSB_ERROR_TIMEOUT) {
-            OutputString(QStringLiteral("nRet = %1").arg(nRet));
-            return ScanStatus_Error_Interrupt;
-        }
+        if (nRet != LIBUSB_ERROR_TIMEOUT)
+            return UsbReadFailure(nRet, "nRet = %1");
         OutputString(QStringLiteral("LIBUSB_ERROR_TIMEOUT"));
         if (bBusyOnTimeout && ++nTimeouts == 2)
             return ScanStatus_Error_Busy;
@@ -235,21 +210,17 @@ void ScanObj::clearRemainData()
 {
     if (!bUsb || !hUsb)
         return;
-    switch (nFamily) {
-    case 1: case 7: case 8: case 9: case 10: {
-        unsigned char buf[kDrainChunk];
-        for (;;) {
-            int nActual = 0;
-            libusb_bulk_transfer(hUsb, epRead, buf, kDrainChunk, &nActual, kDrainTimeoutMs);
-            OutputString(QStringLiteral("clearRemainData: actLen = %1").arg(nActual));
-            if (nActual <= 0)
-                break;
-        }
-        break;
-    }
-    default:
+    if (FamilyRoute(nFamily).drain == UsbDrain::Reset) {
         libusb_reset_device(hUsb);
-        break;
+        return;
+    }
+    unsigned char buf[kDrainChunk];
+    for (;;) {
+        int nActual = 0;
+        libusb_bulk_transfer(hUsb, epRead, buf, kDrainChunk, &nActual, kDrainTimeoutMs);
+        OutputString(QStringLiteral("clearRemainData: actLen = %1").arg(nActual));
+        if (nActual <= 0)
+            break;
     }
 }
 
@@ -258,7 +229,7 @@ void ScanObj::CloseUsb()
     if (!hUsb)
         return;
     if (nInterface != -1) {
-        if (nFamily != 4 && nFamily != 5) {
+        if (FamilyRoute(nFamily).bResetAltOnClose) {
             const int nRet = libusb_set_interface_alt_setting(hUsb, nInterface, 0);
             OutputString(QStringLiteral("libusb_set_interface_alt_setting number = %1, nRet = %2")
                              .arg(nInterface)

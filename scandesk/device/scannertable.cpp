@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "familytable.h"
+
 namespace {
 constexpr unsigned short kVid = 0x3b1e;
 }
@@ -68,14 +70,7 @@ bool isSuportScanner(unsigned short wVid, unsigned short wPid)
 bool isSuportPushScan(unsigned short wVid, unsigned short wPid)
 {
     const TScannerInfo *row = FindById(wVid, wPid);
-    if (!row)
-        return false;
-    switch (row->nFamily) {
-    case 0: case 1: case 7: case 8: case 9: case 10: case 11:
-        return true;
-    default:
-        return false;
-    }
+    return row && FamilyRoute(row->nFamily).bPushPolled;
 }
 
 QString isSuportScanner_L(const QString &strText)

@@ -1,5 +1,7 @@
 #include "scanfamily.h"
 
+#include "family_fennoa3.h"
+#include "family_m.h"
 #include "scanobj.h"
 
 const char *ScanDriverName(ScanDriver driver)
@@ -18,10 +20,10 @@ const char *ScanDriverName(ScanDriver driver)
     return "Scan_?";
 }
 
-// One line per protocol family, e.g.
-//   scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
-// A driver without a line ends its jobs with ScanStatus_Error_Param.
+// One line per protocol family; a driver without a line ends its jobs with
+// ScanStatus_Error_Param.
 void RegisterBuiltinFamilies(ScanObj &scan)
 {
-    (void)scan;
+    scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
+    scan.RegisterFamily(ScanDriver::FennoA3, [] { return std::make_unique<ScanFamilyFennoA3>(); });
 }

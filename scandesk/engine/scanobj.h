@@ -74,6 +74,9 @@ public:
     void ImgGamma(int nRows, unsigned char *pData);
     void ComputeImageSize();
     bool HasEnoughDiskSpace(float fNeedMB);
+    // Pages stream to their data files and the converter holds one page at
+    // a time: memory is not refused on an estimate, so this always holds.
+    bool HasEnoughMemorySpace(float fNeedMB);
     int CheckHasPCSpace();
     void Sleep(int ms);
     void ReportStatus(int nCode, int nValue = 0);

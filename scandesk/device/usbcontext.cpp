@@ -19,16 +19,16 @@ libusb_context *GetUsbContext()
     return g_pUsbContext;
 }
 
-QStringList FindUsbScanners()
+bool ForEachUsbScanner(const UsbScannerVisit &visit)
 {
-    QStringList names;
     libusb_context *ctx = GetUsbContext();
     if (!ctx)
-        return names;
+        return false;
     libusb_device **list = nullptr;
     const ssize_t nCount = libusb_get_device_list(ctx, &list);
     OutputString(QStringLiteral("USB Number:%1").arg(nCount));
-    for (ssize_t i = 0; i < nCount; ++i) {
+    bool bTaken = false;
+    for (ssize_t i = 0; i < nCount && !bTaken; ++i) {
         libusb_device_descriptor desc;
         int nRet = libusb_get_device_descriptor(list[i], &desc);
         if (nRet != LIBUSB_SUCCESS) {
@@ -47,10 +47,21 @@ QStringList FindUsbScanners()
             OutputString(QStringLiteral("%1: libusb_open  != LIBUSB_SUCCESS, nRet = %2").arg(i).arg(nRet));
             continue;
         }
-        names << GetScannerName(desc.idVendor, desc.idProduct);
-        libusb_close(handle);
+        bTaken = visit(list[i], handle, GetScannerName(desc.idVendor, desc.idProduct));
+        if (!bTaken)
+            libusb_close(handle);
     }
     if (list)
         libusb_free_device_list(list, 1);
+    return bTaken;
+}
+
+QStringList FindUsbScanners()
+{
+    QStringList names;
+    ForEachUsbScanner([&names](libusb_device *, libusb_device_handle *, const QString &strModel) {
+        names << strModel;
+        return false;
+    });
     return names;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 enum { UI_TEXT_COUNT = 305 };
 
 struct TUiText {
@@ -14,3 +16,6 @@ extern const TUiText g_UiText[UI_TEXT_COUNT];
 
 // Text of row n; the empty string for a number outside the table.
 QString GetString(int n);
+
+// The first of the given text numbers whose text equals strText; -1 if none.
+int FindUiText(const QString &strText, std::initializer_list<int> numbers);

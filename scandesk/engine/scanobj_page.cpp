@@ -56,9 +56,17 @@ bool ScanObj::HasEnoughDiskSpace(float fNeedMB)
     return FolderHasSpace(g_strDataPath, fNeedMB);
 }
 
+bool ScanObj::HasEnoughMemorySpace(float)
+{
+    return true;
+}
+
 int ScanObj::CheckHasPCSpace()
 {
-    return HasEnoughDiskSpace(static_cast<float>(nNeedMB)) ? ScanStatus_OK : ScanStatus_Error_NoDisk;
+    const float fNeedMB = static_cast<float>(nNeedMB);
+    if (!HasEnoughDiskSpace(fNeedMB))
+        return ScanStatus_Error_NoDisk;
+    return HasEnoughMemorySpace(fNeedMB) ? ScanStatus_OK : ScanStatus_Error_NoMemory;
 }
 
 static bool PageNameFree(const QString &strCandidate)

@@ -7,6 +7,7 @@
 #include <libusb.h>
 
 #include "common.h"
+#include "familytable.h"
 #include "filelocker.h"
 #include "logging.h"
 #include "scannertable.h"
@@ -108,24 +109,22 @@ void ScanObj::StartScan()
     strLogResult = GetString(181);
     g_strCurPrinterNm = strPrinterNm;
     bCancel = false;
+    bManualDuplex = false;   // a family that scans manual duplex sets it
+    nManualDuplexPages = 0;
     m_pFamily.reset();
 
     if (bUsb) {
         StartUsbJob();
         return;
     }
-    switch (nFamily) {
-    case 2: case 4: case 5: case 6:
-        locker.unlock();
+    locker.unlock();
+    if (FamilyRoute(nFamily).netTransport == NetTransport::Http) {
         StartNetJob();
         return;
-    default:
-        bConnected = false;
-        pSocket->abort();
-        locker.unlock();
-        ConnectNet();
-        return;
     }
+    bConnected = false;
+    pSocket->abort();
+    ConnectNet();
 }
 
 void ScanObj::StartUsbJob()
@@ -146,13 +145,7 @@ void ScanObj::StartUsbJob()
         g_bUSBScanning = false;
         return;
     }
-    switch (nFamily) {
-    case 0: Scan_C(); break;
-    case 3: Scan_K(); break;
-    case 2: Scan_L(); break;
-    case 4: case 5: case 6: Scan_L_RGB(); break;
-    default: Scan(); break;
-    }
+    RunDriver(FamilyRoute(nFamily).usbDriver);
     g_bUSBScanning = false;
 }
 
@@ -168,21 +161,16 @@ void ScanObj::StartNetJob()
         strAddr = host.addresses().first().toString();
         OutputString(strAddr);
     }
-    if (nFamily == 5)
-        Scan_Net_L_A4();
-    else
-        Scan_Net_L();
+    RunDriver(FamilyRoute(nFamily).netDriver);
 }
 
 void ScanObj::Scan()
 {
+    // Runs when the TCP connection is up, or for a USB job on its open pipe.
     if (!bUsb)
         bConnected = true;
-    switch (nFamily) {
-    case 8: Scan_FennoA3(); break;
-    case 11: Scan_jotta(); break;
-    default: Scan_M(); break;
-    }
+    const TFamilyRoute &route = FamilyRoute(nFamily);
+    RunDriver(bUsb ? route.usbDriver : route.netDriver);
 }
 
 void ScanObj::RunDriver(ScanDriver driver)

@@ -1,4 +1,5 @@
 // The message and device-status vocabularies used by every protocol log.
+#include "familytable.h"
 #include "scanobj.h"
 
 namespace {
@@ -51,14 +52,14 @@ const char *Lookup(const TName (&table)[N], int nCode)
 QString ScanObj::MsgNameOfFamily(int nFamilyCode, int nMsg)
 {
     const char *pszName = nullptr;
-    switch (nFamilyCode) {
-    case 2: case 4: case 5: case 6:
+    switch (FamilyRoute(nFamilyCode).vocabulary) {
+    case MsgVocabulary::L:
         pszName = Lookup(kMsgNamesL, nMsg);
         break;
-    case 3:
+    case MsgVocabulary::K:
         pszName = Lookup(kMsgNamesK, nMsg);
         break;
-    default:
+    case MsgVocabulary::Common:
         pszName = Lookup(kMsgNames, nMsg);
         break;
     }

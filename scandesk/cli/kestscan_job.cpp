@@ -1,0 +1,151 @@
+#include "kestscan_job.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common.h"
+#include "dataobj.h"
+#include "scanobj.h"
+
+namespace {
+// The number a page file's name ends in: the page's place in reading order
+// (two-sided and manual-duplex names interleave fronts and backs).
+int PageNumber(const QString &strPath)
+{
+    const auto match = QRegularExpression(QStringLiteral("_(\\d+)\\.bmp$")).match(strPath);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+bool IsFinal(int nCode)
+{
+    return nCode != ScanStatus_Start && nCode != ScanStatus_Progress && nCode != ScanStatus_NewPage &&
+           nCode != ScanStatus_ProgressRange && nCode != ScanStatus_Busy && nCode != ScanStatus_Busy_Prepare;
+}
+} // namespace
+
+KestScanJob::KestScanJob(const KestScanOptions &options) : m_options(options) {}
+
+KestScanJob::~KestScanJob()
+{
+    m_scanThread.quit();
+    m_convThread.quit();
+    m_scanThread.wait();
+    m_convThread.wait();
+}
+
+int KestScanJob::Run()
+{
+    if (!QDir().mkpath(m_options.strOutput)) {
+        std::fprintf(stderr, "kest-scan: cannot make the folder %s\n", qPrintable(m_options.strOutput));
+        return ScanStatus_Error_CreateFile;
+    }
+    // Raw page data lives beside the output until it is converted; nothing
+    // of it stays behind.
+    m_pWork = std::make_unique<QTemporaryDir>(m_options.strOutput + QStringLiteral("/.kest-scan-XXXXXX"));
+    if (!m_pWork->isValid()) {
+        std::fprintf(stderr, "kest-scan: cannot write in %s\n", qPrintable(m_options.strOutput));
+        return ScanStatus_Error_CreateFile;
+    }
+    g_strDataPath = m_pWork->path();
+    DataObj::RegisterTypes();
+
+    m_pScan = new ScanObj;
+    m_pData = new DataObj;
+    m_pScan->moveToThread(&m_scanThread);
+    m_pData->moveToThread(&m_convThread);
+    connect(&m_scanThread, &QThread::finished, m_pScan, &QObject::deleteLater);
+    connect(&m_convThread, &QThread::finished, m_pData, &QObject::deleteLater);
+    connect(m_pScan, &ScanObj::DataHandle_sig, m_pData, &DataObj::DataHandle);
+    connect(m_pScan, &ScanObj::ScanStatus_sig, this, &KestScanJob::OnStatus);
+    connect(m_pData, &DataObj::AddImage_sig, this, &KestScanJob::OnImage);
+    connect(m_pData, &DataObj::ConvertFailed_sig, this, &KestScanJob::OnConvertFailed);
+    m_scanThread.start();
+    m_convThread.start();
+
+    m_pScan->SetScanParam(m_options.strModel, m_options.strAddress, m_options.para);
+    m_pScan->SetScanPort(m_options.nPort);
+    QMetaObject::invokeMethod(m_pScan, &ScanObj::StartScan, Qt::QueuedConnection);
+    QEventLoop loop;
+    m_pLoop = &loop;
+    loop.exec();
+    m_pLoop = nullptr;
+    m_progress.Done();
+
+    const int nWritten = WritePages();
+    if (m_nStatus != ScanStatus_OK) {
+        std::fprintf(stderr, "kest-scan: status %d: %s (%d page files written)\n", m_nStatus,
+                     qPrintable(StatusText(m_nStatus)), nWritten);
+        return m_nStatus;
+    }
+    if (!m_failed.empty()) {
+        std::fprintf(stderr, "kest-scan: %d page sides could not be converted\n", static_cast<int>(m_failed.size()));
+        return ScanStatus_Error_Internal;
+    }
+    std::fprintf(stderr, "kest-scan: %d page files written to %s\n", nWritten, qPrintable(m_options.strOutput));
+    return 0;
+}
+
+void KestScanJob::Cancel()
+{
+    if (m_pScan)
+        m_pScan->RequestCancel();
+}
+
+void KestScanJob::OnStatus(int nCode, int nValue)
+{
+    if (nCode == ScanStatus_NewPage)
+        m_progress.NewPage();
+    else if (nCode == ScanStatus_Progress)
+        m_progress.Percent(nValue);
+    if (!IsFinal(nCode) || m_nStatus >= 0)
+        return;
+    m_nStatus = nCode;
+    // Every page was handed over before the final status: the converter is
+    // done with them once it reaches this call.
+    QMetaObject::invokeMethod(
+        m_pData, [this] { QMetaObject::invokeMethod(this, &KestScanJob::OnConverterIdle, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void KestScanJob::OnImage(const QVariant &var)
+{
+    const tagTImageInfo info = var.value<tagTImageInfo>();
+    if (info.bKeep)
+        m_pages.push_back(info.strPath);
+    else
+        RemoveFile(info.strPath);   // a blank page left out
+}
+
+void KestScanJob::OnConvertFailed(const QString &strFile)
+{
+    m_failed.push_back(strFile);
+}
+
+void KestScanJob::OnConverterIdle()
+{
+    if (m_pLoop)
+        m_pLoop->quit();
+}
+
+int KestScanJob::WritePages()
+{
+    std::stable_sort(m_pages.begin(), m_pages.end(),
+                     [](const QString &a, const QString &b) { return PageNumber(a) < PageNumber(b); });
+    int nWritten = 0;
+    for (const QString &strPage : m_pages) {
+        const QString strTarget = QStringLiteral("%1/page-%2.bmp").arg(m_options.strOutput).arg(nWritten + 1, 3, 10, QLatin1Char('0'));
+        QFile::remove(strTarget);
+        if (!QFile::rename(strPage, strTarget)) {
+            std::fprintf(stderr, "kest-scan: cannot write %s\n", qPrintable(strTarget));
+            continue;
+        }
+        ++nWritten;
+    }
+    return nWritten;
+}

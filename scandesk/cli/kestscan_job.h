@@ -1,0 +1,54 @@
+// One kest-scan job: the scan engine and the converter, each on a thread of
+// its own as in scandesk, with the pages collected and written to the
+// output folder in page order when the job ends.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "kestscan_options.h"
+#include "kestscan_report.h"
+
+class DataObj;
+class QEventLoop;
+class QTemporaryDir;
+class ScanObj;
+
+class KestScanJob : public QObject {
+    Q_OBJECT
+public:
+    explicit KestScanJob(const KestScanOptions &options);
+    ~KestScanJob() override;
+
+    // Runs the job to its end; the process exit code.
+    int Run();
+    // Asks the device to stop (from a signal handler's bridge).
+    void Cancel();
+
+private slots:
+    void OnStatus(int nCode, int nValue);
+    void OnImage(const QVariant &var);
+    void OnConvertFailed(const QString &strFile);
+    void OnConverterIdle();
+
+private:
+    // Page files in page order, moved into the output folder.
+    int WritePages();
+
+    KestScanOptions m_options;
+    ProgressReport m_progress;
+    std::unique_ptr<QTemporaryDir> m_pWork;
+    QThread m_scanThread;
+    QThread m_convThread;
+    ScanObj *m_pScan = nullptr;
+    DataObj *m_pData = nullptr;
+    QEventLoop *m_pLoop = nullptr;
+    int m_nStatus = -1;
+    std::vector<QString> m_pages;      // BMPs the converter made
+    std::vector<QString> m_failed;     // data files it could not convert
+};

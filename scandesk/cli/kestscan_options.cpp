@@ -1,0 +1,216 @@
+#include "kestscan_options.h"
+
+#include <cmath>
+
+#include "scannertable.h"
+#include "uitext.h"
+
+namespace {
+using Apply = bool (*)(KestScanOptions &, const QString &);
+
+struct OptionRow {
+    const char *pszName;
+    const char *pszValue;    // null for a switch
+    const char *pszHelp;
+    Apply apply;
+};
+
+// Words of an option's value and the UI text each stands for.
+struct Word {
+    const char *pszWord;
+    int nText;
+};
+
+const Word kSources[] = {{"flatbed", 11}, {"feeder", 12}, {"duplex", 13}, {"manual-duplex", 38}};
+const Word kModes[] = {{"colour", 14}, {"color", 14}, {"grey", 15}, {"gray", 15}, {"bw", 16}, {"halftone", 206}};
+const Word kResolutions[] = {{"75", 17}, {"150", 18}, {"200", 176}, {"300", 19}, {"400", 128}, {"600", 20}, {"1200", 21}};
+const Word kAreas[] = {{"A4", 22},        {"A5", 23},       {"A6", 29},        {"A3", 129},       {"JIS-B4", 207},
+                       {"JIS-B5", 24},    {"JIS-B6", 208},  {"flatbed", 25},   {"Letter", 26},    {"Legal", 27},
+                       {"Folio", 28},     {"8K", 178},      {"Big16K", 179},   {"Big16K-long", 177}, {"Statement", 209},
+                       {"Ledger", 210}};
+
+template <size_t N>
+bool SetText(const Word (&words)[N], const QString &strValue, QString &strText)
+{
+    for (const Word &w : words) {
+        if (strValue.compare(QLatin1String(w.pszWord), Qt::CaseInsensitive) == 0) {
+            strText = GetString(w.nText);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetDevice(KestScanOptions &o, const QString &v)
+{
+    if (v.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0) {
+        o.strAddress = QStringLiteral("USB");
+        return true;
+    }
+    // ADDRESS, ADDRESS:PORT or [IPv6]:PORT; a bare IPv6 address has no port.
+    QString strHost = v;
+    QString strPort;
+    if (v.startsWith(QLatin1Char('['))) {
+        const int nEnd = v.indexOf(QLatin1Char(']'));
+        if (nEnd < 0)
+            return false;
+        strHost = v.mid(1, nEnd - 1);
+        if (nEnd + 1 < v.size()) {
+            if (v.at(nEnd + 1) != QLatin1Char(':'))
+                return false;
+            strPort = v.mid(nEnd + 2);
+        }
+    } else if (v.count(QLatin1Char(':')) == 1) {
+        strHost = v.section(QLatin1Char(':'), 0, 0);
+        strPort = v.section(QLatin1Char(':'), 1);
+    }
+    bool bOk = true;
+    if (!strPort.isEmpty()) {
+        const uint nPort = strPort.toUInt(&bOk);
+        bOk = bOk && nPort >= 1 && nPort <= 65535;
+        o.nPort = static_cast<quint16>(nPort);
+    }
+    o.strAddress = strHost;
+    return bOk && !strHost.isEmpty();
+}
+
+bool SetGamma(KestScanOptions &o, const QString &v)
+{
+    bool bOk = false;
+    const double g = v.toDouble(&bOk);
+    if (!bOk || g < 0.1 || g > 9.9)
+        return false;
+    o.para.nGamma = static_cast<int>(std::lround(g * 10));
+    return true;
+}
+
+bool SetThreshold(KestScanOptions &o, const QString &v)
+{
+    bool bOk = false;
+    const int t = v.toInt(&bOk);
+    o.para.nThreshold = t;
+    return bOk && t >= 0 && t <= 255;
+}
+
+const OptionRow kOptions[] = {
+    {"help", nullptr, "this text", [](KestScanOptions &o, const QString &) {
+         o.action = KestScanOptions::Action::Help;
+         return true;
+     }},
+    {"list", nullptr, "list the supported models: name, family code, usb/network", [](KestScanOptions &o, const QString &) {
+         o.action = KestScanOptions::Action::List;
+         return true;
+     }},
+    {"discover", nullptr, "list the scanners USB and network discovery find now", [](KestScanOptions &o, const QString &) {
+         o.action = KestScanOptions::Action::Discover;
+         return true;
+     }},
+    {"model", "NAME", "the scanner's model, as --list shows it", [](KestScanOptions &o, const QString &v) {
+         o.strModel = v;
+         return isSuportScanner(v);
+     }},
+    {"device", "ADDRESS[:PORT]|usb", "where the scanner is (the port only for simulators)", SetDevice},
+    {"source", "flatbed|feeder|duplex|manual-duplex", "document source (flatbed)",
+     [](KestScanOptions &o, const QString &v) { return SetText(kSources, v, o.para.strSource); }},
+    {"mode", "colour|grey|bw|halftone", "colour mode (colour)", [](KestScanOptions &o, const QString &v) {
+         o.para.bHalftone = v.compare(QLatin1String("halftone"), Qt::CaseInsensitive) == 0;
+         return SetText(kModes, v, o.para.strColor);
+     }},
+    {"resolution", "DPI", "75, 150, 200, 300, 400, 600 or 1200 (300)",
+     [](KestScanOptions &o, const QString &v) { return SetText(kResolutions, v, o.para.strResolution); }},
+    {"area", "A4|A5|A6|A3|Letter|Legal|...", "scan area (A4); also JIS-B4/B5/B6, Folio, 8K, Big16K, "
+                                              "Big16K-long, Statement, Ledger, flatbed",
+     [](KestScanOptions &o, const QString &v) { return SetText(kAreas, v, o.para.strArea); }},
+    {"landscape", nullptr, "exchange the area's width and height", [](KestScanOptions &o, const QString &) {
+         o.para.bLandscape = true;
+         return true;
+     }},
+    {"skip-blank", nullptr, "leave out blank pages", [](KestScanOptions &o, const QString &) {
+         o.para.bSkipBlank = true;
+         return true;
+     }},
+    {"gamma", "G", "gamma 0.1 to 9.9 (1.8)", SetGamma},
+    {"threshold", "T", "black-and-white threshold 0 to 255 (72)", SetThreshold},
+    {"output", "FOLDER", "folder of the page files, made when missing", [](KestScanOptions &o, const QString &v) {
+         o.strOutput = v;
+         return !v.isEmpty();
+     }},
+};
+
+const OptionRow *FindOption(const QString &strName)
+{
+    for (const OptionRow &row : kOptions) {
+        if (strName == QLatin1String(row.pszName))
+            return &row;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QString &strError)
+{
+    options.para.strName = QStringLiteral("kest-scan");
+    options.para.strSource = GetString(11);
+    options.para.strColor = GetString(14);
+    options.para.strResolution = GetString(19);
+    options.para.strArea = GetString(22);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &strArg = args.at(i);
+        if (!strArg.startsWith(QLatin1String("--"))) {
+            strError = QStringLiteral("unexpected argument: %1").arg(strArg);
+            return false;
+        }
+        const int nEq = strArg.indexOf(QLatin1Char('='));
+        const QString strName = strArg.mid(2, nEq < 0 ? -1 : nEq - 2);
+        const OptionRow *row = FindOption(strName);
+        if (!row) {
+            strError = QStringLiteral("unknown option: --%1").arg(strName);
+            return false;
+        }
+        QString strValue;
+        if (row->pszValue) {
+            if (nEq >= 0) {
+                strValue = strArg.mid(nEq + 1);
+            } else if (i + 1 < args.size()) {
+                strValue = args.at(++i);
+            } else {
+                strError = QStringLiteral("--%1 needs a value: %2").arg(strName, QLatin1String(row->pszValue));
+                return false;
+            }
+        } else if (nEq >= 0) {
+            strError = QStringLiteral("--%1 takes no value").arg(strName);
+            return false;
+        }
+        if (!row->apply(options, strValue)) {
+            strError = QStringLiteral("bad value for --%1: %2 (expected %3)")
+                           .arg(strName, strValue, QLatin1String(row->pszValue));
+            return false;
+        }
+    }
+    if (options.action != KestScanOptions::Action::Scan)
+        return true;
+    for (const auto &[pszName, strValue] : {std::pair{"model", options.strModel}, std::pair{"device", options.strAddress},
+                                            std::pair{"output", options.strOutput}}) {
+        if (strValue.isEmpty()) {
+            strError = QStringLiteral("--%1 is required (see --help)").arg(QLatin1String(pszName));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString KestScanUsage()
+{
+    QString strText = QStringLiteral(
+        "usage: kest-scan --list | --discover\n"
+        "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER\n"
+        "Scans one job and writes one BMP per page side into FOLDER, named in page order\n"
+        "(page-001.bmp, ...). Progress goes to standard error; the exit status is 0 when the\n"
+        "job ends well, otherwise the job's status code.\n\n");
+    for (const OptionRow &row : kOptions) {
+        const QString strLeft = QStringLiteral("  --%1%2").arg(QLatin1String(row.pszName),
+                                                               row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());
+        strText += strLeft.leftJustified(44) + QLatin1String(row.pszHelp) + QLatin1Char('\n');
+    }
+    return strText;
+}

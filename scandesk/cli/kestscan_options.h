@@ -1,0 +1,25 @@
+// The command line of kest-scan: one table of options, each row naming the
+// option, its value and how it changes the job, so that new options are one
+// row each.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "scantypes.h"
+
+struct KestScanOptions {
+    enum class Action { Scan, List, Discover, Help };
+    Action action = Action::Scan;
+    QString strModel;
+    QString strAddress;          // "USB" or the network address
+    quint16 nPort = 9200;        // a test or simulator port given with --device
+    QString strOutput;           // folder of the page files
+    TPreSetPara para;            // the job's settings as UI texts
+};
+
+// Parses argv (without the program name); false with a one-line reason.
+bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QString &strError);
+
+// The --help text.
+QString KestScanUsage();

@@ -1,0 +1,276 @@
+// kest-scan run as a user runs it, against the simulated scanner over
+// loopback: pages in reading order for every source, every colour mode from
+// 75 to 1200 dpi with the pixels of the chart the device scanned, and the
+// exit status, the kept pages and the clean folder after every fault.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "scanner_sim.h"
+#include "sim_chart.h"
+
+namespace {
+struct Job {
+    const char *pszModel = "Kest MF-312";
+    int nFamily = 1;
+    SimPlay play;
+    QStringList args;
+};
+
+class KestScanTest : public ::testing::Test {
+protected:
+    // Runs kest-scan for the job against a fresh simulator; the exit code.
+    int Scan(const Job &job)
+    {
+        ScannerSimOptions options;
+        options.nTcpPort = 0;
+        options.nSlpPort = -1;
+        options.nMdnsPort = -1;
+        options.nFamily = job.nFamily;
+        options.strModel = job.pszModel;
+        options.play = job.play;
+        ScannerSim sim(options);
+        std::string strError;
+        EXPECT_TRUE(sim.Start(strError)) << strError;
+        QDir(m_out.path()).removeRecursively();
+        QProcess scan;
+        scan.start(QStringLiteral(KEST_SCAN_BIN),
+                   QStringList{QStringLiteral("--model"), QString::fromLatin1(job.pszModel), QStringLiteral("--device"),
+                               QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--output"),
+                               m_out.path(), QStringLiteral("--gamma"), QStringLiteral("1.0")} +
+                       job.args);
+        EXPECT_TRUE(scan.waitForFinished(300000));
+        m_strErr = QString::fromUtf8(scan.readAllStandardError());
+        return scan.exitStatus() == QProcess::NormalExit ? scan.exitCode() : -1;
+    }
+
+    QStringList Pages() const
+    {
+        return QDir(m_out.path()).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    }
+
+    QImage Page(int n) const
+    {
+        return QImage(m_out.path() + QStringLiteral("/page-%1.bmp").arg(n, 3, 10, QLatin1Char('0')));
+    }
+
+    // Compares page nPage of the output with chart page nChart at the
+    // centres of the chart's cells (margins left out).
+    void ExpectChart(int nPage, int nChart, int nDpi, const char *pszMode, int nTolerance = 0)
+    {
+        const QImage image = Page(nPage);
+        ASSERT_FALSE(image.isNull()) << "page " << nPage;
+        const int nCell = nDpi / 4;
+        const QString strMode = QLatin1String(pszMode);
+        int nChecked = 0;
+        for (int y = nCell + nCell / 2; y < image.height() - nCell; y += nCell) {
+            for (int x = nCell + nCell / 2; x < image.width() - nCell; x += nCell) {
+                const SimRgb c = SimChartPixel(nChart, x, y, nDpi);
+                const int nGrey = SimChartGrey(c);
+                const QRgb p = image.pixel(x, y);
+                if (strMode == QLatin1String("colour")) {
+                    ASSERT_NEAR(qRed(p), c.r, nTolerance) << "page " << nPage << " at " << x << "," << y;
+                    ASSERT_NEAR(qGreen(p), c.g, nTolerance);
+                    ASSERT_NEAR(qBlue(p), c.b, nTolerance);
+                } else if (strMode == QLatin1String("grey")) {
+                    ASSERT_NEAR(qGray(p), nGrey, nTolerance) << "page " << nPage << " at " << x << "," << y;
+                } else if (strMode == QLatin1String("bw")) {
+                    ASSERT_EQ(qGray(p), nGrey >= 128 ? 255 : 0) << "page " << nPage << " at " << x << "," << y;
+                } else {
+                    // Halftone: the share of white dots around the cell's centre follows its grey.
+                    int nWhite = 0, nAll = 0;
+                    for (int dy = -nCell / 4; dy < nCell / 4; ++dy) {
+                        for (int dx = -nCell / 4; dx < nCell / 4; ++dx, ++nAll)
+                            nWhite += qGray(image.pixel(x + dx, y + dy)) > 128;
+                    }
+                    ASSERT_NEAR(nWhite * 255.0 / nAll, nGrey, 40) << "page " << nPage << " at " << x << "," << y;
+                }
+                ++nChecked;
+            }
+        }
+        EXPECT_GT(nChecked, 4);
+    }
+
+    QTemporaryDir m_out;
+    QString m_strErr;
+};
+
+QStringList Args(const char *pszSource, const char *pszMode, int nDpi, const char *pszArea = "A6")
+{
+    return {QStringLiteral("--source"), QLatin1String(pszSource), QStringLiteral("--mode"), QLatin1String(pszMode),
+            QStringLiteral("--resolution"), QString::number(nDpi), QStringLiteral("--area"), QLatin1String(pszArea),
+            QStringLiteral("--threshold"), QStringLiteral("128")};
+}
+} // namespace
+
+TEST_F(KestScanTest, FlatbedPageIsTheChart)
+{
+    Job job;
+    job.args = Args("flatbed", "colour", 150);
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")});
+    EXPECT_EQ(Page(1).width(), 150 * 4960 / 1200);
+    ExpectChart(1, 0, 150, "colour");
+    // Percent lines on a pipe, then the summary.
+    EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: page 1: 0%\n"))) << m_strErr.toStdString();
+    EXPECT_TRUE(m_strErr.endsWith(QStringLiteral("kest-scan: 1 page files written to %1\n").arg(m_out.path())));
+}
+
+TEST_F(KestScanTest, EveryModeFrom75To1200Dpi)
+{
+    struct Case {
+        const char *pszMode;
+        int nDpi;
+        bool bJpeg;
+        int nTolerance;
+    } const cases[] = {
+        {"colour", 75, false, 0}, {"grey", 150, false, 0},  {"bw", 300, false, 0},  {"halftone", 600, false, 0},
+        {"bw", 1200, false, 0},   {"colour", 300, true, 12}, {"grey", 600, true, 12}, {"halftone", 200, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszMode) + " " + std::to_string(c.nDpi) + (c.bJpeg ? " jpeg" : " raw"));
+        Job job;
+        job.play.bJpeg = c.bJpeg;
+        job.args = Args("flatbed", c.pszMode, c.nDpi);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), 1);
+        const int nExpectedDepth = QLatin1String(c.pszMode) == QLatin1String("colour") ? 24 : QLatin1String(c.pszMode) == QLatin1String("grey") ? 8 : 1;
+        EXPECT_EQ(Page(1).depth() == 1 ? 1 : Page(1).format() == QImage::Format_Indexed8 ? 8 : 24, nExpectedDepth);
+        ExpectChart(1, 0, c.nDpi == 200 ? 300 : c.nDpi, c.pszMode, c.nTolerance);
+    }
+}
+
+TEST_F(KestScanTest, PagesOfEverySourceComeOutInReadingOrder)
+{
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszSource;
+        int nSheets;
+        int nPages;
+        bool bJpeg;
+    } const cases[] = {
+        {"Kest MF-312", 1, "feeder", 5, 5, false},
+        {"Kest MF-318", 1, "duplex", 2, 4, false},
+        {"Kest MF-312", 1, "manual-duplex", 3, 6, false},
+        {"Kest FA-830", 8, "duplex", 2, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource);
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.play.nSheets = c.nSheets;
+        job.play.bJpeg = c.bJpeg;
+        const int nDpi = c.bJpeg ? 150 : 75;   // JPEG keeps the cell centres clean at 150 dpi
+        job.args = Args(c.pszSource, "colour", nDpi);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
+        for (int i = 0; i < c.nPages; ++i)
+            ExpectChart(i + 1, i, nDpi, "colour", c.bJpeg ? 12 : 0);
+    }
+}
+
+TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
+{
+    struct Case {
+        SimFault fault;
+        int nPage;
+        const char *pszSource;
+        int nStatus;
+        int nKept;
+    } const cases[] = {
+        {SimFault::Busy, 1, "feeder", 6, 0},       {SimFault::NoPaper, 1, "feeder", 7, 0},
+        {SimFault::NoPaper, 1, "flatbed", 39, 0},  {SimFault::Jam, 3, "feeder", 8, 2},
+        {SimFault::CoverOpen, 2, "feeder", 9, 1},  {SimFault::Drop, 2, "feeder", 5, 1},
+        {SimFault::AbsurdLength, 1, "feeder", 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        Job job;
+        job.play.nSheets = 4;
+        job.play.fault = c.fault;
+        job.play.nFaultPage = c.nPage;
+        job.args = Args(c.pszSource, "grey", 75);
+        EXPECT_EQ(Scan(job), c.nStatus) << m_strErr.toStdString();
+        EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: status %1: ").arg(c.nStatus))) << m_strErr.toStdString();
+        QStringList expected;
+        for (int i = 1; i <= c.nKept; ++i)
+            expected << QStringLiteral("page-%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(Pages(), expected);   // no half page, no raw data, no work folder
+        for (int i = 1; i <= c.nKept; ++i)
+            ExpectChart(i, i - 1, 75, "grey");
+    }
+}
+
+TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
+{
+    ScannerSimOptions options;
+    options.nTcpPort = 0;
+    options.nSlpPort = -1;
+    options.nMdnsPort = -1;
+    options.play.nSheets = 50;
+    ScannerSim sim(options);
+    std::string strError;
+    ASSERT_TRUE(sim.Start(strError)) << strError;
+    QProcess scan;
+    scan.setReadChannel(QProcess::StandardError);
+    scan.start(QStringLiteral(KEST_SCAN_BIN),
+               QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--output"), m_out.path()} +
+                   Args("feeder", "grey", 300, "A4"));
+    QByteArray err;
+    while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
+        err += scan.readAllStandardError();
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    err += scan.readAllStandardError();
+    EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
+    const QStringList pages = Pages();
+    EXPECT_GE(pages.size(), 1);
+    EXPECT_LT(pages.size(), 50);
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
+}
+
+TEST_F(KestScanTest, ListHelpAndBadOptions)
+{
+    QProcess list;
+    list.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--list")});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    EXPECT_EQ(list.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kest MF-312\t1\tusb,network")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kest KB-530\t3\tusb")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kest SC-220\t0\tusb")));
+
+    const QStringList bad[] = {
+        {QStringLiteral("--model"), QStringLiteral("Kest XX-1"), QStringLiteral("--device"), QStringLiteral("usb"),
+         QStringLiteral("--output"), QStringLiteral("/tmp")},
+        {QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--output"), QStringLiteral("/tmp")},
+        {QStringLiteral("--resolution"), QStringLiteral("333")},
+        {QStringLiteral("--device"), QStringLiteral("127.0.0.1:99999")},
+        {QStringLiteral("--colour")},
+    };
+    for (const QStringList &args : bad) {
+        QProcess scan;
+        scan.start(QStringLiteral(KEST_SCAN_BIN), args);
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_NE(scan.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
+        const QString strErr = QString::fromUtf8(scan.readAllStandardError());
+        EXPECT_EQ(strErr.count(QLatin1Char('\n')), 1) << strErr.toStdString();
+    }
+    QProcess help;
+    help.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--output FOLDER"));
+}

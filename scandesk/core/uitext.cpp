@@ -1,8 +1,0 @@
-#include "uitext.h"
-
-QString GetString(int n)
-{
-    if (n < 0 || n >= UI_TEXT_COUNT)
-        return QString();
-    return QString::fromUtf8(g_UiText[n].szText);
-}

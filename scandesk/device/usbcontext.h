@@ -1,0 +1,25 @@
+// The process-wide libusb context and USB discovery of supported scanners.
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+struct libusb_context;
+struct libusb_device;
+struct libusb_device_handle;
+
+extern libusb_context *g_pUsbContext;
+
+// The shared context, created on first use; null when libusb cannot start.
+libusb_context *GetUsbContext();
+
+// Walks the attached devices that the scanner table supports and that can be
+// opened, logging the others. For each, visit gets the device, an open handle
+// and the model name; when it returns true the walk stops and the handle is
+// the caller's, otherwise it is closed. Returns whether a visit took a handle.
+using UsbScannerVisit = std::function<bool(libusb_device *, libusb_device_handle *, const QString &strModel)>;
+bool ForEachUsbScanner(const UsbScannerVisit &visit);
+
+// Model names of the attached supported scanners that can be opened.
+QStringList FindUsbScanners();

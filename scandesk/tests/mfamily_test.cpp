@@ -1,0 +1,223 @@
+// M and A3 auto-duplex jobs against the simulated device over loopback, as
+// the data files and page records the engine hands to the converter: page
+// order of every source, the chart the device scanned in each file, and the
+// status and clean-up of every fault the device can play.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "common.h"
+#include "scanjob_fixture.h"
+#include "sim_chart.h"
+#include "uitext.h"
+
+namespace {
+TPreSetPara Preset(int nSource, int nColour, int nResolution, int nArea)
+{
+    TPreSetPara para;
+    para.strName = GetString(8);
+    para.strSource = GetString(nSource);
+    para.strColor = GetString(nColour);
+    para.strResolution = GetString(nResolution);
+    para.strArea = GetString(nArea);
+    para.nGamma = 10;   // gamma 1.0 leaves the rows as the device sent them
+    return para;
+}
+
+// The number a page file's name ends in: its place in reading order.
+int PageNumber(const QString &strFile)
+{
+    const auto match = QRegularExpression(QStringLiteral("_(\\d+)\\.(dat|jpg)$")).match(strFile);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+class MFamilyTest : public ScanJobFixture {
+protected:
+    void Run(const QString &strModel, int nFamily, const SimPlay &play, const TPreSetPara &para)
+    {
+        StartSim(nullptr, nFamily, play);
+        StartJob(strModel, QStringLiteral("127.0.0.1"), SimPort(), para);
+        ASSERT_TRUE(WaitForEnd(120000));
+        QCoreApplication::processEvents();
+    }
+
+    // Samples the interior of a raw page file at cell centres against the
+    // chart page the device scanned.
+    static void ExpectChart(const QString &strFile, const TScanInfo &info, int nRows, int nChartPage, bool bRgb)
+    {
+        QFile file(strFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << strFile.toStdString();
+        const QByteArray data = file.readAll();
+        const int bpp = info.nBytesPerPixel;
+        const int nStride = info.nReportWidth * bpp;
+        ASSERT_EQ(data.size(), qint64(nStride) * nRows);
+        const int nDpi = GetResolution(info.strResolution);
+        const int nCell = nDpi / 4;
+        for (int y = nCell + nCell / 2; y < nRows - nCell; y += nCell) {
+            for (int x = nCell + nCell / 2; x < info.nImageWidth - nCell; x += nCell) {
+                const SimRgb c = SimChartPixel(nChartPage, x, y, nDpi);
+                const auto *p = reinterpret_cast<const unsigned char *>(data.constData()) + qint64(y) * nStride + x * bpp;
+                if (bpp == 1) {
+                    ASSERT_EQ(p[0], SimChartGrey(c)) << x << "," << y;
+                } else {
+                    ASSERT_EQ(p[0], bRgb ? c.r : c.b) << x << "," << y;
+                    ASSERT_EQ(p[1], c.g);
+                    ASSERT_EQ(p[2], bRgb ? c.b : c.r);
+                }
+            }
+        }
+    }
+
+    QStringList DataFiles() const
+    {
+        return QDir(DataFolder()).entryList({QStringLiteral("*.dat"), QStringLiteral("*.jpg")}, QDir::Files);
+    }
+};
+} // namespace
+
+TEST_F(MFamilyTest, FlatbedPageHoldsTheChartWithWhiteMargins)
+{
+    Run(QStringLiteral("Kest MF-312"), 1, SimPlay(), Preset(11, 14, 18, 29));
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+    ASSERT_EQ(m_pages.size(), 1u);
+    const tagDataHandleInfo &page = m_pages[0];
+    EXPECT_EQ(page.nDataType, 1);
+    EXPECT_EQ(page.scanInfo.nImageWidth, 150 * 4960 / 1200);
+    EXPECT_EQ(page.scanInfo.nReportWidth % 8, 0);
+    EXPECT_GE(page.scanInfo.nReportWidth, page.scanInfo.nImageWidth - 8);
+    ExpectChart(page.scanInfo.strFile, page.scanInfo, page.scanInfo.nReportHeight, 0, false);
+    QFile file(page.scanInfo.strFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray firstRow = file.read(page.scanInfo.nReportWidth * 3);
+    EXPECT_EQ(firstRow.count('\xff'), firstRow.size());   // top margin
+}
+
+TEST_F(MFamilyTest, TwoHundredDpiIsSentAsThreeHundred)
+{
+    Run(QStringLiteral("Kest MF-312"), 1, SimPlay(), Preset(11, 15, 176, 29));
+    ASSERT_EQ(m_pages.size(), 1u);
+    EXPECT_EQ(m_pages[0].scanInfo.nDpi, 200);
+    EXPECT_EQ(m_pages[0].scanInfo.strResolution, GetString(19));
+    EXPECT_EQ(m_pages[0].scanInfo.nImageWidth, 300 * 4960 / 1200);
+}
+
+TEST_F(MFamilyTest, PagesOfEverySourceComeInReadingOrder)
+{
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        int nSource;
+        int nSheets;
+        bool bJpeg;
+        bool bBackFirst;
+        int nSides;
+    } const cases[] = {
+        {"Kest MF-312", 1, 12, 5, false, false, 5},   // feeder
+        {"Kest MF-318", 1, 13, 2, false, false, 4},   // two-sided: front and back file per page
+        {"Kest MF-715", 7, 13, 2, false, false, 4},   // family 7 two-sided: a page per side
+        {"Kest MF-312", 1, 38, 3, false, false, 6},   // manual duplex: backs come last, in reverse
+        {"Kest FA-830", 8, 13, 2, true, true, 4},     // A3 auto-duplex, back pages end first
+        {"Kest FA-830", 8, 12, 2, false, false, 2},   // A3 one-sided feeder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " source " + std::to_string(c.nSource));
+        m_codes.clear();
+        m_pages.clear();
+        SimPlay play;
+        play.nSheets = c.nSheets;
+        play.bJpeg = c.bJpeg;
+        play.bBackFirst = c.bBackFirst;
+        Run(QString::fromLatin1(c.pszModel), c.nFamily, play, Preset(c.nSource, 15, 17, 29));
+        EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+        // Every side with its rows, named so that its number gives its place.
+        struct SideFile {
+            QString strFile;
+            TScanInfo info;
+            int nRows;
+        };
+        std::vector<SideFile> sides;
+        for (const tagDataHandleInfo &page : m_pages) {
+            sides.push_back({page.scanInfo.strFile, page.scanInfo, page.scanInfo.nReportHeight});
+            if (page.bDuplex)
+                sides.push_back({page.scanInfo.strFileR, page.scanInfo, page.scanInfo.nReportHeightR});
+        }
+        ASSERT_EQ(int(sides.size()), c.nSides);
+        std::sort(sides.begin(), sides.end(),
+                  [](const SideFile &a, const SideFile &b) { return PageNumber(a.strFile) < PageNumber(b.strFile); });
+        for (int i = 0; i < c.nSides; ++i) {
+            if (c.bJpeg) {
+                QFile jpeg(sides[i].strFile);
+                ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(jpeg.read(2) == QByteArray("\xff\xd8", 2));
+                EXPECT_GT(sides[i].nRows, 0);
+            } else {
+                ExpectChart(sides[i].strFile, sides[i].info, sides[i].nRows, i, c.nFamily == 8);
+            }
+        }
+        for (const QString &strFile : DataFiles())
+            QFile::remove(DataFolder() + QLatin1Char('/') + strFile);
+    }
+}
+
+TEST_F(MFamilyTest, AutoDuplexBackPageEndingFirstIsHandedOverFirst)
+{
+    SimPlay play;
+    play.bBackFirst = true;
+    Run(QStringLiteral("Kest FA-830"), 8, play, Preset(13, 15, 17, 29));
+    ASSERT_EQ(m_pages.size(), 2u);
+    EXPECT_LT(PageNumber(m_pages[0].scanInfo.strFile), PageNumber(m_pages[1].scanInfo.strFile));
+    ExpectChart(m_pages[0].scanInfo.strFile, m_pages[0].scanInfo, m_pages[0].scanInfo.nReportHeight, 1, true);
+    ExpectChart(m_pages[1].scanInfo.strFile, m_pages[1].scanInfo, m_pages[1].scanInfo.nReportHeight, 0, true);
+    EXPECT_TRUE(QDir(DataFolder()).entryList({QStringLiteral("FennoA3AutoDuplex-*")}).isEmpty());
+}
+
+TEST_F(MFamilyTest, DeviceAskingForJobInformationGetsItFirst)
+{
+    SimPlay play;
+    play.bAskJobInfo = true;
+    Run(QStringLiteral("Kest MF-312"), 1, play, Preset(11, 15, 17, 29));
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+    EXPECT_EQ(m_pages.size(), 1u);
+    EXPECT_TRUE(ReadLog().contains(QStringLiteral("SendMsg: nMsg = Msg_SetJobInformation, nDataLength = 100, nRet = 132")));
+}
+
+TEST_F(MFamilyTest, FaultsEndWithTheirStatusKeepFinishedPagesAndLeaveNoHalfPage)
+{
+    struct Case {
+        SimFault fault;
+        int nPage;
+        int nSource;
+        int nStatus;
+        size_t nPagesKept;
+    } const cases[] = {
+        {SimFault::Busy, 1, 12, ScanStatus_Error_Busy, 0},
+        {SimFault::NoPaper, 1, 12, ScanStatus_Error_FeedNoDoc, 0},
+        {SimFault::NoPaper, 1, 11, ScanStatus_Error_NoOriginal, 0},
+        {SimFault::Jam, 2, 12, ScanStatus_Error_AdfJam, 1},
+        {SimFault::CoverOpen, 3, 12, ScanStatus_Error_AdfCoverOpen, 2},
+        {SimFault::Drop, 2, 12, ScanStatus_Error_Interrupt, 1},
+        {SimFault::AbsurdLength, 2, 12, ScanStatus_Error_Interrupt, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        m_codes.clear();
+        m_pages.clear();
+        SimPlay play;
+        play.nSheets = 3;
+        play.fault = c.fault;
+        play.nFaultPage = c.nPage;
+        Run(QStringLiteral("Kest MF-312"), 1, play, Preset(c.nSource, 15, 17, 29));
+        EXPECT_EQ(FinalStatus(), c.nStatus);
+        EXPECT_EQ(std::count_if(m_codes.begin(), m_codes.end(), IsFinalStatus), 1);
+        ASSERT_EQ(m_pages.size(), c.nPagesKept);
+        QStringList expected;
+        for (const tagDataHandleInfo &page : m_pages)
+            expected << QFileInfo(page.scanInfo.strFile).fileName();
+        EXPECT_EQ(DataFiles(), expected);   // the pages handed over, no half page
+        for (const QString &strFile : DataFiles())
+            QFile::remove(DataFolder() + QLatin1Char('/') + strFile);
+    }
+}

@@ -1,0 +1,76 @@
+#include "sim_chart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+
+namespace {
+const uint8_t kLevels[4] = {20, 100, 180, 240};
+}
+
+SimRgb SimChartPixel(int nPage, int x, int y, int nDpi)
+{
+    const int cx = x * 4 / nDpi;
+    const int cy = y * 4 / nDpi;
+    return {kLevels[(cx + cy + nPage) & 3], kLevels[(2 * cx + cy + nPage / 4) & 3],
+            kLevels[(cx + 3 * cy + 3 * nPage) & 3]};
+}
+
+uint8_t SimChartGrey(SimRgb c)
+{
+    return static_cast<uint8_t>((299 * c.r + 587 * c.g + 114 * c.b) / 1000);
+}
+
+void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
+                  bool bColour, bool bRgb)
+{
+    const int nBpp = bColour ? 3 : 1;
+    out.assign(static_cast<size_t>(nPadded) * nBpp * nRows, 255);
+    uint8_t *p = out.data();
+    for (int y = nFirst; y < nFirst + nRows; ++y) {
+        for (int x = 0; x < nPadded; ++x, p += nBpp) {
+            if (x >= nWidth)
+                continue;
+            const SimRgb c = SimChartPixel(nPage, x, y, nDpi);
+            if (!bColour) {
+                p[0] = SimChartGrey(c);
+                continue;
+            }
+            p[0] = bRgb ? c.r : c.b;
+            p[1] = c.g;
+            p[2] = bRgb ? c.b : c.r;
+        }
+    }
+}
+
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char *pOut = nullptr;
+    unsigned long nOut = 0;
+    jpeg_mem_dest(&cinfo, &pOut, &nOut);
+    cinfo.image_width = static_cast<JDIMENSION>(nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(nHeight);
+    cinfo.input_components = bColour ? 3 : 1;
+    cinfo.in_color_space = bColour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    // No chroma subsampling: the chart's small cells keep their colours.
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, true);
+        JSAMPROW pRow = row.data();
+        jpeg_write_scanlines(&cinfo, &pRow, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> jpeg(pOut, pOut + nOut);
+    std::free(pOut);
+    return jpeg;
+}

@@ -1,0 +1,26 @@
+// The test chart the simulated scanners scan: quarter-inch cells whose
+// colour depends on the cell and on the page's place in the job, so that a
+// scanned page shows which page it is and checks survive JPEG coding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SimRgb {
+    uint8_t r, g, b;
+};
+
+// Colour of the chart at pixel (x, y) of page nPage (0-based, in reading
+// order) scanned at nDpi.
+SimRgb SimChartPixel(int nPage, int x, int y, int nDpi);
+// The grey the device delivers for a colour.
+uint8_t SimChartGrey(SimRgb c);
+
+// Rows [nFirst, nFirst + nRows) of a page nWidth pixels wide, each padded to
+// nPadded pixels with white: 1 byte per pixel (grey) or 3 (colour, in the
+// byte order given by bRgb: R,G,B or B,G,R).
+void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
+                  bool bColour, bool bRgb);
+
+// The whole page as one baseline JPEG (quality 90), grey or RGB.
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour);
