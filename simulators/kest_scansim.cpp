@@ -1,6 +1,7 @@
 // kest-scansim: a simulated network scanner for trying scandesk without a
 // device. It answers the discovery queries and serves the scan port with the
-// protocol of the chosen family, scanning a test chart, with faults on request.
+// protocol of the chosen family (a TCP stream, or the web service of the
+// HTTP families), scanning a test chart, with faults on request.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,11 @@ static void Usage(FILE *pOut)
     std::fprintf(pOut,
                  "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
-                 "                    [--back-first] [--report-times] [--fault KIND[@PAGE]]\n"
+                 "                    [--back-first] [--report-times] [--intruder A]\n"
+                 "                    [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
-                 "  --port       scan port (9200; 0 picks a free one)\n"
+                 "  --port       scan port, or web service port of the HTTP families\n"
+                 "               (9200; 0 picks a free one)\n"
                  "  --slp-port   service-location port (427; -1 does not answer)\n"
                  "  --mdns-port  name-service port (5353; -1 does not answer)\n"
                  "  --model      model name the device reports (Kest MF-312)\n"
@@ -26,8 +29,12 @@ static void Usage(FILE *pOut)
                  "  --job-info   ask the host for the job information at the lock\n"
                  "  --back-first two-sided A3 jobs end each back page before its front\n"
                  "  --report-times  print per job the image bytes and the time spent sending them\n"
+                 "  --intruder   HTTP L: this local address pushes a forged stream to the\n"
+                 "               host's page port before the device does\n"
                  "  --fault      busy, no-paper, jam, cover-open, drop (the connection, halfway\n"
-                 "               through the page) or absurd-length (a block of about 2 GiB);\n"
+                 "               through the page), absurd-length (a block of about 2 GiB),\n"
+                 "               truncated (the page's image ends halfway), and for the HTTP\n"
+                 "               families malformed (XML or JSON) or http-500 (first request);\n"
                  "               @PAGE: the page, counted from 1 in scan order (1)\n");
 }
 
@@ -48,7 +55,8 @@ static bool ParseFault(const char *pszText, SimPlay &play)
         SimFault fault;
     } kFaults[] = {{"busy", SimFault::Busy}, {"no-paper", SimFault::NoPaper}, {"jam", SimFault::Jam},
                    {"cover-open", SimFault::CoverOpen}, {"drop", SimFault::Drop},
-                   {"absurd-length", SimFault::AbsurdLength}};
+                   {"absurd-length", SimFault::AbsurdLength}, {"malformed", SimFault::Malformed},
+                   {"truncated", SimFault::Truncated}, {"http-500", SimFault::Http500}};
     const std::string strText = pszText;
     const size_t nAt = strText.find('@');
     const std::string strName = strText.substr(0, nAt);
@@ -97,6 +105,8 @@ int main(int argc, char **argv)
             bOk = ParseInt(pszValue, -1, 65535, options.nSlpPort);
         else if (bOk && std::strcmp(pszArg, "--mdns-port") == 0)
             bOk = ParseInt(pszValue, -1, 65535, options.nMdnsPort);
+        else if (bOk && std::strcmp(pszArg, "--intruder") == 0)
+            options.play.strIntruder = pszValue;
         else if (bOk && std::strcmp(pszArg, "--model") == 0)
             options.strModel = pszValue;
         else if (bOk && std::strcmp(pszArg, "--family") == 0)

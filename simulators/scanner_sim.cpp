@@ -66,7 +66,10 @@ struct ScannerSim::Session {
     std::atomic<bool> bDone{false};
 };
 
-ScannerSim::ScannerSim(ScannerSimOptions options) : m_options(std::move(options)) {}
+ScannerSim::ScannerSim(ScannerSimOptions options)
+    : m_options(std::move(options)), m_factory(SimFamilyFactoryOf(m_options.nFamily))
+{
+}
 
 ScannerSim::~ScannerSim()
 {
@@ -146,7 +149,7 @@ void ScannerSim::Accept()
     if (fd < 0)
         return;
     ++m_nConnections;
-    std::unique_ptr<SimFamily> family = m_factory ? m_factory() : CreateSimFamily(m_options.nFamily);
+    std::unique_ptr<SimFamily> family = m_factory ? m_factory() : nullptr;
     if (!family) {
         std::fprintf(stderr, "kest-scansim: family %d has no protocol here; the connection stays idle\n",
                      m_options.nFamily);
@@ -155,7 +158,7 @@ void ScannerSim::Accept()
     auto session = std::make_unique<Session>();
     session->conn = std::make_unique<SimConnection>(fd);
     Session *pSession = session.get();
-    const SimDevice device{m_options.strModel, m_options.nFamily, m_options.play};
+    const SimDevice device{m_options.strModel, m_options.nFamily, m_options.play, m_options.strAddress};
     session->thread = std::thread([pSession, device, fam = std::move(family)]() {
         fam->Serve(*pSession->conn, device);
         pSession->conn->Drop();

@@ -1,13 +1,26 @@
 #include "sim_family.h"
 
+#include "sim_family_jotta.h"
 #include "sim_family_m.h"
+#include "sim_family_net_l.h"
+#include "sim_family_soap.h"
 
 // One case per family the simulator speaks.
-std::unique_ptr<SimFamily> CreateSimFamily(int nFamily)
+SimFamilyFactory SimFamilyFactoryOf(int nFamily)
 {
     switch (nFamily) {
     case 0: case 1: case 3: case 7: case 8: case 9: case 10:   // over the network
-        return std::make_unique<SimFamilyM>();
+        return [] { return std::make_unique<SimFamilyM>(); };
+    case 2: case 4: case 6: {
+        auto pState = std::make_shared<SimSoapState>();
+        return [pState] { return std::make_unique<SimFamilySoap>(pState); };
+    }
+    case 5: {
+        auto pState = std::make_shared<SimNetLState>();
+        return [pState] { return std::make_unique<SimFamilyNetL>(pState); };
+    }
+    case 11:
+        return [] { return std::make_unique<SimFamilyJotta>(); };
     default:
         return nullptr;
     }

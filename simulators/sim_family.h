@@ -18,6 +18,9 @@ enum class SimFault {
     CoverOpen,     // the feeder cover opens before the fault page
     Drop,          // the connection drops halfway through the fault page
     AbsurdLength,  // the fault page's first block announces about 2 GiB
+    Malformed,     // the web service answers with broken XML or JSON
+    Truncated,     // the fault page's image ends halfway
+    Http500,       // the web service answers its first request with status 500
 };
 
 // What the device holds and plays during a job.
@@ -29,6 +32,9 @@ struct SimPlay {
     SimFault fault = SimFault::None;
     int nFaultPage = 1;          // page, counted from 1 in scan order, where the fault happens
     bool bReportTimes = false;   // print, per job, the bytes of image data and the time spent sending them
+    // HTTP L: another local address that connects to the host's page port
+    // with a forged stream before the device does (empty: none).
+    std::string strIntruder;
 };
 
 // What a family needs to know about the simulated device.
@@ -36,6 +42,7 @@ struct SimDevice {
     std::string strModel;
     int nFamily;
     SimPlay play;
+    std::string strAddress;      // the device's own address
 };
 
 class SimFamily {
@@ -46,6 +53,7 @@ public:
 
 using SimFamilyFactory = std::function<std::unique_ptr<SimFamily>()>;
 
-// The device side of the given family code, or null when the simulator does
-// not speak it yet (see sim_families.cpp).
-std::unique_ptr<SimFamily> CreateSimFamily(int nFamily);
+// The device sides of the given family code, one per connection (those of
+// an HTTP family share the state of the device), or null when the simulator
+// does not speak it yet (see sim_families.cpp).
+SimFamilyFactory SimFamilyFactoryOf(int nFamily);

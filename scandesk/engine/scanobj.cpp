@@ -42,6 +42,16 @@ void ScanObj::RegisterFamily(ScanDriver driver, ScanFamilyFactory factory)
     m_families[driver] = std::move(factory);
 }
 
+void ScanObj::RequestCancel()
+{
+    bCancel = true;
+    // A job that waits for HTTP replies sees the stop on this object's thread.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_pFamily)
+            m_pFamily->Stop(*this);
+    }, Qt::QueuedConnection);
+}
+
 void ScanObj::SetScanParam(const QString &strPrinterNmIn, const QString &strAddrIn, const TPreSetPara &para)
 {
     TScannerInfo info;
@@ -111,6 +121,8 @@ void ScanObj::StartScan()
     bCancel = false;
     bManualDuplex = false;   // a family that scans manual duplex sets it
     nManualDuplexPages = 0;
+    nJobPages = 0;
+    bNetStarted = true;
     m_pFamily.reset();
 
     if (bUsb) {
@@ -177,7 +189,7 @@ void ScanObj::RunDriver(ScanDriver driver)
 {
     m_pFamily.reset();
     const auto it = m_families.find(driver);
-    if (it == m_families.end()) {
+    if (it == m_families.end() || !it->second) {
         // A build without this family must still end the job visibly.
         OutputString(QStringLiteral("%1: no driver for family %2 in this build")
                          .arg(QLatin1String(ScanDriverName(driver)))

@@ -44,11 +44,19 @@ public:
     ~ScanObj() override;
 
     void SetScanParam(const QString &strPrinterNm, const QString &strAddr, const TPreSetPara &para);
+    // Registers the driver's family; an empty factory leaves it out.
     void RegisterFamily(ScanDriver driver, ScanFamilyFactory factory);
-    // Port of the device's scan stream (9200); a simulator may listen elsewhere.
-    void SetScanPort(quint16 nPort) { nScanPort = nPort; }
+    // Port of the device's scan stream (9200) or web service (the HTTP
+    // families' own port); a simulator may listen elsewhere.
+    void SetScanPort(quint16 nPort)
+    {
+        nScanPort = nPort;
+        bScanPortGiven = true;
+    }
+    // The device port of an HTTP family whose standard port is nStandard.
+    quint16 WebPort(quint16 nStandard) const { return bScanPortGiven ? nScanPort : nStandard; }
     // Stop request from the user interface; any thread.
-    void RequestCancel() { bCancel = true; }
+    void RequestCancel();
 
     // Transport (USB bulk pipe or TCP stream); results are status codes.
     libusb_device_handle *OpenUsb(const QString &strName);
@@ -67,6 +75,13 @@ public:
     // Appends bytes to an open data file; 2, or 33 when they could not be stored.
     int WriteToDataFile(QFile &file, const char *pData, int nLen);
     void CloseDataFile();
+    // The job's texts into the page record, which starts unturned.
+    void CopyJobTexts();
+    // Whether a page size a device announced fits the largest area at the
+    // job's resolution.
+    bool PageSizeFits(qint64 nWidth, qint64 nHeight) const;
+    // Closes and deletes the data files of a page that is not handed over.
+    void DiscardDataFiles();
     void DataHandle();
     QString GetValidFileName();
     QString GetValidFileNameMannalDuplex();
@@ -89,6 +104,9 @@ signals:
     void ScanStatus_sig(int nCode, int nValue);
     void DataHandle_sig(QVariant info);
     void SendEmpty_sig();
+    // Manual duplex: the device waits for the user to turn the stack over
+    // and press its button; the answer of the window's dialog (or the
+    // terminal's prompt) is either nothing or a stop through RequestCancel.
     void ShowDuplexWaitDlg_sig();
     void HideDuplexWaitDlg_sig();
     void AddImage_sig(QVariant info);
@@ -122,6 +140,8 @@ public:
     bool bAbortSent = false;
     unsigned char nFamily = 0;
     quint16 nScanPort = 9200;
+    bool bScanPortGiven = false;
+    bool bNetStarted = false;      // the job came through StartScan (SOAP pages as JPEG)
 
     // Job state.
     QString strPreSetName;
@@ -155,6 +175,7 @@ public:
     bool bManualDuplex = false;
     int nManualDuplexPages = 0;
     bool bDuplexDlgShown = false;
+    int nJobPages = 0;             // pages handed over in the current job
 
 private:
     void RunDriver(ScanDriver driver);

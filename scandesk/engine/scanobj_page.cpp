@@ -170,6 +170,33 @@ void ScanObj::CloseDataFile()
     OutputString(QStringLiteral("m_nDataSize = %1 \r\n").arg(m_nDataSize));
 }
 
+void ScanObj::CopyJobTexts()
+{
+    scanInfo.strSource = strSource;
+    scanInfo.strColor = strColor;
+    scanInfo.strResolution = strResolution;
+    scanInfo.strArea = strArea;
+    scanInfo.bRotate180 = false;
+}
+
+bool ScanObj::PageSizeFits(qint64 nWidth, qint64 nHeight) const
+{
+    // The longest side of any area (Ledger, 20408/1200 inch) at the job's dpi.
+    const qint64 nDpi = std::max(scanInfo.nDpi, GetResolution(strResolution));
+    const qint64 nMax = 20408 * nDpi / 1200 + 1;
+    return nWidth > 0 && nHeight > 0 && nWidth <= nMax && nHeight <= nMax;
+}
+
+void ScanObj::DiscardDataFiles()
+{
+    for (QFile *file : {&m_CurSaveFile, &m_CurSaveFile_R}) {
+        if (file->isOpen()) {
+            file->close();
+            RemoveFile(file->fileName());
+        }
+    }
+}
+
 void ScanObj::DataHandle()
 {
     static const int nTypeId = qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
@@ -189,6 +216,7 @@ void ScanObj::DataHandle()
         m_pFamily->PrepareHandOver(*this, info);
     emit DataHandle_sig(QVariant::fromValue(info));
     g_nHasScanImageIndex += bDuplexFiles ? 2 : 1;
+    ++nJobPages;
 }
 
 void ScanObj::ImgSharp(int nRows, unsigned char *pData, int nFirstRow)

@@ -37,6 +37,7 @@ enum ScanStatus {
     ScanStatus_Error_FlatbedCoverOpen = 35,
     ScanStatus_Busy_Prepare = 36,
     ScanStatus_ProgressRange = 37,
+    ScanStatus_ResetUi = 43,                // a new scan begins: the window resets
     ScanStatus_Error_Size = 38,
     ScanStatus_Error_NoOriginal = 39,
     ScanStatus_Error_AdfPick = 49,

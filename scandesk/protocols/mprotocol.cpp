@@ -186,13 +186,8 @@ int MProtocol::SendJobSetting(ScanObj &scan, ScanJobSettings &s)
     }
     s.f[Resolution] = nDpi;
 
-    int nLength = 14032, nWidth = 10204;
-    for (const TJobArea &area : kJobAreas) {
-        if (scan.strArea == GetString(area.nText)) {
-            nLength = area.nLength;
-            nWidth = area.nWidth;
-        }
-    }
+    int nLength = 0, nWidth = 0;
+    JobAreaSize(scan.strArea, nLength, nWidth);
     if (scan.bLandscape)
         std::swap(nLength, nWidth);
     TScanInfo &info = scan.scanInfo;
@@ -204,12 +199,8 @@ int MProtocol::SendJobSetting(ScanObj &scan, ScanJobSettings &s)
     s.f[ScanWindow_bottom] = info.nImageHeight * 100 / nDpi;
     s.f[reserved3] = 0;
 
-    info.strSource = scan.strSource;
-    info.strColor = scan.strColor;
-    info.strResolution = scan.strResolution;
-    info.strArea = scan.strArea;
+    scan.CopyJobTexts();
     info.nBytesPerPixel = bTrueColour ? 3 : 1;
-    info.bRotate180 = false;
 
     const bool bFlatbed = nSourceText == 11;
     const int nMm15 = static_cast<int>(1.5 * nDpi / 25.4);
@@ -240,7 +231,19 @@ int MProtocol::SendJobSetting(ScanObj &scan, ScanJobSettings &s)
     return scan.Write(wire, kJobSettingsSize) == kJobSettingsSize ? ScanStatus_OK : ScanStatus_Error_Interrupt;
 }
 
-int MProtocol::SendJobInformation(ScanObj &scan)
+void JobAreaSize(const QString &strArea, int &nLength, int &nWidth)
+{
+    nLength = 14032;
+    nWidth = 10204;
+    for (const TJobArea &area : kJobAreas) {
+        if (strArea == GetString(area.nText)) {
+            nLength = area.nLength;
+            nWidth = area.nWidth;
+        }
+    }
+}
+
+QByteArray JobInformationBlock()
 {
     OutputString(QStringLiteral("cmdSetJobInformation::start..."));
     const QDateTime now = QDateTime::currentDateTime();
@@ -249,15 +252,22 @@ int MProtocol::SendJobInformation(ScanObj &scan)
     OutputString(now.toString(QStringLiteral("'SystemTime: 'yyyy-MM-dd hh:mm:ss\n")));
     OutputString(QStringLiteral("Username: %1; Hostname: %2\n").arg(strUser, strHost));
 
+    unsigned char info[kJobInfoSize] = {};
+    PutName(info, 64, strHost);
+    PutName(info + 64, 32, strUser);
+    const qint32 nLocalSeconds = static_cast<qint32>(now.toSecsSinceEpoch() + now.offsetFromUtc());
+    std::memcpy(info + 96, &nLocalSeconds, 4);   // the host's byte order
+    return QByteArray(reinterpret_cast<const char *>(info), kJobInfoSize);
+}
+
+int MProtocol::SendJobInformation(ScanObj &scan)
+{
     unsigned char message[kHeaderSize + kJobInfoSize] = {};
     const quint32 words[8] = {kScanSignature, Msg_SetJobInformation, 0, 0, 0, kJobInfoSize, 0, 0};
     for (int i = 0; i < 8; ++i)
         qToBigEndian(words[i], message + 4 * i);
-    unsigned char *pInfo = message + kHeaderSize;
-    PutName(pInfo, 64, strHost);
-    PutName(pInfo + 64, 32, strUser);
-    const qint32 nLocalSeconds = static_cast<qint32>(now.toSecsSinceEpoch() + now.offsetFromUtc());
-    std::memcpy(pInfo + 96, &nLocalSeconds, 4);   // the host's byte order
+    const QByteArray block = JobInformationBlock();
+    std::memcpy(message + kHeaderSize, block.constData(), kJobInfoSize);
     const int nRet = scan.Write(message, sizeof(message));
     OutputString(QStringLiteral("SendMsg: nMsg = %1, nDataLength = %2, nRet = %3")
                      .arg(scan.GetMsgName(Msg_SetJobInformation)).arg(kJobInfoSize).arg(nRet));
@@ -441,12 +451,7 @@ int MProtocol::GetImageData(ScanObj &scan, const ScanHeader &header)
 
 void MProtocol::DiscardOpenPages(ScanObj &scan)
 {
-    for (QFile *file : {&scan.m_CurSaveFile, &scan.m_CurSaveFile_R}) {
-        if (file->isOpen()) {
-            file->close();
-            RemoveFile(file->fileName());
-        }
-    }
+    scan.DiscardDataFiles();
 }
 
 void MProtocol::ErrorExit(ScanObj &scan, int r)

@@ -70,6 +70,13 @@ struct ImageBlock {
 };
 
 constexpr quint32 kScanSignature = 0x41535001;
+
+class QString;
+// Length and width in 1/1200 inch of a job's area (a UI text); the whole
+// flatbed's size for an area without a row.
+void JobAreaSize(const QString &strArea, int &nLength, int &nWidth);
+// The 100-byte job information block (host name, user name, local time).
+QByteArray JobInformationBlock();
 constexpr qint32 kJpegDataType = 15;
 
 class MProtocol : public ScanFamily {

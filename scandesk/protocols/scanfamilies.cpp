@@ -1,7 +1,10 @@
 #include "scanfamily.h"
 
 #include "family_fennoa3.h"
+#include "family_jotta.h"
 #include "family_m.h"
+#include "family_net_l_a4.h"
+#include "family_soap.h"
 #include "scanobj.h"
 
 const char *ScanDriverName(ScanDriver driver)
@@ -26,4 +29,7 @@ void RegisterBuiltinFamilies(ScanObj &scan)
 {
     scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
     scan.RegisterFamily(ScanDriver::FennoA3, [] { return std::make_unique<ScanFamilyFennoA3>(); });
+    scan.RegisterFamily(ScanDriver::jotta, [] { return std::make_unique<ScanFamilyJotta>(); });
+    scan.RegisterFamily(ScanDriver::Net_L, [] { return std::make_unique<ScanFamilySoap>(); });
+    scan.RegisterFamily(ScanDriver::Net_L_A4, [] { return std::make_unique<ScanFamilyNetLA4>(); });
 }

@@ -41,6 +41,10 @@ public:
     // (the jotta family sends its cancel message from there).
     virtual void SendCancel(ScanObj &scan) {}
 
+    // The user's stop for a job whose steps run in reply handlers; called
+    // on the scan worker's thread, also after the job ended.
+    virtual void Stop(ScanObj &scan) {}
+
     // Last changes to a page record before it is handed to the converter.
     virtual void PrepareHandOver(ScanObj &scan, tagDataHandleInfo &info) {}
 };

@@ -15,67 +15,7 @@
 #include "uitext.h"
 
 namespace {
-TPreSetPara Preset(int nSource, int nColour, int nResolution, int nArea)
-{
-    TPreSetPara para;
-    para.strName = GetString(8);
-    para.strSource = GetString(nSource);
-    para.strColor = GetString(nColour);
-    para.strResolution = GetString(nResolution);
-    para.strArea = GetString(nArea);
-    para.nGamma = 10;   // gamma 1.0 leaves the rows as the device sent them
-    return para;
-}
-
-// The number a page file's name ends in: its place in reading order.
-int PageNumber(const QString &strFile)
-{
-    const auto match = QRegularExpression(QStringLiteral("_(\\d+)\\.(dat|jpg)$")).match(strFile);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-class MFamilyTest : public ScanJobFixture {
-protected:
-    void Run(const QString &strModel, int nFamily, const SimPlay &play, const TPreSetPara &para)
-    {
-        StartSim(nullptr, nFamily, play);
-        StartJob(strModel, QStringLiteral("127.0.0.1"), SimPort(), para);
-        ASSERT_TRUE(WaitForEnd(120000));
-        QCoreApplication::processEvents();
-    }
-
-    // Samples the interior of a raw page file at cell centres against the
-    // chart page the device scanned.
-    static void ExpectChart(const QString &strFile, const TScanInfo &info, int nRows, int nChartPage, bool bRgb)
-    {
-        QFile file(strFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << strFile.toStdString();
-        const QByteArray data = file.readAll();
-        const int bpp = info.nBytesPerPixel;
-        const int nStride = info.nReportWidth * bpp;
-        ASSERT_EQ(data.size(), qint64(nStride) * nRows);
-        const int nDpi = GetResolution(info.strResolution);
-        const int nCell = nDpi / 4;
-        for (int y = nCell + nCell / 2; y < nRows - nCell; y += nCell) {
-            for (int x = nCell + nCell / 2; x < info.nImageWidth - nCell; x += nCell) {
-                const SimRgb c = SimChartPixel(nChartPage, x, y, nDpi);
-                const auto *p = reinterpret_cast<const unsigned char *>(data.constData()) + qint64(y) * nStride + x * bpp;
-                if (bpp == 1) {
-                    ASSERT_EQ(p[0], SimChartGrey(c)) << x << "," << y;
-                } else {
-                    ASSERT_EQ(p[0], bRgb ? c.r : c.b) << x << "," << y;
-                    ASSERT_EQ(p[1], c.g);
-                    ASSERT_EQ(p[2], bRgb ? c.b : c.r);
-                }
-            }
-        }
-    }
-
-    QStringList DataFiles() const
-    {
-        return QDir(DataFolder()).entryList({QStringLiteral("*.dat"), QStringLiteral("*.jpg")}, QDir::Files);
-    }
-};
+class MFamilyTest : public ScanJobFixture {};
 } // namespace
 
 TEST_F(MFamilyTest, FlatbedPageHoldsTheChartWithWhiteMargins)
@@ -160,6 +100,43 @@ TEST_F(MFamilyTest, PagesOfEverySourceComeInReadingOrder)
         for (const QString &strFile : DataFiles())
             QFile::remove(DataFolder() + QLatin1Char('/') + strFile);
     }
+}
+
+TEST_F(MFamilyTest, AutoDuplexBackPageEndingFirstIsHandedOverFirst)
+{
+    SimPlay play;
+    play.bBackFirst = true;
+    Run(QStringLiteral("Kest FA-830"), 8, play, Preset(13, 15, 17, 29));
+    ASSERT_EQ(m_pages.size(), 2u);
+    EXPECT_LT(PageNumber(m_pages[0].scanInfo.strFile), PageNumber(m_pages[1].scanInfo.strFile));
+    ExpectChart(m_pages[0].scanInfo.strFile, m_pages[0].scanInfo, m_pages[0].scanInfo.nReportHeight, 1, true);
+    ExpectChart(m_pages[1].scanInfo.strFile, m_pages[1].scanInfo, m_pages[1].scanInfo.nReportHeight, 0, true);
+    EXPECT_TRUE(QDir(DataFolder()).entryList({QStringLiteral("FennoA3AutoDuplex-*")}).isEmpty());
+}
+
+TEST_F(MFamilyTest, DeviceAskingForJobInformationGetsItFirst)
+{
+    SimPlay play;
+    play.bAskJobInfo = true;
+    Run(QStringLiteral("Kest MF-312"), 1, play, Preset(11, 15, 17, 29));
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+    EXPECT_EQ(m_pages.size(), 1u);
+    EXPECT_TRUE(ReadLog().contains(QStringLiteral("SendMsg: nMsg = Msg_SetJobInformation, nDataLength = 100, nRet = 132")));
+}
+
+TEST_F(MFamilyTest, FaultsEndWithTheirStatusKeepFinishedPagesAndLeaveNoHalfPage)
+{
+    ExpectFaults(QStringLiteral("Kest MF-312"), 1,
+                 {
+                     {SimFault::Busy, 1, 12, ScanStatus_Error_Busy, 0},
+                     {SimFault::NoPaper, 1, 12, ScanStatus_Error_FeedNoDoc, 0},
+                     {SimFault::NoPaper, 1, 11, ScanStatus_Error_NoOriginal, 0},
+                     {SimFault::Jam, 2, 12, ScanStatus_Error_AdfJam, 1},
+                     {SimFault::CoverOpen, 3, 12, ScanStatus_Error_AdfCoverOpen, 2},
+                     {SimFault::Drop, 2, 12, ScanStatus_Error_Interrupt, 1},
+                     {SimFault::AbsurdLength, 2, 12, ScanStatus_Error_Interrupt, 1},
+                 },
+                 true);
 }
 
 TEST_F(MFamilyTest, AutoDuplexBackPageEndingFirstIsHandedOverFirst)

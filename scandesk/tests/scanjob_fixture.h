@@ -2,6 +2,7 @@
 // loopback, for tests that run whole scan jobs.
 #pragma once
 
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -28,7 +29,34 @@ protected:
     int FinalStatus() const;
     quint16 SimPort() const { return static_cast<quint16>(m_pSim->TcpPort()); }
 
+    // Starts the family's own simulated device with this play and runs one
+    // job against it to its end.
+    void Run(const QString &strModel, int nFamily, const SimPlay &play, const TPreSetPara &para);
+
+    struct FaultCase {
+        SimFault fault;
+        int nPage;          // page of the fault, in scan order
+        int nSource;        // UI text of the source
+        int nStatus;        // the job's status
+        size_t nPagesKept;
+    };
+    // Runs one grey A6 job per case against a device with three sheets: the
+    // job ends with the case's status, the pages finished before the fault
+    // are handed over, and the data folder holds those pages and nothing
+    // else. bOneFinal: the family reports no status before its final one.
+    void ExpectFaults(const QString &strModel, int nFamily, const std::vector<FaultCase> &cases, bool bOneFinal);
+
     static TPreSetPara FlatbedGreyA4();
+    // A preset of UI texts (source, colour, resolution, area), gamma 1.0
+    // so that the rows stay as the device sent them.
+    static TPreSetPara Preset(int nSource, int nColour, int nResolution, int nArea);
+    // The number a page file's name ends in: its place in reading order.
+    static int PageNumber(const QString &strFile);
+    // Samples the interior of a raw page file at cell centres against the
+    // chart page the device scanned.
+    static void ExpectChart(const QString &strFile, const TScanInfo &info, int nRows, int nChartPage, bool bRgb);
+    // The page data files in the data folder.
+    QStringList DataFiles() const;
     // A status that ends a job (not start, progress or page naming).
     static bool IsFinalStatus(int nCode);
 

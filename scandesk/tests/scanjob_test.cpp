@@ -121,6 +121,7 @@ protected:
 TEST_F(ScanJobTest, FamilyNotInThisBuildEndsWithAClearStatus)
 {
     StartSim();
+    m_pScan->RegisterFamily(ScanDriver::jotta, nullptr);   // a build without the jotta family
     StartJob(QStringLiteral("Kest JT-1140"), QStringLiteral("127.0.0.1"), static_cast<quint16>(m_pSim->TcpPort()));
     ASSERT_TRUE(WaitForEnd(20000));
     EXPECT_EQ(m_codes, std::vector<int>{ScanStatus_Error_Param});

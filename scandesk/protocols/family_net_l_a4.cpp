@@ -1,0 +1,404 @@
+#include "family_net_l_a4.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+#include "common.h"
+#include "logging.h"
+#include "mprotocol.h"
+#include "pxmstream.h"
+#include "scanobj.h"
+#include "uitext.h"
+
+int g_L_A4_nPort = 9201;
+
+namespace {
+constexpr int kConnectWaitMs = 10000;
+constexpr int kReadTimeoutMs = 10000;
+constexpr int kMaxReadTimeouts = 5;
+constexpr int kSliceMs = 500;         // waits are cut so that a stop is seen
+constexpr int kReadChunk = 65535;
+
+const char *MediaSize(const ScanObj &scan)
+{
+    static const struct {
+        int nText;
+        const char *pszName;
+    } kSizes[] = {{22, "A4"}, {23, "A5"}, {29, "A6"}, {129, "A3"}, {24, "B5"},
+                  {26, "Letter"}, {27, "Legal"}, {28, "Folio"}};
+    if (scan.strArea == GetString(25))
+        return scan.bA3 ? "A3" : "A4";
+    for (const auto &size : kSizes) {
+        if (scan.strArea == GetString(size.nText))
+            return size.pszName;
+    }
+    return "A4";
+}
+} // namespace
+
+ScanFamilyNetLA4::~ScanFamilyNetLA4()
+{
+    StopListening();
+}
+
+QByteArray ScanFamilyNetLA4::StartJson(ScanObj &scan, const QString &strIp, int nPort)
+{
+    const bool bTrueColour = scan.strColor == GetString(14);
+    int nDpi = GetResolution(scan.strResolution);
+    scan.scanInfo.nDpi = nDpi;
+    if (scan.bBusyOnTimeout && scan.strArea == GetString(27) && nDpi >= 600) {
+        nDpi = 300;
+        scan.strResolution = GetString(19);
+    } else if (nDpi > 600) {
+        nDpi = 600;
+        scan.strResolution = GetString(20);
+    }
+    const int nSource = FindUiText(scan.strSource, {141, 11, 12, 13});
+    auto quoted = [](const char *pszName, const QString &strValue) {
+        return QStringLiteral("\"%1\": \"%2\"").arg(QLatin1String(pszName), strValue);
+    };
+    auto number = [](const char *pszName, const QString &strValue) {
+        return QStringLiteral("\"%1\": %2").arg(QLatin1String(pszName), strValue);
+    };
+    QStringList members = {
+        quoted("shortcutId", QStringLiteral("NextAvailable")),
+        quoted("name", QString()),
+        quoted("ipAddress", strIp),
+        quoted("tcpPort", QString::number(nPort)),
+        quoted("fileFormat", QStringLiteral("PXM")),
+        quoted("autoColor", QStringLiteral("0")),
+        quoted("imageComposition", QLatin1String(bTrueColour ? "RGB24BIT" : "GRAY8BIT")),
+        number("compression", QStringLiteral("4")),
+        QStringLiteral("\"resolution\": {    \"value\":    {        \"xres\": %1,        \"yres\": %2    }}")
+            .arg(nDpi).arg(nDpi),
+        number("contentType", QStringLiteral("1")),
+        number("darkness", QStringLiteral("5")),
+    };
+    if (nSource == 12)
+        members << quoted("ScanDuplex", QStringLiteral("simplex"));
+    else if (nSource == 13)
+        members << quoted("ScanDuplex", QStringLiteral("longedge"));
+    members << number("scanSource", QLatin1String(nSource == 141 ? "2" : nSource == 11 ? "7" : "0"))
+            << number("documentSource", QStringLiteral("0"))
+            << quoted("mediaSize", QLatin1String(MediaSize(scan)));
+    static const char *const kFixed[][2] = {
+        {"orientation", "0"},       {"scanPreview", "false"},      {"offsetX", "0"},
+        {"offsetY", "0"},           {"contrast", "0"},             {"backgroundRemoval", "0"},
+        {"mirrorImage", "0"},       {"negativeImage", "false"},    {"sharpness", "3"},
+        {"colorBalanceBlue", "-4"}, {"colorBalanceGreen", "0"},    {"colorBalanceRed", "4"},
+        {"colorDropoutBlue", "0"},  {"colorDropoutGreen", "0"},    {"colorDropoutRed", "0"},
+        {"colorDropoutThreshold", "128"}, {"colorTemperature", "0"}, {"edgetoedge", "true"},
+        {"blankpagesuppress", "0"},
+    };
+    for (const auto &fixed : kFixed)
+        members << number(fixed[0], QLatin1String(fixed[1]));
+    return (QStringLiteral("{\n    ") + members.join(QStringLiteral(",\n    ")) + QStringLiteral("\n}\n")).toUtf8();
+}
+
+QString ScanFamilyNetLA4::GetLocalIpAddress(const QString &strScanner)
+{
+    const QHostAddress scanner(strScanner);
+    QList<QHostAddress> locals;
+    for (const QHostAddress &addr : QNetworkInterface::allAddresses()) {
+        if (addr.protocol() == QAbstractSocket::IPv4Protocol)
+            locals << addr;
+    }
+    for (const int nPrefix : {24, 16, 8}) {
+        for (const QHostAddress &addr : locals) {
+            if (addr.isInSubnet(scanner, nPrefix)) {
+                OutputString(QStringLiteral("GetLocalIpAddress: %1").arg(addr.toString()));
+                return addr.toString();
+            }
+        }
+    }
+    for (const QHostAddress &addr : locals) {
+        if (addr != QHostAddress(QHostAddress::LocalHost)) {
+            OutputString(QStringLiteral("GetLocalIpAddress: %1").arg(addr.toString()));
+            return addr.toString();
+        }
+    }
+    OutputString(QStringLiteral("GetLocalIpAddress: null"));
+    return QString();
+}
+
+int ScanFamilyNetLA4::StatusOfReply(const QByteArray &body, bool bFeeder)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        OutputString(QStringLiteral("status reply is no JSON object: %1").arg(error.errorString()));
+        return ScanStatus_Error_Interrupt;
+    }
+    const QJsonObject status = doc.object();
+    auto is = [&status](const char *pszKey, bool bValue) {
+        const QJsonValue value = status.value(QLatin1String(pszKey));
+        return value.isBool() && value.toBool() == bValue;
+    };
+    if (bFeeder && is("adfCoverOpen", true))
+        return ScanStatus_Error_AdfCoverOpen;
+    if (bFeeder && is("adfPaperLoaded", false))
+        return ScanStatus_Error_FeedNoDoc;
+    if (bFeeder && is("jamPresent", true))
+        return ScanStatus_Error_AdfJam;
+    if (is("busy", true))
+        return ScanStatus_Error_Busy;
+    if (is("flatbedCoverOpen", true))
+        return ScanStatus_Error_FlatbedCoverOpen;
+    return ScanStatus_OK;
+}
+
+void ScanFamilyNetLA4::Run(ScanObj &scan)
+{
+    m_bDataPhase = false;
+    scan.bDuplexFiles = false;
+    scan.bCancel = false;
+    scan.nDataType = 1;
+    const int nSource = FindUiText(scan.strSource, {11, 141, 13});
+    m_bFeeder = nSource != 11 && nSource != 141;
+    m_bTwoSided = nSource == 13;
+    StartNetwork(scan);
+    scan.ReportStatus(ScanStatus_Busy_Prepare);
+    GetScannerStatus_Net_L_A4();
+}
+
+void ScanFamilyNetLA4::Stop(ScanObj &scan)
+{
+    // A stop before the stream begins ends the job here; during the stream
+    // the receiver sees the flag itself.
+    if (m_bEnded || m_pScan != &scan || m_bDataPhase)
+        return;
+    scan.bCancel = false;
+    StopListening();
+    EndJob(ScanStatus_Error_Cancel);
+}
+
+void ScanFamilyNetLA4::GetScannerStatus_Net_L_A4()
+{
+    OutputString(QStringLiteral("GetScannerStatus_Net_L_A4()<------"));
+    m_nRequest = Req_Status;
+    const QUrl url(QStringLiteral("http://%1:%2/webservices/netscan/v1/info/scannerstatus")
+                       .arg(m_pScan->strAddr).arg(m_pScan->WebPort(80)));
+    Watch(m_pManager->get(QNetworkRequest(url)), "GetScannerStatus_Net_L_A4");
+}
+
+void ScanFamilyNetLA4::SendStartScan_L_RGB_A4()
+{
+    ScanObj &scan = *m_pScan;
+    const QString strIp = GetLocalIpAddress(scan.strAddr);
+    m_pServer = new QTcpServer;
+    // Listen on the address the scanner is told, only until its stream ends.
+    if (strIp.isEmpty() || !m_pServer->listen(QHostAddress(strIp), static_cast<quint16>(g_L_A4_nPort))) {
+        OutputString(QStringLiteral("cannot listen server socket (%1)").arg(m_pServer->errorString()));
+        StopListening();
+        EndJob(ScanStatus_Error_Interrupt);
+        return;
+    }
+    int nLength = 0, nWidth = 0;
+    JobAreaSize(scan.strArea, nLength, nWidth);
+    const QByteArray json = StartJson(scan, strIp, m_pServer->serverPort());
+    const int nDpi = GetResolution(scan.strResolution);
+    TScanInfo &info = scan.scanInfo;
+    info.nImageWidth = static_cast<int>(qint64(scan.bLandscape ? nLength : nWidth) * nDpi / 1200);
+    info.nImageHeight = static_cast<int>(qint64(scan.bLandscape ? nWidth : nLength) * nDpi / 1200);
+    info.nReportWidth = info.nReportHeight = 0;
+    info.nBytesPerPixel = scan.strColor == GetString(14) ? 3 : 1;
+    scan.CopyJobTexts();
+    info.nSharpLeftLen = info.nSharpRightLen = info.nSharpBottomLen = static_cast<int>(1.5 * nDpi / 25.4);
+    info.nSharpTopLen = static_cast<int>((m_bFeeder ? 2.5 : 2) * nDpi / 25.4);
+    OutputString(QStringLiteral("///////////////////////"));
+    OutputString(QString::fromUtf8(json));
+    OutputString(QStringLiteral("///////////////////////"));
+
+    m_nRequest = Req_Start;
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/webservices/netscan/v1/startScan")
+                                     .arg(scan.strAddr).arg(scan.WebPort(80))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, json.size());
+    Watch(m_pManager->post(request, json), "SendStartScan_L_RGB_A4");
+}
+
+void ScanFamilyNetLA4::OnReply(QNetworkReply *pReply)
+{
+    OutputString(QStringLiteral("finished_A4 network"));
+    if (!pReply) {
+        StopListening();
+        EndJob(ScanStatus_Error_NotConnect);
+        return;
+    }
+    const QByteArray body = Body(pReply);
+    if (Failed(pReply)) {
+        const QNetworkReply::NetworkError nError = pReply->error();
+        OutputString(QStringLiteral("error = %1").arg(nError));
+        OutputString(QString::fromUtf8(body.left(4096)));
+        OutputString(QStringLiteral("/////////////////////"));
+        StopListening();
+        // No failed request counts as success: network failures give 4,
+        // anything else (an HTTP error status among them) 5.
+        const bool bNetwork = nError != QNetworkReply::NoError && nError < QNetworkReply::ProxyConnectionRefusedError &&
+                              nError != QNetworkReply::NetworkSessionFailedError;
+        EndJob(m_nRequest == Req_Start || !bNetwork ? ScanStatus_Error_Interrupt : ScanStatus_Error_NotConnect);
+        return;
+    }
+    OutputString(QString::fromUtf8(body.left(4096)));
+    if (m_nRequest == Req_Status) {
+        const int r = StatusOfReply(body, m_bFeeder);
+        if (r == ScanStatus_OK)
+            SendStartScan_L_RGB_A4();
+        else
+            EndJob(r);
+        return;
+    }
+    m_bDataPhase = true;
+    const int r = GetImageData_L_RGB_A4();
+    StopListening();
+    EndJob(r);
+}
+
+void ScanFamilyNetLA4::StopListening()
+{
+    delete m_pServer;
+    m_pServer = nullptr;
+}
+
+QTcpSocket *ScanFamilyNetLA4::AcceptScanner()
+{
+    const QHostAddress scanner(m_pScan->strAddr);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kConnectWaitMs && !m_pScan->bCancel) {
+        if (!m_pServer->hasPendingConnections() && !m_pServer->waitForNewConnection(kSliceMs))
+            continue;
+        QTcpSocket *pSocket = m_pServer->nextPendingConnection();
+        if (pSocket && pSocket->peerAddress().isEqual(scanner, QHostAddress::TolerantConversion)) {
+            pSocket->setParent(nullptr);
+            return pSocket;
+        }
+        if (pSocket) {
+            OutputString(QStringLiteral("refused a connection from %1").arg(pSocket->peerAddress().toString()));
+            pSocket->abort();
+            delete pSocket;
+        }
+    }
+    OutputString(QStringLiteral("cannot accept client connect request"));
+    return nullptr;
+}
+
+int ScanFamilyNetLA4::GetImageData_L_RGB_A4()
+{
+    ScanObj &scan = *m_pScan;
+    std::unique_ptr<QTcpSocket> pSocket(AcceptScanner());
+    StopListening();   // one stream per job
+    if (scan.bCancel) {
+        scan.bCancel = false;
+        return ScanStatus_Error_Cancel;
+    }
+    if (!pSocket)
+        return ScanStatus_Error_Interrupt;
+    int r = scan.CreateDataFile();
+    if (r == ScanStatus_OK)
+        r = ReadStream(pSocket.get());
+    scan.DiscardDataFiles();   // a page still open at the end is incomplete
+    pSocket->abort();
+    return r;
+}
+
+int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket)
+{
+    ScanObj &scan = *m_pScan;
+    TScanInfo &info = scan.scanInfo;
+    scan.m_nDataSize = 0;
+    scan.nLastPercent = -1;
+    PxmStream stream;
+    int nTimeouts = 0;
+    int nWaitedMs = 0;
+    for (;;) {
+        if (scan.bCancel) {
+            scan.bCancel = false;
+            return ScanStatus_Error_Cancel;
+        }
+        QByteArray data;
+        const PxmStream::Event event = stream.Next(data);
+        int r = ScanStatus_OK;
+        switch (event) {
+        case PxmStream::Header:
+            if (!scan.PageSizeFits(stream.nWidth, stream.nHeight))
+                return ScanStatus_Error_Interrupt;
+            info.nReportWidth = stream.nWidth;
+            info.nReportHeight = stream.nHeight;
+            break;
+        case PxmStream::Data:
+            r = scan.SaveDatatoFile(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
+            break;
+        case PxmStream::NewFile:
+            r = ClosePage();
+            if (r == ScanStatus_OK)
+                r = scan.CreateDataFile();
+            scan.m_nDataSize = 0;
+            scan.nLastPercent = -1;
+            info.nReportWidth = info.nReportHeight = 0;
+            if (m_bTwoSided && scan.bLandscape)
+                info.bRotate180 = !info.bRotate180;
+            break;
+        case PxmStream::JobDone:
+            r = ClosePage();
+            if (r == ScanStatus_OK && scan.nJobPages == 0)
+                r = ScanStatus_Error_Interrupt;   // a job without a page
+            return r;
+        case PxmStream::JobCancel:
+            return ScanStatus_Error_Cancel;
+        case PxmStream::Error:
+            return ScanStatus_Error_Interrupt;
+        case PxmStream::NeedMore:
+            if (pSocket->bytesAvailable() == 0 && !pSocket->waitForReadyRead(kSliceMs)) {
+                if (pSocket->state() != QAbstractSocket::ConnectedState) {
+                    OutputString(QStringLiteral("the scanner closed the stream before its end"));
+                    return ScanStatus_Error_Interrupt;
+                }
+                nWaitedMs += kSliceMs;
+                if (nWaitedMs >= kReadTimeoutMs) {
+                    nWaitedMs = 0;
+                    OutputString(QStringLiteral("NETWORK READ TIMEOUT"));
+                    if (++nTimeouts > kMaxReadTimeouts)
+                        return ScanStatus_Error_Interrupt;
+                }
+                break;
+            }
+            nWaitedMs = 0;
+            data = pSocket->read(kReadChunk);
+            OutputString(QStringLiteral("Read data from socket: nActLen = %1").arg(data.size()));
+            stream.Append(data);
+            break;
+        }
+        if (r != ScanStatus_OK)
+            return r;
+    }
+}
+
+int ScanFamilyNetLA4::ClosePage()
+{
+    ScanObj &scan = *m_pScan;
+    const TScanInfo &info = scan.scanInfo;
+    if (!scan.m_CurSaveFile.isOpen())
+        return ScanStatus_OK;
+    const qint64 nExpected = qint64(info.nReportWidth) * info.nReportHeight * info.nBytesPerPixel;
+    if (scan.m_nDataSize == 0) {
+        scan.DiscardDataFiles();
+        return ScanStatus_OK;
+    }
+    if (scan.m_nDataSize < nExpected) {
+        OutputString(QStringLiteral("page ends after %1 of %2 bytes").arg(scan.m_nDataSize).arg(nExpected));
+        return ScanStatus_Error_Interrupt;
+    }
+    scan.CloseDataFile();
+    scan.DataHandle();
+    return ScanStatus_OK;
+}

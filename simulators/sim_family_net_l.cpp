@@ -1,0 +1,132 @@
+#include "sim_family_net_l.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "sim_chart.h"
+#include "sim_connection.h"
+#include "sim_http.h"
+
+namespace {
+constexpr size_t kBlockBytes = 64 * 1024;
+
+// A TCP connection from one local address to another; -1 on failure.
+int ConnectFrom(const std::string &strFrom, const std::string &strTo, int nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    sockaddr_in remote = {};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(nPort));
+    if (::inet_pton(AF_INET, strFrom.c_str(), &local.sin_addr) != 1 ||
+        ::inet_pton(AF_INET, strTo.c_str(), &remote.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof(remote)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendText(SimConnection &conn, const std::string &strText)
+{
+    return conn.WriteAll(strText.data(), strText.size());
+}
+} // namespace
+
+void SimFamilyNetL::Serve(SimConnection &conn, const SimDevice &device)
+{
+    SimHttpRequest request;
+    if (!ReadHttpRequest(conn, request))
+        return;
+    const SimPlay &play = device.play;
+    bool bFirst = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        bFirst = !m_pState->bAnswered;
+        m_pState->bAnswered = true;
+    }
+    if (bFirst && play.fault == SimFault::Http500) {
+        WriteHttpResponse(conn, 500, "text/html", "<html><body>500</body></html>");
+        return;
+    }
+    if (request.strPath.find("/scannerstatus") != std::string::npos) {
+        if (play.fault == SimFault::Malformed) {
+            WriteHttpResponse(conn, 200, "application/json", "{\"busy\": fal");
+            return;
+        }
+        const bool bPaper = play.fault != SimFault::NoPaper && play.nSheets > 0;
+        const std::string strStatus = std::string("{\"busy\":") + (play.fault == SimFault::Busy ? "true" : "false") +
+                                      ",\"ready\":true,\"adfPaperLoaded\":" + (bPaper ? "true" : "false") +
+                                      ",\"adfCoverOpen\":false,\"jamPresent\":" +
+                                      (play.fault == SimFault::Jam ? "true" : "false") + ",\"flatbedCoverOpen\":false}";
+        WriteHttpResponse(conn, 200, "application/json", strStatus);
+        return;
+    }
+    if (request.strPath.find("/startScan") == std::string::npos) {
+        WriteHttpResponse(conn, 404, "text/plain", "no such service");
+        return;
+    }
+    WriteHttpResponse(conn, 200, "application/json", "{\"jobId\":1}");
+    conn.Drop();
+    if (!play.strIntruder.empty())
+        PushStream(device, play.strIntruder, request.strBody, true);
+    PushStream(device, device.strAddress, request.strBody, false);
+}
+
+void SimFamilyNetL::PushStream(const SimDevice &device, const std::string &strFrom, const std::string &strStart,
+                               bool bForged)
+{
+    const std::string strHost = SimJsonValue(strStart, "ipAddress");
+    const int nPort = std::atoi(SimJsonValue(strStart, "tcpPort").c_str());
+    const int fd = ConnectFrom(strFrom, strHost, nPort);
+    if (fd < 0)
+        return;
+    SimConnection conn(fd);
+    const SimPlay &play = device.play;
+    const int nDpi = std::clamp(std::atoi(SimJsonValue(strStart, "xres").c_str()), 50, 600);
+    const bool bColour = SimJsonValue(strStart, "imageComposition") == "RGB24BIT";
+    const std::string strSource = SimJsonValue(strStart, "scanSource");
+    const std::string strDuplex = SimJsonValue(strStart, "ScanDuplex");
+    const int nSheets = play.nSheets;
+    const int nPages = strSource != "0" ? 1 : strDuplex == "longedge" ? 2 * nSheets : nSheets;
+    const int nWidth = 9921 * nDpi / 1200;
+    const int nHeight = 14032 * nDpi / 1200;
+    for (int nPage = 0; nPage < nPages; ++nPage) {
+        const bool bFault = play.nFaultPage == nPage + 1;
+        if (nPage > 0 && !SendText(conn, "NEWFILE"))
+            return;
+        std::vector<uint8_t> page;
+        if (bForged) {
+            page.assign(size_t(nWidth) * nHeight * (bColour ? 3 : 1), 0);   // a black page
+        } else {
+            SimChartRows(page, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true);
+        }
+        if (bFault && play.fault == SimFault::Truncated)
+            page.resize(page.size() / 2);
+        std::string strHeader = std::string(bColour ? "P6" : "P5") + "\n# X " + std::to_string(nDpi) + " Y " +
+                                std::to_string(nDpi) + "\n" + std::to_string(nWidth) + " " + std::to_string(nHeight) +
+                                "\n255\n";
+        for (size_t nAt = 0; nAt < page.size(); nAt += kBlockBytes) {
+            if (bFault && play.fault == SimFault::Drop && nAt >= page.size() / 2)
+                return;   // the connection closes with the page half sent
+            const size_t nEnd = std::min(page.size(), nAt + kBlockBytes);
+            const std::string strPrefix = nAt == 0 ? strHeader : std::string();
+            if (!SendText(conn, "BLOCK=" + std::to_string(strPrefix.size() + nEnd - nAt) + "BYTES\n" + strPrefix) ||
+                !conn.WriteAll(page.data() + nAt, nEnd - nAt))
+                return;
+        }
+    }
+    SendText(conn, "JOBDONE");
+    // Give the host the time to read the stream before the connection ends.
+    char c = 0;
+    conn.ReadSome(&c, 1);
+}
