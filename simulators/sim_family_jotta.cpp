@@ -153,12 +153,15 @@ bool SimFamilyJotta::SendPage(int nChartPage)
     const int nHeight = std::min<int>(static_cast<int>(Get16(&m_settings[8])), 4 * nDpi * 17);
     const int nWidth = std::min<int>(static_cast<int>(Get16(&m_settings[10])), 4 * nDpi * 17);
     const bool bColour = m_settings[30] == 2;
-    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour, true);
+    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour);
     if (bFault && play.fault == SimFault::Truncated)
         jpeg.resize(jpeg.size() / 2);
     if (!Event(kStartPage))
         return false;
-    for (size_t nAt = 0; nAt < jpeg.size(); nAt += kBlockBytes) {
+    // A page to be dropped goes in two blocks, so that the drop falls between them.
+    const bool bDrop = bFault && play.fault == SimFault::Drop;
+    const size_t nBlock = bDrop ? jpeg.size() / 2 + 1 : kBlockBytes;
+    for (size_t nAt = 0; nAt < jpeg.size(); nAt += nBlock) {
         if (CancelRequested()) {
             Event(kEndPage);
             Event(kAbort, kReasonCancel);
@@ -168,12 +171,12 @@ bool SimFamilyJotta::SendPage(int nChartPage)
             Event(kImageData, 0, {}, kAbsurdLength);
             return false;
         }
-        if (bFault && play.fault == SimFault::Drop && nAt >= jpeg.size() / 2) {
+        if (bDrop && nAt > 0) {
             m_pConn->Drop();
             m_bStopped = true;
             return false;
         }
-        const size_t nEnd = std::min(jpeg.size(), nAt + kBlockBytes);
+        const size_t nEnd = std::min(jpeg.size(), nAt + nBlock);
         if (!Event(kImageData, 0, std::vector<uint8_t>(jpeg.begin() + long(nAt), jpeg.begin() + long(nEnd))))
             return false;
     }

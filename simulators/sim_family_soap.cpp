@@ -146,7 +146,7 @@ bool SimFamilySoap::RetrieveImage(SimConnection &conn, const SimPlay &play)
     }
     std::string strImage;
     if (s.bJpeg) {
-        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour, true);
+        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour);
         strImage.assign(jpeg.begin(), jpeg.end());
     } else {
         std::vector<uint8_t> rows;

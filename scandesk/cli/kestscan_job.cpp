@@ -25,7 +25,8 @@ int PageNumber(const QString &strPath)
 bool IsFinal(int nCode)
 {
     return nCode != ScanStatus_Start && nCode != ScanStatus_Progress && nCode != ScanStatus_NewPage &&
-           nCode != ScanStatus_ProgressRange && nCode != ScanStatus_Busy && nCode != ScanStatus_Busy_Prepare;
+           nCode != ScanStatus_ProgressRange && nCode != ScanStatus_Busy && nCode != ScanStatus_Busy_Prepare &&
+           nCode != ScanStatus_ResetUi;
 }
 } // namespace
 
@@ -63,13 +64,19 @@ int KestScanJob::Run()
     connect(&m_convThread, &QThread::finished, m_pData, &QObject::deleteLater);
     connect(m_pScan, &ScanObj::DataHandle_sig, m_pData, &DataObj::DataHandle);
     connect(m_pScan, &ScanObj::ScanStatus_sig, this, &KestScanJob::OnStatus);
+    // Manual duplex: the device waits for the turned stack and its own button.
+    connect(m_pScan, &ScanObj::ShowDuplexWaitDlg_sig, this, [] {
+        std::fprintf(stderr, "kest-scan: turn the stack over, put it back in the feeder and press the scanner's "
+                             "start button (Ctrl+C stops)\n");
+    });
     connect(m_pData, &DataObj::AddImage_sig, this, &KestScanJob::OnImage);
     connect(m_pData, &DataObj::ConvertFailed_sig, this, &KestScanJob::OnConvertFailed);
     m_scanThread.start();
     m_convThread.start();
 
     m_pScan->SetScanParam(m_options.strModel, m_options.strAddress, m_options.para);
-    m_pScan->SetScanPort(m_options.nPort);
+    if (m_options.nPort != 0)
+        m_pScan->SetScanPort(m_options.nPort);
     QMetaObject::invokeMethod(m_pScan, &ScanObj::StartScan, Qt::QueuedConnection);
     QEventLoop loop;
     m_pLoop = &loop;

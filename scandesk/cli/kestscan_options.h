@@ -13,7 +13,7 @@ struct KestScanOptions {
     Action action = Action::Scan;
     QString strModel;
     QString strAddress;          // "USB" or the network address
-    quint16 nPort = 9200;        // a test or simulator port given with --device
+    quint16 nPort = 0;           // a test or simulator port given with --device (0: the family's own)
     QString strOutput;           // folder of the page files
     TPreSetPara para;            // the job's settings as UI texts
 };

@@ -274,3 +274,33 @@ TEST_F(KestScanTest, ListHelpAndBadOptions)
     EXPECT_EQ(help.exitCode(), 0);
     EXPECT_TRUE(help.readAllStandardOutput().contains("--output FOLDER"));
 }
+
+TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
+{
+    // jotta manual duplex: the prompt on the terminal, backs between the fronts.
+    Job jotta;
+    jotta.pszModel = "Kest JT-1140";
+    jotta.nFamily = 11;
+    jotta.play.nSheets = 2;
+    jotta.args = Args("manual-duplex", "grey", 150);
+    ASSERT_EQ(Scan(jotta), 0) << m_strErr.toStdString();
+    EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: turn the stack over"))) << m_strErr.toStdString();
+    EXPECT_EQ(Pages().size(), 4);
+    for (int i = 1; i <= 4; ++i)
+        ExpectChart(i, i - 1, 150, "grey", 24);
+
+    // SOAP feeder job: JPEG pages become the chart's rows again.
+    Job soap;
+    soap.pszModel = "Kest LX-440C";
+    soap.nFamily = 4;
+    soap.play.nSheets = 2;
+    soap.args = Args("feeder", "grey", 150);
+    ASSERT_EQ(Scan(soap), 0) << m_strErr.toStdString();
+    EXPECT_EQ(Pages().size(), 2);
+    for (int i = 1; i <= 2; ++i)
+        ExpectChart(i, i - 1, 150, "grey", 24);
+
+    soap.play.fault = SimFault::Http500;
+    EXPECT_EQ(Scan(soap), 5) << m_strErr.toStdString();
+    EXPECT_TRUE(Pages().isEmpty());
+}
