@@ -1,9 +1,11 @@
-// The window under a real X server (Xvfb): pages reordered by a drag made
-// with Qt's test functions, and screenshots of the window in both languages
-// kept in the test output. Skipped on other platforms, where a drag cannot
+// The window under a real X server (Xvfb): pages scanned from the simulator
+// through the window, pages reordered by a drag made with Qt's test
+// functions, and screenshots of the window in both languages kept in the
+// test output. Skipped on other platforms, where a drag cannot
 // run.
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -11,12 +13,16 @@
 #include <QWindow>
 
 #include <iostream>
+#include <memory>
 
 #include "common.h"
 #include "draglistwidget.h"
+#include "informationlabel.h"
 #include "leftwidget.h"
 #include "mainwidget.h"
 #include "mainwindow.h"
+#include "scanner_sim.h"
+#include "scanobj.h"
 #include "topwidget.h"
 #include "uitext.h"
 #include "uitranslation.h"
@@ -102,6 +108,42 @@ TEST_F(WindowXvfbTest, ScreenshotsInBothLanguages)
         const QString strPath = SaveScreenshot(window, QStringLiteral("window-pages-%1").arg(QLatin1String(pszLocale)));
         const QImage shot(strPath);
         EXPECT_EQ(shot.size(), window.size()) << strPath.toStdString();
+        std::cout << "screenshot: " << strPath.toStdString() << std::endl;
+        Close();
+    }
+    InstallUiTranslation(QLocale(QStringLiteral("zh_CN")));
+}
+
+TEST_F(WindowXvfbTest, ScansTwoPagesFromTheSimulator)
+{
+    // The scanner entered by address, the default preset, the scan button
+    // pressed once per page; then the second page shown with its
+    // information, in each language.
+    for (const char *pszLocale : {"zh_CN", "en_GB"}) {
+        InstallUiTranslation(QLocale(QString::fromLatin1(pszLocale)));
+        MainWindow &window = Open();
+        std::unique_ptr<ScannerSim> sim = StartSimulator();
+        EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
+        window.Top()->Engine()->SetScanPort(static_cast<quint16>(sim->TcpPort()));
+        EXPECT_EQ(window.Top()->CurPreSet(), GetString(5));
+        AnswerNextMessageBox(UiText(35));   // none is expected
+        for (int nPage = 1; nPage <= 2; ++nPage) {
+            QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] {
+                return window.Left()->Names().size() == nPage && window.Top()->ScanState() == TopWidget::kStateIdle;
+            }, 240000)) << "page " << nPage;
+        }
+        EXPECT_TRUE(LastMessage().isEmpty()) << LastMessage().toStdString();
+        ClickRow(window, 1);
+        window.Centre()->Information();
+        QTest::qWait(200);
+        const QStringList values = window.Centre()->InformationPanel()->Values();
+        EXPECT_EQ(values.mid(0, 4), QStringList({UiText(11), UiText(14), UiText(19), UiText(25)}));
+        for (const tagTImageInfo &page : window.Left()->Records()) {
+            EXPECT_EQ(QImage(page.strPath).size(), QSize(page.nWidth, page.nHeight));
+            EXPECT_GT(page.nWidth, 2000);
+        }
+        const QString strPath = SaveScreenshot(window, QStringLiteral("window-scan-%1").arg(QLatin1String(pszLocale)));
         std::cout << "screenshot: " << strPath.toStdString() << std::endl;
         Close();
     }
