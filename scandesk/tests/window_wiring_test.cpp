@@ -1,5 +1,6 @@
 // The window's save and edit wiring on the offscreen platform: the save
-// button's dialog runs a save batch over listed pages, and the rotate button
+// button's dialog runs a save batch over listed pages (a declined overwrite
+// keeps its page), and the rotate button
 // and the crop panel rewrite the current page, its thumbnail and the view.
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -25,7 +26,10 @@
 
 namespace {
 
-using WindowWiringTest = WindowFixture;
+class WindowWiringTest : public WindowFixture {
+protected:
+    void SaveAsPdf(MainWindow &window, const QString &strFolder, const QList<int> &rows);
+};
 
 QCheckBox *BoxWithText(QWidget *pParent, const QString &strText)
 {
@@ -41,6 +45,31 @@ QSize ThumbnailSize(MainWindow &window, int nRow)
     return icon.pixmap(96, 96).size();
 }
 
+// Save button, folder, PDF, the given rows ticked, open-folder off; the save
+// click returns once any overwrite question has been answered.
+void WindowWiringTest::SaveAsPdf(MainWindow &window, const QString &strFolder, const QList<int> &rows)
+{
+    FindButton(window.Bottom(), UiText(103))->click();
+    SaveImageDialog *pDialog = window.Left()->SaveDialog();
+    ASSERT_TRUE(pDialog->isVisible());
+    auto *pList = pDialog->findChild<QListWidget *>();
+    ASSERT_EQ(pList->count(), window.Left()->Names().size());
+    pDialog->AddRecentFolder(strFolder);
+    pDialog->findChildren<QComboBox *>().at(1)->setCurrentText(GetString(110));
+    for (int nRow : rows)
+        pList->item(nRow)->setCheckState(Qt::Checked);
+    BoxWithText(pDialog, GetString(147))->setChecked(false);
+    ASSERT_TRUE(BoxWithText(pDialog, GetString(173))->isChecked());
+    FindButton(pDialog, GetString(103))->click();
+}
+
+void ExpectGoodPdf(const QString &strPdf)
+{
+    ASSERT_TRUE(QFile::exists(strPdf)) << strPdf.toStdString();
+    QByteArray out;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), strPdf}, &out), 0) << out.constData();
+}
+
 TEST_F(WindowWiringTest, SaveButtonSavesTheTickedPagesAsPdfAndDropsThem)
 {
     MainWindow &window = Open();
@@ -51,20 +80,8 @@ TEST_F(WindowWiringTest, SaveButtonSavesTheTickedPagesAsPdfAndDropsThem)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
 
-    FindButton(window.Bottom(), UiText(103))->click();
-    SaveImageDialog *pDialog = window.Left()->SaveDialog();
-    ASSERT_TRUE(pDialog->isVisible());
-    auto *pList = pDialog->findChild<QListWidget *>();
-    ASSERT_EQ(pList->count(), 3);
-    pDialog->AddRecentFolder(target.path());
-    pDialog->findChildren<QComboBox *>().at(1)->setCurrentText(GetString(110));
-    pList->item(0)->setCheckState(Qt::Checked);
-    pList->item(2)->setCheckState(Qt::Checked);
-    BoxWithText(pDialog, GetString(147))->setChecked(false);
-    ASSERT_TRUE(BoxWithText(pDialog, GetString(173))->isChecked());
-
     AnswerNextMessageBox(UiText(35));
-    FindButton(pDialog, GetString(103))->click();
+    SaveAsPdf(window, target.path(), {0, 2});
     ASSERT_TRUE(WaitFor([&] { return window.Left()->Names().size() == 1 && !window.Left()->IsBusy(); }));
     EXPECT_EQ(LastMessage(), UiText(123));
 
@@ -73,12 +90,37 @@ TEST_F(WindowWiringTest, SaveButtonSavesTheTickedPagesAsPdfAndDropsThem)
     EXPECT_TRUE(QFile::exists(records[1].strPath));
     for (int nRow : {0, 2}) {
         EXPECT_TRUE(WaitFor([&] { return !QFile::exists(records[nRow].strPath); }));
-        const QString strPdf = target.filePath(names[nRow] + QStringLiteral(".pdf"));
-        ASSERT_TRUE(QFile::exists(strPdf)) << strPdf.toStdString();
-        QByteArray out;
-        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), strPdf}, &out), 0) << out.constData();
+        ExpectGoodPdf(target.filePath(names[nRow] + QStringLiteral(".pdf")));
     }
     EXPECT_FALSE(QFile::exists(target.filePath(names[1] + QStringLiteral(".pdf"))));
+}
+
+TEST_F(WindowWiringTest, DeclinedOverwriteKeepsThatPageListed)
+{
+    MainWindow &window = Open();
+    AddPage(window, 1, 0);
+    AddPage(window, 2, 0);
+    const QList<tagTImageInfo> records = window.Left()->Records();
+    const QStringList names = window.Left()->Names();
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    QFile mine(target.filePath(names[0] + QStringLiteral(".pdf")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+
+    AnswerNextMessageBox(GetString(36));
+    SaveAsPdf(window, target.path(), {0, 1});
+    EXPECT_TRUE(LastMessage().contains(mine.fileName())) << LastMessage().toStdString();
+    AnswerNextMessageBox(UiText(35));
+    ASSERT_TRUE(WaitFor([&] { return window.Left()->Names().size() == 1 && !window.Left()->IsBusy(); }));
+
+    // The declined page was not written, so it stays listed and on disk.
+    EXPECT_EQ(window.Left()->Names(), QStringList{names[0]});
+    EXPECT_TRUE(QFile::exists(records[0].strPath));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    ExpectGoodPdf(target.filePath(names[1] + QStringLiteral(".pdf")));
 }
 
 TEST_F(WindowWiringTest, RotateAndCropRewriteTheCurrentPage)
