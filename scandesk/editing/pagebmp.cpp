@@ -103,11 +103,6 @@ bool ReadHeaders(QFile &src, PageBmp &image)
 }
 } // namespace
 
-int BmpStride(int nWidth, int nBits)
-{
-    return static_cast<int>(((static_cast<qint64>(nWidth) * nBits + 7) / 8 + 3) / 4 * 4);
-}
-
 bool ReadBmp(const QString &strPath, PageBmp &image)
 {
     QFile src(strPath);

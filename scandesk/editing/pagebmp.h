@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include "bmpfile.h"
+
 // One whole BMP in memory. Rows are stored bottom row first, nStride apart.
 struct PageBmp {
     QByteArray header;       // the 14-byte file header and 40-byte information header
@@ -23,8 +25,7 @@ struct PageBmp {
 
 enum { BMP_HEADER_SIZE = 54 };
 
-// Bytes per stored row of a page BMP: whole pixels rounded up to 4 bytes.
-int BmpStride(int nWidth, int nBits);
+// BmpStride, the bytes of one stored row, comes from the page file writer.
 
 // Reads and checks the headers (positive size, depth 1, 8 or 24, the colour
 // table and pixel offset of that depth, a stride holding a whole row, image

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <unzip.h>
@@ -85,18 +84,6 @@ QImage ColourBlocks(int nWidth, int nHeight)
     painter.fillRect(nWidth / 3, 0, nWidth / 3, nHeight / 2, QColor(0, 255, 0));
     painter.fillRect(2 * nWidth / 3, nHeight / 2, nWidth - 2 * nWidth / 3, nHeight / 2, QColor(0, 0, 255));
     return image;
-}
-
-int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOutput)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(strProgram, args);
-    if (!tool.waitForStarted(10000) || !tool.waitForFinished(300000))
-        return -1;
-    if (pOutput)
-        *pOutput = tool.readAll();
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
 int PdfPages(const QString &strPdf)

@@ -22,9 +22,6 @@ QImage TextChart(int nWidth, int nHeight, const QStringList &lines, int nPixelSi
 // A colour page: white with a red, a green and a blue block.
 QImage ColourBlocks(int nWidth, int nHeight);
 
-// Runs a program (no shell); returns its exit code, -1 when it did not run.
-int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOutput = nullptr);
-
 // Page count of a PDF as qpdf reads it, -1 when it cannot.
 int PdfPages(const QString &strPdf);
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include "common.h"
 #include "datapath.h"
@@ -51,4 +52,16 @@ bool WaitForSignals(QSignalSpy &spy, int n, int nTimeoutMs)
     while (spy.count() < n && timer.elapsed() < nTimeoutMs)
         spy.wait(50);
     return spy.count() >= n;
+}
+
+int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOutput)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(strProgram, args);
+    if (!tool.waitForStarted(10000) || !tool.waitForFinished(300000))
+        return -1;
+    if (pOutput)
+        *pOutput = tool.readAll();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }

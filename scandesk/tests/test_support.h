@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,3 +27,6 @@ protected:
 
 // Waits (processing events) until the spy has at least n signals.
 bool WaitForSignals(QSignalSpy &spy, int n, int nTimeoutMs);
+
+// Runs a program (no shell); returns its exit code, -1 when it did not run.
+int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOutput = nullptr);

@@ -63,6 +63,15 @@ BottomWidget::BottomWidget(QWidget *parent)
     connect(AddButton(113, QStringLiteral("bm_Print")), &QToolButton::clicked, this, &BottomWidget::ShowPrintDialog);
     connect(AddButton(103, QStringLiteral("bm_Send")), &QToolButton::clicked, this,
             &BottomWidget::ShowSaveDialog_sig);
+    // The wipe and restore buttons are switched off in this release.
+    if (kWipeButtons) {
+        connect(AddButton(168, QStringLiteral("bm_WipeBorder")), &QToolButton::clicked, this,
+                [this] { emit ShowWipeImgDlg_sig(1, 0); });
+        connect(AddButton(169, QStringLiteral("bm_FillWhite")), &QToolButton::clicked, this,
+                [this] { emit ShowWipeImgDlg_sig(1, 1); });
+        connect(AddButton(170, QStringLiteral("bm_Origin")), &QToolButton::clicked, this,
+                &BottomWidget::recoveryImg_sig);
+    }
     pLayout->addStretch(1);
 }
 

@@ -13,6 +13,9 @@ class BottomWidget : public QWidget {
 public:
     explicit BottomWidget(QWidget *parent = nullptr);
 
+    // Whether the wipe border, fill white and restore buttons are laid out.
+    static constexpr bool kWipeButtons = false;
+
     QSlider *ZoomSlider() const { return m_pSlider; }
     QLabel *ZoomLabel() const { return m_pZoomLabel; }
 
@@ -27,6 +30,9 @@ signals:
     void Information_sig();
     void ShowPrintDialog();
     void ShowSaveDialog_sig();
+    // nShow 1 shows the wipe overlay; nWipeType 0 border, 1 fill white.
+    void ShowWipeImgDlg_sig(int nShow, int nWipeType);
+    void recoveryImg_sig();
 
 public slots:
     void SetValueSlider(int nValue);

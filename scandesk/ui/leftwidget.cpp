@@ -13,8 +13,11 @@
 #include "common.h"
 #include "draglistwidget.h"
 #include "logging.h"
+#include "pageeditor.h"
 #include "panebackground.h"
 #include "removeimagethread.h"
+#include "savebatch.h"
+#include "saveimagedialog.h"
 #include "scanobj.h"
 #include "topwidget.h"
 #include "uitranslation.h"
@@ -36,7 +39,9 @@ int PageNumber(const QString &strName)
 }
 } // namespace
 
-LeftWidget::LeftWidget(QWidget *parent) : QWidget(parent), m_pList(new DragListWidget(false, this))
+LeftWidget::LeftWidget(QWidget *parent)
+    : QWidget(parent), m_pList(new DragListWidget(false, this)), m_pSaveDialog(new SaveImageDialog(this)),
+      m_pSaveBatch(new SaveBatch(m_pSaveDialog, g_strDataPath, this)), m_pEditor(new PageEditor(this))
 {
     setMinimumWidth(220);
     auto *pLayout = new QVBoxLayout(this);
@@ -44,6 +49,8 @@ LeftWidget::LeftWidget(QWidget *parent) : QWidget(parent), m_pList(new DragListW
     m_pList->setToolTip(UiText(172));
     connect(m_pList, &QListWidget::itemClicked, this, &LeftWidget::itemClicked_ListWidget);
     connect(m_pList, &DragListWidget::itemDroped, this, &LeftWidget::ImageListItemDroped);
+    WireSaving();
+    WireEditing();
 }
 
 QString LeftWidget::PageName(const QString &strPath)
@@ -113,11 +120,13 @@ void LeftWidget::itemClicked_ListWidget(QListWidgetItem *)
 void LeftWidget::ShowRow(int nRow)
 {
     if (nRow < 0 || nRow >= m_records.size()) {
+        m_pEditor->setCurrentPage(-1, tagTImageInfo());
         emit SetImage_sig(QString());
         emit SetImageInfo_sig(QVariant::fromValue(tagTImageInfo()));
         return;
     }
     m_pList->setCurrentRow(nRow);
+    m_pEditor->setCurrentPage(nRow, m_records[nRow]);
     emit SetImage_sig(m_records[nRow].strPath);
     emit SetImageInfo_sig(QVariant::fromValue(m_records[nRow]));
 }
@@ -157,6 +166,9 @@ void LeftWidget::ImageListItemDroped(int nFrom, int nTo)
         items[i]->setSelected(true);
     }
     m_pList->setCurrentItem(items.first(), QItemSelectionModel::Current);
+    // Edits address the page by its new row.
+    const int nCurrent = m_pList->currentRow();
+    m_pEditor->setCurrentPage(nCurrent, m_records.value(nCurrent));
     g_bHasSavePicture = false;
 }
 
@@ -240,6 +252,31 @@ void LeftWidget::UpdateRemoveProgress(int nTotal, int nLastItems)
     m_bBusy = false;
     const int nCount = m_pList->count();
     ShowRow(nCount == 0 ? -1 : std::min(nCount - 1, nCount - nLastItems));
+}
+
+QProgressDialog *LeftWidget::OpenProgress(const QString &strLabel, int nTotal, std::function<void()> onCancel)
+{
+    auto *pDialog = new QProgressDialog(strLabel, UiText(36), 0, nTotal, this);
+    pDialog->setWindowTitle(UiDisplay(g_strTitle));
+    pDialog->setWindowModality(Qt::WindowModal);
+    pDialog->setFixedSize(300, 120);
+    pDialog->setMinimumDuration(0);
+    pDialog->setAutoClose(false);
+    pDialog->setAutoReset(false);
+    pDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(pDialog, &QProgressDialog::canceled, this, std::move(onCancel));
+    pDialog->setValue(0);
+    return pDialog;
+}
+
+void LeftWidget::CloseProgress(QProgressDialog *&pDialog)
+{
+    if (!pDialog)
+        return;
+    // Closing is not a cancel.
+    pDialog->disconnect(this);
+    pDialog->close();
+    pDialog = nullptr;
 }
 
 void LeftWidget::DeleteAllItem2()

@@ -14,8 +14,11 @@
 #include "scantypes.h"
 
 class DragListWidget;
+class PageEditor;
 class QListWidgetItem;
 class QProgressDialog;
+class SaveBatch;
+class SaveImageDialog;
 
 extern int g_nHasAddImageIndex;      // pages added to the list in the current job
 extern bool g_bHasSavePicture;       // the pages were saved since the last change
@@ -32,6 +35,9 @@ public:
     const QList<tagTImageInfo> &Records() const { return m_records; }
     const QStringList &Names() const { return m_names; }
     bool IsBusy() const { return m_bBusy; }
+    SaveImageDialog *SaveDialog() const { return m_pSaveDialog; }
+    SaveBatch *Saver() const { return m_pSaveBatch; }
+    PageEditor *Editor() const { return m_pEditor; }
     // Called by the top pane's final report: pages may still be converting.
     void SetWaiting(bool bWaiting) { m_bWaiting = bWaiting; }
 
@@ -55,12 +61,30 @@ public slots:
     // Window close: every page file this program made goes.
     void DeleteAllItem2();
 
+    // Saving (leftwidgetsave.cpp): the dialog with the listed pages, then
+    // its choice run as a save batch.
+    void ShowSaveDialog();
+    void saveImageFile(QString path, QString formatText, QString strLang, bool isCheckOpen, bool isCheckPdf,
+                       bool isCheckDelete, QString strFileName);
+
+    // Editing (leftwidgetedit.cpp): requests handed to the page editor.
+    void RotateCurrent();
+    void RotateAll(int nRotateType);
+    void StraightenRotate(int nDegree);
+    void Crop(int nLeft, int nTop, int nWidth, int nHeight);
+    void fillImgWhite(int nWipeType, int x, int y, int nWidth, int nHeight);
+    void recoveryImg();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void UpdateRemoveProgress(int nTotal, int nLastItems);
+    void UpdateSaveProgress(int nDone, int nTotal);
+    void SaveFinished(int nResult, bool bDeleteAfter, const QStringList &savedPages);
+    // A page file changed: its record, thumbnail and, when current, the view.
+    void ChangeItem(int nIndex, const TImageInfo &info, const QImage &thumbnail);
 
 private:
     int InsertRow(const tagTImageInfo &info) const;
@@ -68,6 +92,11 @@ private:
     void DeleteRows(QList<int> rows);
     void DeleteItem(const QString &strName, int nTotal, int nLastItems);
     void ShowRow(int nRow);
+    void WireSaving();
+    void WireEditing();
+    // The modal progress dialog of saves and rotations; cancel calls onCancel.
+    QProgressDialog *OpenProgress(const QString &strLabel, int nTotal, std::function<void()> onCancel);
+    void CloseProgress(QProgressDialog *&pDialog);
 
     DragListWidget *m_pList;
     QList<tagTImageInfo> m_records;
@@ -75,6 +104,11 @@ private:
     QMutex m_mutex;
     int m_nRemoved = 0;
     QProgressDialog *m_pProgress = nullptr;
+    QProgressDialog *m_pSaveProgress = nullptr;
+    QProgressDialog *m_pRotateProgress = nullptr;
+    SaveImageDialog *m_pSaveDialog;
+    SaveBatch *m_pSaveBatch;
+    PageEditor *m_pEditor;
     bool m_bBusy = false;
     bool m_bWaiting = false;
     std::function<bool()> m_scanIdle;

@@ -10,14 +10,22 @@
 #include <QScrollBar>
 #include <QTransform>
 
+#include "cutlabel.h"
+#include "editlabel.h"
 #include "informationlabel.h"
 #include "panebackground.h"
+#include "shadowdialog.h"
+#include "straightenlabel.h"
+#include "wipeimagedialog.h"
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent),
       m_pScroll(new QScrollArea(this)),
       m_pImageLabel(new QLabel),
-      m_pInformation(new InformationLabel(this))
+      m_pInformation(new InformationLabel(this)),
+      m_pEdit(new EditLabel(this)),
+      m_pCrop(new ShadowDialog(m_pImageLabel)),
+      m_pWipe(new WipeImageDialog(m_pImageLabel))
 {
     m_pScroll->setAlignment(Qt::AlignCenter);
     m_pScroll->setBackgroundRole(QPalette::Dark);
@@ -26,7 +34,25 @@ MainWidget::MainWidget(QWidget *parent)
     auto *pLayout = new QHBoxLayout(this);
     pLayout->addWidget(m_pScroll, 1);
     pLayout->addWidget(m_pInformation);
+    pLayout->addWidget(m_pEdit);
     m_pInformation->hide();
+    m_pEdit->hide();
+    WireEditing();
+}
+
+void MainWidget::WireEditing()
+{
+    connect(m_pEdit, &EditLabel::showCutDialog_sig, this, &MainWidget::showOrHideCutDialog);
+    StraightenLabel *pStraighten = m_pEdit->Straightener();
+    connect(pStraighten, &StraightenLabel::Straighten_sig, this, &MainWidget::Straighten);
+    CutLabel *pCut = m_pEdit->Cutter();
+    connect(pCut, &CutLabel::ClickCutDoneButton, this, &MainWidget::emitCutParameter);
+    connect(pCut, &CutLabel::CutScale, m_pCrop, &ShadowDialog::changeCutScale);
+    connect(pCut, &CutLabel::customCutScale, m_pCrop, &ShadowDialog::customCutScale);
+    connect(pCut, &CutLabel::CancelCutRestraint, m_pCrop, &ShadowDialog::cancelCutRestraint);
+    connect(pCut, &CutLabel::Reset_sig, m_pCrop, &ShadowDialog::resetCutDialog);
+    connect(m_pCrop, &ShadowDialog::cutImage_sig, this, &MainWidget::cutImage_sig);
+    connect(m_pWipe, &WipeImageDialog::fillWhite_sig, this, &MainWidget::fillWhite_sig);
 }
 
 void MainWidget::SetImage(QString strPath)
@@ -35,17 +61,27 @@ void MainWidget::SetImage(QString strPath)
         m_image = QImage();
         m_pImageLabel->clear();
         m_pImageLabel->resize(0, 0);
+        m_pCrop->setPictureSize(QSize());
+        m_pWipe->setPictureSize(QSize());
+        m_pCrop->hide();
+        m_pWipe->hide();
         return;
     }
     m_image.load(strPath);
     if (m_image.isNull())
         return;
+    m_pEdit->setImageWH(m_image.width(), m_image.height());
+    m_pEdit->Straightener()->clicked_ResetBtn();
     // Tall pages are fitted to the pane; others are shown at full size.
     const int nShown = qMin(m_image.height(), qMax(1, m_pScroll->viewport()->height()));
     m_nZoom = qBound(1, nShown * 100 / m_image.height(), 100);
     m_nRotate = 360;
     m_nStraighten = 0;
     Redraw();
+    m_pCrop->setPictureSize(m_image.size());
+    m_pWipe->setPictureSize(m_image.size());
+    m_pCrop->resetCutDialog();
+    m_pWipe->resetCutDialog();
     emit SetValueSlider_sig(m_nZoom);
 }
 
@@ -53,8 +89,13 @@ void MainWidget::SliderChange(int nZoom)
 {
     if (nZoom == m_nZoom)
         return;
+    const int nOldWidth = m_pImageLabel->width();
     m_nZoom = nZoom;
     Redraw();
+    if (m_image.isNull())
+        return;
+    m_pCrop->resize(nOldWidth, m_pImageLabel->size());
+    m_pWipe->resize(nOldWidth, m_pImageLabel->size());
 }
 
 void MainWidget::Rotate(int nDegrees)
@@ -87,6 +128,27 @@ void MainWidget::Redraw()
 void MainWidget::Information()
 {
     m_pInformation->setVisible(m_pInformation->isHidden());
+}
+
+void MainWidget::Edit()
+{
+    m_pEdit->setVisible(m_pEdit->isHidden());
+}
+
+void MainWidget::showOrHideCutDialog(int nShow)
+{
+    m_pCrop->setVisible(nShow > 0 && !m_image.isNull());
+}
+
+void MainWidget::emitCutParameter()
+{
+    if (!m_image.isNull())
+        m_pCrop->emitCutParameter(m_nZoom);
+}
+
+void MainWidget::showOrHideWipeImgDlg(int nShow, int nWipeType)
+{
+    m_pWipe->showOrHideWipeImgDlg(nShow, nWipeType);
 }
 
 void MainWidget::showPrintDialog()

@@ -10,11 +10,13 @@
 #include "bottomwidget.h"
 #include "common.h"
 #include "dataobj.h"
+#include "editlabel.h"
 #include "informationlabel.h"
 #include "leftwidget.h"
 #include "logging.h"
 #include "mainwidget.h"
 #include "scanobj.h"
+#include "straightenlabel.h"
 #include "topwidget.h"
 #include "uitranslation.h"
 #include "usbcontext.h"
@@ -86,6 +88,16 @@ void MainWindow::Wire()
     connect(m_pBottom, &BottomWidget::DeleteSelectedItems_sig, m_pLeft, &LeftWidget::DeleteSelectedItems);
     connect(m_pBottom, &BottomWidget::DeleteAllItem_sig, m_pLeft, &LeftWidget::DeleteAllItem);
     connect(m_pBottom, &BottomWidget::ShowPrintDialog, m_pCentre, &MainWidget::showPrintDialog);
+    connect(m_pBottom, &BottomWidget::ShowSaveDialog_sig, m_pLeft, &LeftWidget::ShowSaveDialog);
+    connect(m_pBottom, &BottomWidget::RotateCurrent_sig, m_pLeft, &LeftWidget::RotateCurrent);
+    connect(m_pBottom, &BottomWidget::RotateAll_sig, m_pLeft, &LeftWidget::RotateAll);
+    connect(m_pBottom, &BottomWidget::Edit_sig, m_pCentre, &MainWidget::Edit);
+    connect(m_pCentre->EditPanel()->Straightener(), &StraightenLabel::StraightenRotate_sig, m_pLeft,
+            &LeftWidget::StraightenRotate);
+    connect(m_pCentre, &MainWidget::cutImage_sig, m_pLeft, &LeftWidget::Crop);
+    connect(m_pCentre, &MainWidget::fillWhite_sig, m_pLeft, &LeftWidget::fillImgWhite);
+    connect(m_pBottom, &BottomWidget::ShowWipeImgDlg_sig, m_pCentre, &MainWidget::showOrHideWipeImgDlg);
+    connect(m_pBottom, &BottomWidget::recoveryImg_sig, m_pLeft, &LeftWidget::recoveryImg);
 }
 
 int MainWindow::TopPaneHeight() const

@@ -1,0 +1,103 @@
+// The left pane's save side: the save dialog shown with the listed pages,
+// its choice run as a save batch with a progress dialog, and the saved pages
+// taken off the list when the user asked for it.
+#include "leftwidget.h"
+
+#include <QProgressDialog>
+#include <QSet>
+
+#include "common.h"
+#include "logging.h"
+#include "savebatch.h"
+#include "saveimagedialog.h"
+#include "uitranslation.h"
+#include "xmessagebox.h"
+
+void LeftWidget::WireSaving()
+{
+    connect(m_pSaveDialog, &SaveImageDialog::SaveImageSig, this, &LeftWidget::saveImageFile);
+    connect(m_pSaveBatch, &SaveBatch::progress_sig, this, &LeftWidget::UpdateSaveProgress);
+    connect(m_pSaveBatch, &SaveBatch::finished_sig, this,
+            [this](int nResult, bool bDeleteAfter, const QStringList &savedPages, const QStringList &) {
+                SaveFinished(nResult, bDeleteAfter, savedPages);
+            });
+}
+
+void LeftWidget::ShowSaveDialog()
+{
+    if (m_pSaveBatch->IsRunning()) {
+        XMessageBox(UiText(136), 0);
+        return;
+    }
+    if (m_bBusy || m_names.isEmpty())
+        return;
+    m_pSaveDialog->setFileList(m_names);
+    m_pSaveDialog->show();
+}
+
+void LeftWidget::saveImageFile(QString path, QString formatText, QString strLang, bool isCheckOpen, bool isCheckPdf,
+                               bool isCheckDelete, QString strFileName)
+{
+    if (m_pSaveBatch->IsRunning() || m_bBusy) {
+        XMessageBox(UiText(136), 0);
+        return;
+    }
+    // The chosen names in the dialog's order; a name no longer listed (deleted
+    // while the dialog was open) is skipped.
+    QList<TImageInfo> pages;
+    for (const QString &strName : m_pSaveDialog->ChosenNames()) {
+        const int nRow = m_names.indexOf(strName);
+        if (nRow >= 0)
+            pages << m_records[nRow];
+    }
+    SaveChoice choice;
+    choice.strFolder = path;
+    choice.strFormat = formatText;
+    choice.strLang = strLang;
+    choice.bOpenFolder = isCheckOpen;
+    choice.bMerge = isCheckPdf;
+    choice.bDeleteAfter = isCheckDelete;
+    choice.strFileName = strFileName;
+    // Deleting and editing wait until every report is in.
+    m_bBusy = true;
+    const int nStart = m_pSaveBatch->Start(choice, pages);
+    if (nStart == SaveBatch::Started) {
+        m_pSaveProgress = OpenProgress(QStringLiteral("%1  %2/%3").arg(UiText(136)).arg(1).arg(pages.size()),
+                                       pages.size(), [this] { m_pSaveBatch->Cancel(); });
+        return;
+    }
+    m_bBusy = false;
+    if (nStart == SaveBatch::NothingToDo)
+        return;
+    XMessageBox(UiText(nStart), 0);
+    if (nStart == 124 || nStart == 195)
+        m_pSaveDialog->show();
+}
+
+void LeftWidget::UpdateSaveProgress(int nDone, int nTotal)
+{
+    if (!m_pSaveProgress)
+        return;
+    m_pSaveProgress->setMaximum(nTotal);
+    m_pSaveProgress->setLabelText(QStringLiteral("%1  %2/%3").arg(UiText(136)).arg(nDone).arg(nTotal));
+    m_pSaveProgress->setValue(nDone);
+}
+
+void LeftWidget::SaveFinished(int nResult, bool bDeleteAfter, const QStringList &savedPages)
+{
+    CloseProgress(m_pSaveProgress);
+    m_bBusy = false;
+    g_bHasSavePicture = true;
+    // Exactly the pages whose output was written leave the list.
+    if (bDeleteAfter) {
+        const QSet<QString> saved(savedPages.cbegin(), savedPages.cend());
+        QList<int> rows;
+        for (int i = 0; i < m_records.size(); ++i)
+            if (saved.contains(m_records[i].strPath))
+                rows << i;
+        if (!rows.isEmpty())
+            DeleteRows(rows);
+    }
+    // A batch where nothing was written still says so.
+    XMessageBox(UiText(SaveResultText(nResult)), 0);
+}
