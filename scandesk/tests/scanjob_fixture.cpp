@@ -116,8 +116,9 @@ void ScanJobFixture::ExpectFaults(const QString &strModel, int nFamily, const st
         play.nFaultPage = c.nPage;
         Run(strModel, nFamily, play, Preset(c.nSource, 15, 17, 29));
         EXPECT_EQ(FinalStatus(), c.nStatus);
-        if (bOneFinal)
+        if (bOneFinal) {
             EXPECT_EQ(std::count_if(m_codes.begin(), m_codes.end(), IsFinalStatus), 1);
+        }
         ASSERT_EQ(m_pages.size(), c.nPagesKept);
         QStringList expected;
         for (const tagDataHandleInfo &page : m_pages)
