@@ -1,6 +1,6 @@
 // kest-scan: the command-line scanner. Lists the supported models, discovers
 // scanners, or runs one scan job with scandesk's engine and converter and
-// writes one BMP per page side.
+// writes one BMP per page side, or the edited pages in the format asked for.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSet>

@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "dataobj.h"
+#include "kestscan_save.h"
 #include "scanobj.h"
 
 namespace {
@@ -84,7 +85,8 @@ int KestScanJob::Run()
     m_pLoop = nullptr;
     m_progress.Done();
 
-    const int nWritten = WritePages();
+    int nWritten = 0;
+    const bool bSaved = WritePages(nWritten);
     if (m_nStatus != ScanStatus_OK) {
         std::fprintf(stderr, "kest-scan: status %d: %s (%d page files written)\n", m_nStatus,
                      qPrintable(StatusText(m_nStatus)), nWritten);
@@ -94,6 +96,8 @@ int KestScanJob::Run()
         std::fprintf(stderr, "kest-scan: %d page sides could not be converted\n", static_cast<int>(m_failed.size()));
         return ScanStatus_Error_Internal;
     }
+    if (!bSaved)
+        return ScanStatus_Error_CreateFile;
     std::fprintf(stderr, "kest-scan: %d page files written to %s\n", nWritten, qPrintable(m_options.strOutput));
     return 0;
 }
@@ -124,7 +128,7 @@ void KestScanJob::OnImage(const QVariant &var)
 {
     const tagTImageInfo info = var.value<tagTImageInfo>();
     if (info.bKeep)
-        m_pages.push_back(info.strPath);
+        m_pages.append(info);
     else
         RemoveFile(info.strPath);   // a blank page left out
 }
@@ -140,19 +144,14 @@ void KestScanJob::OnConverterIdle()
         m_pLoop->quit();
 }
 
-int KestScanJob::WritePages()
+bool KestScanJob::WritePages(int &nWritten)
 {
-    std::stable_sort(m_pages.begin(), m_pages.end(),
-                     [](const QString &a, const QString &b) { return PageNumber(a) < PageNumber(b); });
-    int nWritten = 0;
-    for (const QString &strPage : m_pages) {
-        const QString strTarget = QStringLiteral("%1/page-%2.bmp").arg(m_options.strOutput).arg(nWritten + 1, 3, 10, QLatin1Char('0'));
-        QFile::remove(strTarget);
-        if (!QFile::rename(strPage, strTarget)) {
-            std::fprintf(stderr, "kest-scan: cannot write %s\n", qPrintable(strTarget));
-            continue;
-        }
-        ++nWritten;
-    }
-    return nWritten;
+    std::stable_sort(m_pages.begin(), m_pages.end(), [](const TImageInfo &a, const TImageInfo &b) {
+        return PageNumber(a.strPath) < PageNumber(b.strPath);
+    });
+    QString strError;
+    if (SaveKestScanPages(m_options, m_pages, m_pWork->path(), nWritten, strError))
+        return true;
+    std::fprintf(stderr, "kest-scan: %s\n", qPrintable(strError));
+    return false;
 }

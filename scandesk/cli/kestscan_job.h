@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QList>
 #include <QVariant>
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "kestscan_options.h"
 #include "kestscan_report.h"
+#include "scantypes.h"
 
 class DataObj;
 class QEventLoop;
@@ -37,8 +39,8 @@ private slots:
     void OnConverterIdle();
 
 private:
-    // Page files in page order, moved into the output folder.
-    int WritePages();
+    // Edits and saves the pages in page order; false when that failed.
+    bool WritePages(int &nWritten);
 
     KestScanOptions m_options;
     ProgressReport m_progress;
@@ -49,6 +51,6 @@ private:
     DataObj *m_pData = nullptr;
     QEventLoop *m_pLoop = nullptr;
     int m_nStatus = -1;
-    std::vector<QString> m_pages;      // BMPs the converter made
+    QList<TImageInfo> m_pages;         // BMPs the converter made
     std::vector<QString> m_failed;     // data files it could not convert
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ocrsave.h"
 #include "scannertable.h"
 #include "uitext.h"
 
@@ -92,6 +93,42 @@ bool SetThreshold(KestScanOptions &o, const QString &v)
     return bOk && t >= 0 && t <= 255;
 }
 
+bool SetFormat(KestScanOptions &o, const QString &v)
+{
+    static const char *const kFormats[] = {"bmp", "png", "jpeg", "tiff", "pdf", "xps", "ofd", "txt"};
+    for (const char *pszFormat : kFormats) {
+        if (v.compare(QLatin1String(pszFormat), Qt::CaseInsensitive) == 0) {
+            o.strFormat = QLatin1String(pszFormat);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The formats that hold several pages in one file.
+bool IsDocumentFormat(const QString &strFormat)
+{
+    for (const char *pszFormat : {"tiff", "pdf", "xps", "ofd", "txt"}) {
+        if (strFormat == QLatin1String(pszFormat))
+            return true;
+    }
+    return false;
+}
+
+// Errors of options that only show together; empty when they fit.
+QString CheckSaveOptions(KestScanOptions &o)
+{
+    if (!o.strOcr.isEmpty() && o.strFormat.isEmpty())
+        o.strFormat = QStringLiteral("pdf");
+    if (o.strFormat == QLatin1String("txt") && o.strOcr.isEmpty())
+        return QStringLiteral("--format txt needs --ocr LANGUAGE");
+    if (!o.strOcr.isEmpty() && o.strFormat != QLatin1String("pdf") && o.strFormat != QLatin1String("txt"))
+        return QStringLiteral("--ocr writes pdf or txt, not %1").arg(o.strFormat);
+    if (o.bMerge && !IsDocumentFormat(o.strFormat))
+        return QStringLiteral("--merge needs --format tiff, pdf, xps, ofd or txt");
+    return QString();
+}
+
 const OptionRow kOptions[] = {
     {"help", nullptr, "this text", [](KestScanOptions &o, const QString &) {
          o.action = KestScanOptions::Action::Help;
@@ -131,6 +168,26 @@ const OptionRow kOptions[] = {
      }},
     {"gamma", "G", "gamma 0.1 to 9.9 (1.8)", SetGamma},
     {"threshold", "T", "black-and-white threshold 0 to 255 (72)", SetThreshold},
+    {"rotate", "90|180|270", "turn each page clockwise",
+     [](KestScanOptions &o, const QString &v) { return ParsePageEditOption(QStringLiteral("rotate"), v, o.edit, nullptr); }},
+    {"straighten", "DEGREES", "turn each page by -45 to 45 degrees, positive clockwise",
+     [](KestScanOptions &o, const QString &v) { return ParsePageEditOption(QStringLiteral("straighten"), v, o.edit, nullptr); }},
+    {"crop", "X,Y,W,H", "keep this part of each page, in millimetres from its top left",
+     [](KestScanOptions &o, const QString &v) { return ParsePageEditOption(QStringLiteral("crop"), v, o.edit, nullptr); }},
+    {"wipe-border", "MM", "make a border this wide white on each page", [](KestScanOptions &o, const QString &v) {
+         return ParsePageEditOption(QStringLiteral("wipe-border"), v, o.edit, nullptr);
+     }},
+    {"format", "bmp|png|jpeg|tiff|pdf|xps|ofd|txt", "file type of the pages (bmp; txt only with --ocr)", SetFormat},
+    {"merge", nullptr, "one file for all pages, FOLDER/scan.EXT (tiff, pdf, xps, ofd, txt)",
+     [](KestScanOptions &o, const QString &) {
+         o.bMerge = true;
+         return true;
+     }},
+    {"ocr", "eng|chi_sim|eng+chi_sim", "recognise the text: a searchable PDF, or plain text with --format txt",
+     [](KestScanOptions &o, const QString &v) {
+         o.strOcr = v;
+         return IsOcrLanguage(v);
+     }},
     {"output", "FOLDER", "folder of the page files, made when missing", [](KestScanOptions &o, const QString &v) {
          o.strOutput = v;
          return !v.isEmpty();
@@ -196,7 +253,8 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
             return false;
         }
     }
-    return true;
+    strError = CheckSaveOptions(options);
+    return strError.isEmpty();
 }
 
 QString KestScanUsage()
@@ -205,8 +263,9 @@ QString KestScanUsage()
         "usage: kest-scan --list | --discover\n"
         "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER\n"
         "Scans one job and writes one BMP per page side into FOLDER, named in page order\n"
-        "(page-001.bmp, ...). Progress goes to standard error; the exit status is 0 when the\n"
-        "job ends well, otherwise the job's status code.\n\n");
+        "(page-001.bmp, ...), or the pages in the --format asked for, each page edited first\n"
+        "(rotate, straighten, crop, wipe the border, in that order). Progress goes to standard\n"
+        "error; the exit status is 0 when the job ends well, otherwise the job's status code.\n\n");
     for (const OptionRow &row : kOptions) {
         const QString strLeft = QStringLiteral("  --%1%2").arg(QLatin1String(row.pszName),
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());

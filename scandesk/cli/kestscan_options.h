@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "pageeditplan.h"
 #include "scantypes.h"
 
 struct KestScanOptions {
@@ -16,6 +17,10 @@ struct KestScanOptions {
     quint16 nPort = 0;           // a test or simulator port given with --device (0: the family's own)
     QString strOutput;           // folder of the page files
     TPreSetPara para;            // the job's settings as UI texts
+    TPageEditPlan edit;          // edits made to each page before it is saved
+    QString strFormat;           // --format word; empty: one BMP per page side
+    bool bMerge = false;         // one document for all pages
+    QString strOcr;              // OCR language; empty: no text recognition
 };
 
 // Parses argv (without the program name); false with a one-line reason.

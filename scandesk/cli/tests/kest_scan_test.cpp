@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -303,4 +304,176 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
     soap.play.fault = SimFault::Http500;
     EXPECT_EQ(Scan(soap), 5) << m_strErr.toStdString();
     EXPECT_TRUE(Pages().isEmpty());
+}
+
+namespace {
+// Runs a tool users have on a saved file; its exit code and standard output.
+int RunTool(const QString &strProgram, const QStringList &args, QString &strOut)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(strProgram, args);
+    if (!tool.waitForFinished(120000))
+        return -1;
+    strOut = QString::fromUtf8(tool.readAllStandardOutput());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+int Mm(double dMm, int nDpi)
+{
+    return static_cast<int>(std::lround(dMm * nDpi / 25.4));
+}
+} // namespace
+
+TEST_F(KestScanTest, EditOptionsChangeEachPageBeforeItIsSaved)
+{
+    constexpr int kDpi = 150;
+    Job plain;
+    plain.args = Args("flatbed", "colour", kDpi);
+    ASSERT_EQ(Scan(plain), 0) << m_strErr.toStdString();
+    const QSize original = Page(1).size();
+    ASSERT_FALSE(original.isEmpty());
+
+    struct Case {
+        QStringList args;
+        QSize size;
+    } const cases[] = {
+        {{QStringLiteral("--rotate"), QStringLiteral("90")}, original.transposed()},
+        {{QStringLiteral("--rotate"), QStringLiteral("180")}, original},
+        {{QStringLiteral("--rotate=270")}, original.transposed()},
+        {{QStringLiteral("--crop"), QStringLiteral("10,20,50,30")}, QSize(Mm(50, kDpi), Mm(30, kDpi))},
+        {{QStringLiteral("--wipe-border"), QStringLiteral("5")}, original},
+        // Rotated first, then cropped in the turned page's millimetres.
+        {{QStringLiteral("--rotate"), QStringLiteral("90"), QStringLiteral("--crop"), QStringLiteral("0,0,140,20")},
+         QSize(Mm(140, kDpi), Mm(20, kDpi))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        Job job;
+        job.play.nSheets = 2;
+        job.args = Args("feeder", "colour", kDpi) + c.args;
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), 2) << Pages().join(QLatin1Char(' ')).toStdString();
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_EQ(Page(n).size(), c.size) << "page " << n;
+    }
+
+    // The wiped border is white; the chart's dark cells inside it remain.
+    Job wipe;
+    wipe.args = Args("flatbed", "grey", kDpi) + QStringList{QStringLiteral("--wipe-border"), QStringLiteral("30")};
+    ASSERT_EQ(Scan(wipe), 0) << m_strErr.toStdString();
+    const QImage wiped = Page(1);
+    const int nBorder = Mm(30, kDpi);
+    int nDark = 0;
+    for (int y = 0; y < wiped.height(); y += 3) {
+        for (int x = 0; x < wiped.width(); x += 3) {
+            const bool bBorder = x < nBorder - 1 || y < nBorder - 1 || x > wiped.width() - nBorder ||
+                                 y > wiped.height() - nBorder;
+            if (bBorder)
+                ASSERT_EQ(qGray(wiped.pixel(x, y)), 255) << x << "," << y;
+            else
+                nDark += qGray(wiped.pixel(x, y)) < 128;
+        }
+    }
+    EXPECT_GT(nDark, 0);
+
+    // A crop beyond the page fails the save with its reason.
+    Job outside;
+    outside.args = Args("flatbed", "grey", kDpi) + QStringList{QStringLiteral("--crop"), QStringLiteral("500,500,10,10")};
+    EXPECT_EQ(Scan(outside), 30) << m_strErr.toStdString();
+    EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: page 1 could not be edited"))) << m_strErr.toStdString();
+}
+
+TEST_F(KestScanTest, FormatsAreWrittenThroughTheSaveCode)
+{
+    constexpr int kPages = 3;
+    Job job;
+    job.play.nSheets = kPages;
+
+    // One file per page in the format asked for, each the page's pixels.
+    for (const char *pszFormat : {"png", "jpeg", "bmp"}) {
+        SCOPED_TRACE(pszFormat);
+        job.args = Args("feeder", "grey", 75) + QStringList{QStringLiteral("--format"), QLatin1String(pszFormat)};
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        QStringList expected;
+        for (int i = 1; i <= kPages; ++i)
+            expected << QStringLiteral("page-%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(QLatin1String(pszFormat));
+        EXPECT_EQ(Pages(), expected);
+        const QImage page(m_out.path() + QLatin1Char('/') + expected.last());
+        EXPECT_EQ(page.width(), 75 * 4960 / 1200);
+    }
+
+    // A merged PDF holds every page.
+    job.args = Args("feeder", "grey", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--merge")};
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    ASSERT_EQ(Pages(), QStringList{QStringLiteral("scan.pdf")});
+    QString strOut;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(QStringLiteral("scan.pdf"))}, strOut), 0)
+        << strOut.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), m_out.filePath(QStringLiteral("scan.pdf"))}, strOut), 0);
+    EXPECT_EQ(strOut.trimmed().toInt(), kPages);
+
+    // A merged TIFF is one multi-page file; unmerged, one file per page.
+    job.args = Args("feeder", "colour", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("tiff"), QStringLiteral("--merge")};
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    ASSERT_EQ(Pages(), QStringList{QStringLiteral("scan.tiff")});
+    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("scan.tiff"))}, strOut), 0) << strOut.toStdString();
+    EXPECT_EQ(strOut.count(QStringLiteral("TIFF Directory")), kPages) << strOut.toStdString();
+    EXPECT_TRUE(strOut.contains(QStringLiteral("Image Width: %1").arg(75 * 4960 / 1200))) << strOut.toStdString();
+    job.args = Args("feeder", "colour", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("tiff")};
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    EXPECT_EQ(Pages().size(), kPages);
+    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("page-002.tiff"))}, strOut), 0);
+    EXPECT_EQ(strOut.count(QStringLiteral("TIFF Directory")), 1);
+
+    // XPS and OFD packages, merged.
+    for (const char *pszFormat : {"xps", "ofd"}) {
+        job.args = Args("feeder", "grey", 75) + QStringList{QStringLiteral("--format"), QLatin1String(pszFormat), QStringLiteral("--merge")};
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        EXPECT_EQ(Pages(), QStringList{QStringLiteral("scan.%1").arg(QLatin1String(pszFormat))});
+    }
+}
+
+TEST_F(KestScanTest, BadEditAndSaveValuesAreRefusedBeforeTheScan)
+{
+    const struct {
+        QStringList args;
+        const char *pszError;
+    } cases[] = {
+        {{QStringLiteral("--rotate"), QStringLiteral("45")}, "bad value for --rotate: 45"},
+        {{QStringLiteral("--straighten"), QStringLiteral("60")}, "bad value for --straighten: 60"},
+        {{QStringLiteral("--crop"), QStringLiteral("1,2,3")}, "bad value for --crop: 1,2,3"},
+        {{QStringLiteral("--crop"), QStringLiteral("0,0,0,10")}, "bad value for --crop: 0,0,0,10"},
+        {{QStringLiteral("--wipe-border"), QStringLiteral("-2")}, "bad value for --wipe-border: -2"},
+        {{QStringLiteral("--format"), QStringLiteral("gif")}, "bad value for --format: gif"},
+        {{QStringLiteral("--ocr"), QStringLiteral("fra")}, "bad value for --ocr: fra"},
+        {{QStringLiteral("--format"), QStringLiteral("txt")}, "--format txt needs --ocr"},
+        {{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("--ocr"), QStringLiteral("eng")}, "--ocr writes pdf or txt"},
+        {{QStringLiteral("--merge")}, "--merge needs --format"},
+        {{QStringLiteral("--format"), QStringLiteral("jpeg"), QStringLiteral("--merge")}, "--merge needs --format"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        // Port 9 on loopback: a scan that got as far as the device would
+        // end in a device status, not the command line's own code 1.
+        QProcess scan;
+        scan.start(QStringLiteral(KEST_SCAN_BIN),
+                   QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
+                               QStringLiteral("127.0.0.1:9"), QStringLiteral("--output"), m_out.filePath(QStringLiteral("new"))} +
+                       c.args);
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_EQ(scan.exitCode(), 1);
+        const QString strErr = QString::fromUtf8(scan.readAllStandardError());
+        EXPECT_EQ(strErr.count(QLatin1Char('\n')), 1) << strErr.toStdString();
+        EXPECT_TRUE(strErr.startsWith(QStringLiteral("kest-scan: ") + QLatin1String(c.pszError))) << strErr.toStdString();
+        EXPECT_FALSE(QDir(m_out.filePath(QStringLiteral("new"))).exists());
+    }
+
+    QProcess help;
+    help.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    const QByteArray text = help.readAllStandardOutput();
+    for (const char *pszOption : {"--rotate 90|180|270", "--straighten DEGREES", "--crop X,Y,W,H", "--wipe-border MM",
+                                  "--format bmp|png|jpeg|tiff|pdf|xps|ofd|txt", "--merge", "--ocr eng|chi_sim|eng+chi_sim"})
+        EXPECT_TRUE(text.contains(pszOption)) << pszOption;
 }
