@@ -26,16 +26,7 @@ protected:
         TempHomeTest::SetUp();
         ASSERT_TRUE(m_out.isValid());
         ASSERT_TRUE(m_stage.isValid());
-        if (!QFile::exists(QStringLiteral(KEST_TESSERACT))) {
-            // Test-only: the fixed paths below a staging root, linked to Debian's install.
-            for (const auto &link : {std::make_pair(KEST_TESSERACT, KEST_SYSTEM_TESSERACT),
-                                     std::make_pair(KEST_TESSDATA, KEST_SYSTEM_TESSDATA)}) {
-                const QString strFrom = m_stage.path() + QLatin1String(link.first);
-                ASSERT_TRUE(QDir().mkpath(QFileInfo(strFrom).path()));
-                ASSERT_TRUE(QFile::link(QLatin1String(link.second), strFrom));
-            }
-            setenv("KEST_STAGING_ROOT", QFile::encodeName(m_stage.path()).constData(), 1);
-        }
+        ASSERT_TRUE(StageOcrProgram(m_stage.path()));
         if (!QFile::exists(QStringLiteral(KEST_SYSTEM_TESSDATA "/chi_sim.traineddata")))
             GTEST_SKIP() << "tesseract's Chinese data is not installed";
     }

@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <cstdlib>
 
 #include "common.h"
 #include "datapath.h"
+#include "kest_paths.h"
 
 void TempHomeTest::SetUp()
 {
@@ -64,4 +68,18 @@ int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOut
     if (pOutput)
         *pOutput = tool.readAll();
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+bool StageOcrProgram(const QString &strStageRoot)
+{
+    if (QFile::exists(QStringLiteral(KEST_TESSERACT)))
+        return true;
+    for (const auto &link : {std::make_pair(KEST_TESSERACT, KEST_SYSTEM_TESSERACT),
+                             std::make_pair(KEST_TESSDATA, KEST_SYSTEM_TESSDATA)}) {
+        const QString strFrom = strStageRoot + QLatin1String(link.first);
+        if (!QDir().mkpath(QFileInfo(strFrom).path()) || !QFile::link(QLatin1String(link.second), strFrom))
+            return false;
+    }
+    setenv("KEST_STAGING_ROOT", QFile::encodeName(strStageRoot).constData(), 1);
+    return true;
 }

@@ -28,5 +28,11 @@ protected:
 // Waits (processing events) until the spy has at least n signals.
 bool WaitForSignals(QSignalSpy &spy, int n, int nTimeoutMs);
 
+// Makes the OCR program reachable at its fixed paths: where the package is
+// not installed, links them below strStageRoot to Debian's install and
+// points KEST_STAGING_ROOT there for this process and its children (the
+// test unsets it). False when a link cannot be made.
+bool StageOcrProgram(const QString &strStageRoot);
+
 // Runs a program (no shell); returns its exit code, -1 when it did not run.
 int RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOutput = nullptr);

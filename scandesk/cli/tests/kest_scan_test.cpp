@@ -16,6 +16,7 @@
 
 #include "scanner_sim.h"
 #include "sim_chart.h"
+#include "test_support.h"
 
 namespace {
 struct Job {
@@ -307,18 +308,6 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
 }
 
 namespace {
-// Runs a tool users have on a saved file; its exit code and standard output.
-int RunTool(const QString &strProgram, const QStringList &args, QString &strOut)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(strProgram, args);
-    if (!tool.waitForFinished(120000))
-        return -1;
-    strOut = QString::fromUtf8(tool.readAllStandardOutput());
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-}
-
 int Mm(double dMm, int nDpi)
 {
     return static_cast<int>(std::lround(dMm * nDpi / 25.4));
@@ -407,24 +396,24 @@ TEST_F(KestScanTest, FormatsAreWrittenThroughTheSaveCode)
     job.args = Args("feeder", "grey", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--merge")};
     ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
     ASSERT_EQ(Pages(), QStringList{QStringLiteral("scan.pdf")});
-    QString strOut;
-    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(QStringLiteral("scan.pdf"))}, strOut), 0)
-        << strOut.toStdString();
-    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), m_out.filePath(QStringLiteral("scan.pdf"))}, strOut), 0);
-    EXPECT_EQ(strOut.trimmed().toInt(), kPages);
+    QByteArray out;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(QStringLiteral("scan.pdf"))}, &out), 0)
+        << out.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), m_out.filePath(QStringLiteral("scan.pdf"))}, &out), 0);
+    EXPECT_EQ(out.trimmed().toInt(), kPages);
 
     // A merged TIFF is one multi-page file; unmerged, one file per page.
     job.args = Args("feeder", "colour", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("tiff"), QStringLiteral("--merge")};
     ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
     ASSERT_EQ(Pages(), QStringList{QStringLiteral("scan.tiff")});
-    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("scan.tiff"))}, strOut), 0) << strOut.toStdString();
-    EXPECT_EQ(strOut.count(QStringLiteral("TIFF Directory")), kPages) << strOut.toStdString();
-    EXPECT_TRUE(strOut.contains(QStringLiteral("Image Width: %1").arg(75 * 4960 / 1200))) << strOut.toStdString();
+    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("scan.tiff"))}, &out), 0) << out.toStdString();
+    EXPECT_EQ(out.count("TIFF Directory"), kPages) << out.toStdString();
+    EXPECT_TRUE(out.contains("Image Width: " + QByteArray::number(75 * 4960 / 1200))) << out.toStdString();
     job.args = Args("feeder", "colour", 75) + QStringList{QStringLiteral("--format"), QStringLiteral("tiff")};
     ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
     EXPECT_EQ(Pages().size(), kPages);
-    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("page-002.tiff"))}, strOut), 0);
-    EXPECT_EQ(strOut.count(QStringLiteral("TIFF Directory")), 1);
+    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {m_out.filePath(QStringLiteral("page-002.tiff"))}, &out), 0);
+    EXPECT_EQ(out.count("TIFF Directory"), 1);
 
     // XPS and OFD packages, merged.
     for (const char *pszFormat : {"xps", "ofd"}) {
@@ -476,4 +465,38 @@ TEST_F(KestScanTest, BadEditAndSaveValuesAreRefusedBeforeTheScan)
     for (const char *pszOption : {"--rotate 90|180|270", "--straighten DEGREES", "--crop X,Y,W,H", "--wipe-border MM",
                                   "--format bmp|png|jpeg|tiff|pdf|xps|ofd|txt", "--merge", "--ocr eng|chi_sim|eng+chi_sim"})
         EXPECT_TRUE(text.contains(pszOption)) << pszOption;
+}
+
+TEST_F(KestScanTest, OcrWritesOneSearchablePdfOrTextFile)
+{
+    QTemporaryDir stage;
+    ASSERT_TRUE(stage.isValid());
+    ASSERT_TRUE(StageOcrProgram(stage.path()));   // kest-scan inherits the staging root
+    // The chart holds colour cells, not words: the file is written when the
+    // program reads anything in them, and the job succeeds either way with
+    // nothing else left in the folder.
+    const struct {
+        const char *pszFormat;
+        const char *pszFile;
+    } cases[] = {{"pdf", "scan.pdf"}, {"txt", "scan.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszFormat);
+        Job job;
+        job.play.nSheets = 2;
+        job.args = Args("feeder", "grey", 150) + QStringList{QStringLiteral("--format"), QLatin1String(c.pszFormat),
+                                                             QStringLiteral("--ocr"), QStringLiteral("eng"),
+                                                             QStringLiteral("--merge")};
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        if (Pages().isEmpty()) {
+            EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: no text found"))) << m_strErr.toStdString();
+            continue;
+        }
+        ASSERT_EQ(Pages(), QStringList{QLatin1String(c.pszFile)});
+        if (QLatin1String(c.pszFormat) == QLatin1String("pdf")) {
+            QByteArray out;
+            EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(QLatin1String(c.pszFile))}, &out), 0)
+                << out.toStdString();
+        }
+    }
+    unsetenv("KEST_STAGING_ROOT");
 }
