@@ -116,9 +116,10 @@ bool WindowFixture::WaitFor(const std::function<bool()> &done, int nTimeoutMs)
     return true;
 }
 
-std::unique_ptr<ScannerSim> WindowFixture::StartSimulator()
+std::unique_ptr<ScannerSim> WindowFixture::StartSimulator(const SimPlay &play)
 {
     ScannerSimOptions options;
+    options.play = play;
     options.nTcpPort = 0;
     options.nSlpPort = -1;
     options.nMdnsPort = -1;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "sim_family.h"
 #include "test_support.h"
 
 class MainWindow;
@@ -35,7 +36,7 @@ protected:
     static QAbstractButton *FindButton(QWidget *pParent, const QString &strText);
     static bool WaitFor(const std::function<bool()> &done, int nTimeoutMs = 10000);
 
-    std::unique_ptr<ScannerSim> StartSimulator();
+    std::unique_ptr<ScannerSim> StartSimulator(const SimPlay &play = SimPlay());
     // Picks the scanner through the scanner dialog's manual entry.
     void EnterScannerByAddress(MainWindow &window, const QString &strModel, const QString &strAddr);
 

@@ -244,15 +244,17 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
     EXPECT_EQ(window.Top()->ScanState(), TopWidget::kStateIdle);
     EXPECT_TRUE(window.Top()->ScanButton()->isEnabled());
 
-    // A scanner entered by address whose protocol (jotta) this build lacks:
-    // the job ends with the parameter error, shown once.
-    std::unique_ptr<ScannerSim> sim = StartSimulator();
-    EnterScannerByAddress(window, QStringLiteral("Kest JT-1150"), QStringLiteral("127.0.0.1"));
+    // A scanner entered by address that answers "busy": the job ends with
+    // the busy message, shown once.
+    SimPlay play;
+    play.fault = SimFault::Busy;
+    std::unique_ptr<ScannerSim> sim = StartSimulator(play);
+    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
     window.Top()->Engine()->SetScanPort(static_cast<quint16>(sim->TcpPort()));
     AnswerNextMessageBox(UiText(35));
     QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !LastMessage().isEmpty(); }, 20000));
-    EXPECT_EQ(LastMessage(), UiText(137));
+    EXPECT_EQ(LastMessage(), UiText(83));
     EXPECT_EQ(window.Top()->ScanState(), TopWidget::kStateIdle);
 }
 

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common.h"
 
@@ -18,6 +21,45 @@ namespace {
  * `g_running`, the leader of its own process group. */
 volatile sig_atomic_t g_cancelled = 0;
 volatile sig_atomic_t g_running = 0;
+
+extern "C" char **environ;
+
+/* Each tool gets a temporary folder of its own as TMPDIR, removed when
+ * the tool has ended: a tool stopped by a cancel (Ghostscript under the
+ * scaling script) cannot remove its own temporary files. */
+struct ToolEnv {
+    std::string tmpdir;
+    std::string tmpvar;
+    std::vector<char *> envp;
+};
+
+void make_tool_env(ToolEnv &env)
+{
+    const char *base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velora-tool-XXXXXX";
+    if (tmpl.size() < PATH_MAX && mkdtemp(&tmpl[0])) {
+        env.tmpdir = tmpl;
+        env.tmpvar = "TMPDIR=" + tmpl;
+    }
+    for (char **e = environ; e && *e; ++e)
+        if (env.tmpdir.empty() || strncmp(*e, "TMPDIR=", 7) != 0)
+            env.envp.push_back(*e);
+    if (!env.tmpdir.empty())
+        env.envp.push_back(&env.tmpvar[0]);
+    env.envp.push_back(nullptr);
+}
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
+}
+
+void remove_tool_env(const ToolEnv &env)
+{
+    if (!env.tmpdir.empty())
+        nftw(env.tmpdir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 /* Logs the command as one line, with control bytes of job text neutralised. */
 void log_command(const char *name, const char *const argv[])
@@ -46,7 +88,8 @@ bool redirect(int from, int to)
     return dup2(from, to) >= 0;
 }
 
-[[noreturn]] void exec_child(const char *path, const char *const argv[], int in_fd, int out_fd)
+[[noreturn]] void exec_child(const char *path, const char *const argv[], char *const envp[],
+                             int in_fd, int out_fd)
 {
     /* A group of its own, so that a cancel reaches whatever the tool starts
      * (the scaling script's Ghostscript) as well. */
@@ -56,7 +99,7 @@ bool redirect(int from, int to)
     /* Descriptors of the parent (temporary files, pipes) are not the tool's. */
     closefrom(STDERR_FILENO + 1);
     signal(SIGPIPE, SIG_DFL);
-    execv(path, const_cast<char *const *>(argv));
+    execve(path, const_cast<char *const *>(argv), envp);
     fprintf(stderr, "ERROR: %s execute failed.\n", argv[0]);
     _exit(127);
 }
@@ -84,7 +127,8 @@ int wait_child(pid_t pid, const char *name)
     return report_wait_status(pid, name, status);
 }
 
-pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, const char *name)
+pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, const char *name,
+            ToolEnv &env)
 {
     if (!path || !argv || !argv[0])
         return -1;
@@ -94,6 +138,7 @@ pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, c
     }
     log_command(name, argv);
     fflush(stderr);
+    make_tool_env(env);
     /* SIGTERM waits until the tool is known (so that a cancel reaches it),
      * and the child does not run the filter's handler before its exec. */
     sigset_t term, old;
@@ -104,7 +149,7 @@ pid_t start(const char *path, const char *const argv[], int in_fd, int out_fd, c
     if (pid == 0) {
         signal(SIGTERM, SIG_DFL);
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        exec_child(path, argv, in_fd, out_fd);
+        exec_child(path, argv, env.envp.data(), in_fd, out_fd);
     }
     if (pid > 0) {
         setpgid(pid, pid);
@@ -138,10 +183,11 @@ bool velora_tools_cancelled(void)
 int velora_run_tool(const char *path, const char *const argv[], int in_fd, int out_fd,
                     const char *name)
 {
-    pid_t pid = start(path, argv, in_fd, out_fd, name);
-    if (pid < 0)
-        return -1;
-    return wait_child(pid, name);
+    ToolEnv env;
+    pid_t pid = start(path, argv, in_fd, out_fd, name, env);
+    int verdict = pid < 0 ? -1 : wait_child(pid, name);
+    remove_tool_env(env);
+    return verdict;
 }
 
 int velora_run_tool_capture(const char *path, const char *const argv[], const char *name,
@@ -156,10 +202,12 @@ int velora_run_tool_capture(const char *path, const char *const argv[], const ch
         fprintf(stderr, "DEBUG: Unable to create a pipe for %s: %s\n", name, strerror(errno));
         return -1;
     }
-    pid_t pid = start(path, argv, -1, fds[1], name);
+    ToolEnv env;
+    pid_t pid = start(path, argv, -1, fds[1], name, env);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
+        remove_tool_env(env);
         return -1;
     }
 
@@ -175,6 +223,7 @@ int velora_run_tool_capture(const char *path, const char *const argv[], const ch
     close(fds[0]);
 
     int verdict = wait_child(pid, name);
+    remove_tool_env(env);
     if (verdict < 0)
         return -1;
     char *buf = static_cast<char *>(malloc(text.size() + 1));
