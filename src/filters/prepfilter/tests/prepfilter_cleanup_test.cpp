@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,25 @@ std::vector<std::string> entries(const std::string &folder)
         closedir(dir);
     }
     return names;
+}
+
+/* Whether `parent` has a child process now (a tool it runs). */
+bool has_child(pid_t parent)
+{
+    for (const std::string &name : entries("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream f("/proc/" + name + "/stat");
+        std::string line;
+        std::getline(f, line);
+        size_t close = line.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos && sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent && state != 'Z')
+            return true;
+    }
+    return false;
 }
 
 class PrepfilterCleanup : public PrepfilterTest {
@@ -109,7 +129,10 @@ TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
         SCOPED_TRACE(c.what);
         pid_t pid = start(c.model, c.options, input);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        /* Cancel while a tool runs, which is the case that can leave things behind. */
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!has_child(pid) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the job ended before the cancel:\n" << log();
         auto sent = Clock::now();
@@ -125,7 +148,11 @@ TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
 
         std::string text = log();
         EXPECT_NE(text.find("DEBUG: Job canceled in prepfilter.\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("stopped: the job was canceled."), std::string::npos) << text;
+        /* The tool running at the signal is stopped; should it have ended just
+         * before, the next one is not started. Either way the cancel reached it. */
+        EXPECT_TRUE(text.find("stopped: the job was canceled.") != std::string::npos ||
+                    text.find("not started: the job was canceled.") != std::string::npos)
+            << text;
         for (const std::string &name : entries(jobtmp_))
             unlink((jobtmp_ + "/" + name).c_str());
     }
