@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "dataobj.h"
+#include "family_net_l_a4.h"
 #include "kestscan_save.h"
 #include "scanobj.h"
 
@@ -78,7 +79,11 @@ int KestScanJob::Run()
     m_pScan->SetScanParam(m_options.strModel, m_options.strAddress, m_options.para);
     if (m_options.nPort != 0)
         m_pScan->SetScanPort(m_options.nPort);
-    QMetaObject::invokeMethod(m_pScan, &ScanObj::StartScan, Qt::QueuedConnection);
+    if (m_options.nPagePort >= 0)
+        g_L_A4_nPort = m_options.nPagePort;
+    // A scan started at the device skips StartScan, and its SOAP pages come as TIFF.
+    QMetaObject::invokeMethod(m_pScan, m_options.bSoapTiff ? &ScanObj::Scan_Net_L : &ScanObj::StartScan,
+                              Qt::QueuedConnection);
     QEventLoop loop;
     m_pLoop = &loop;
     loop.exec();

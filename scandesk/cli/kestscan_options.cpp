@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "familytable.h"
 #include "ocrsave.h"
 #include "scannertable.h"
 #include "uitext.h"
@@ -115,9 +116,20 @@ bool IsDocumentFormat(const QString &strFormat)
     return false;
 }
 
-// Errors of options that only show together; empty when they fit.
-QString CheckSaveOptions(KestScanOptions &o)
+bool SetPagePort(KestScanOptions &o, const QString &v)
 {
+    bool bOk = false;
+    o.nPagePort = v.toInt(&bOk);
+    return bOk && o.nPagePort >= 0 && o.nPagePort <= 65535;
+}
+
+// Errors of options that only show together; empty when they fit.
+QString CheckCombinedOptions(KestScanOptions &o)
+{
+    TScannerInfo info;
+    if (o.bSoapTiff && (o.strAddress == QLatin1String("USB") || !GetScannerInfo(o.strModel, info) ||
+                        FamilyRoute(info.nFamily).netDriver != ScanDriver::Net_L))
+        return QStringLiteral("--soap-tiff needs a network scanner of a SOAP family");
     if (!o.strOcr.isEmpty() && o.strFormat.isEmpty())
         o.strFormat = QStringLiteral("pdf");
     if (o.strFormat == QLatin1String("txt") && o.strOcr.isEmpty())
@@ -188,6 +200,12 @@ const OptionRow kOptions[] = {
          o.strOcr = v;
          return IsOcrLanguage(v);
      }},
+    {"page-port", "PORT", "test aid: the port HTTP L scanners push pages to (9201; 0 any free one)", SetPagePort},
+    {"soap-tiff", nullptr, "test aid: SOAP scanners send TIFF pages, as for a scan started at the device",
+     [](KestScanOptions &o, const QString &) {
+         o.bSoapTiff = true;
+         return true;
+     }},
     {"output", "FOLDER", "folder of the page files, made when missing", [](KestScanOptions &o, const QString &v) {
          o.strOutput = v;
          return !v.isEmpty();
@@ -253,7 +271,7 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
             return false;
         }
     }
-    strError = CheckSaveOptions(options);
+    strError = CheckCombinedOptions(options);
     return strError.isEmpty();
 }
 

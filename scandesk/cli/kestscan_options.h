@@ -21,6 +21,9 @@ struct KestScanOptions {
     QString strFormat;           // --format word; empty: one BMP per page side
     bool bMerge = false;         // one document for all pages
     QString strOcr;              // OCR language; empty: no text recognition
+    // Test aids for simulators on loopback:
+    int nPagePort = -1;          // port the host listens on for HTTP L pages (-1: the standard 9201)
+    bool bSoapTiff = false;      // SOAP pages as TIFF, as a scan started at the device asks them
 };
 
 // Parses argv (without the program name); false with a one-line reason.

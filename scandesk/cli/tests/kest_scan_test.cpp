@@ -101,6 +101,20 @@ protected:
         EXPECT_GT(nChecked, 4);
     }
 
+    // A job that ended with a fault: its status, and exactly the grey chart
+    // pages finished before it (no half page, no raw data, no work folder).
+    void ExpectFaultEnd(int nExit, int nStatus, int nKept, int nDpi, int nTolerance)
+    {
+        EXPECT_EQ(nExit, nStatus) << m_strErr.toStdString();
+        EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: status %1: ").arg(nStatus))) << m_strErr.toStdString();
+        QStringList expected;
+        for (int i = 1; i <= nKept; ++i)
+            expected << QStringLiteral("page-%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(Pages(), expected);
+        for (int i = 1; i <= nKept; ++i)
+            ExpectChart(i, i - 1, nDpi, "grey", nTolerance);
+    }
+
     QTemporaryDir m_out;
     QString m_strErr;
 };
@@ -202,14 +216,7 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         job.play.fault = c.fault;
         job.play.nFaultPage = c.nPage;
         job.args = Args(c.pszSource, "grey", 75);
-        EXPECT_EQ(Scan(job), c.nStatus) << m_strErr.toStdString();
-        EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: status %1: ").arg(c.nStatus))) << m_strErr.toStdString();
-        QStringList expected;
-        for (int i = 1; i <= c.nKept; ++i)
-            expected << QStringLiteral("page-%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
-        EXPECT_EQ(Pages(), expected);   // no half page, no raw data, no work folder
-        for (int i = 1; i <= c.nKept; ++i)
-            ExpectChart(i, i - 1, 75, "grey");
+        ExpectFaultEnd(Scan(job), c.nStatus, c.nKept, 75, 0);
     }
 }
 
@@ -290,21 +297,95 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
     EXPECT_EQ(Pages().size(), 4);
     for (int i = 1; i <= 4; ++i)
         ExpectChart(i, i - 1, 150, "grey", 24);
+}
 
-    // SOAP feeder job: JPEG pages become the chart's rows again.
-    Job soap;
-    soap.pszModel = "Kest LX-440C";
-    soap.nFamily = 4;
-    soap.play.nSheets = 2;
-    soap.args = Args("feeder", "grey", 150);
-    ASSERT_EQ(Scan(soap), 0) << m_strErr.toStdString();
-    EXPECT_EQ(Pages().size(), 2);
+TEST_F(KestScanTest, HttpFamiliesDeliverEveryPageThroughTheSameCommand)
+{
+    // HTTP L pushes raw rows to the page port (a free one here); SOAP pages
+    // come as JPEG, or as TIFF for a scan started at the device.
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszSource;
+        const char *pszMode;
+        const char *pszExtra;
+        int nPages;
+        int nTolerance;
+    } const cases[] = {
+        {"Kest LX-450C", 5, "feeder", "grey", "--page-port=0", 2, 0},
+        {"Kest LX-450C", 5, "flatbed", "colour", "--page-port=0", 1, 0},
+        {"Kest LX-440C", 4, "feeder", "grey", nullptr, 2, 24},
+        {"Kest LX-440C", 4, "flatbed", "colour", nullptr, 1, 24},
+        {"Kest LX-440C", 4, "feeder", "grey", "--soap-tiff", 2, 0},
+        {"Kest LX-440C", 4, "flatbed", "colour", "--soap-tiff", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource + " " + c.pszMode + " " + (c.pszExtra ? c.pszExtra : ""));
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.play.nSheets = 2;
+        job.args = Args(c.pszSource, c.pszMode, 150);
+        if (c.pszExtra)
+            job.args << QLatin1String(c.pszExtra);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
+        for (int i = 1; i <= c.nPages; ++i)
+            ExpectChart(i, i - 1, 150, c.pszMode, c.nTolerance);
+    }
+}
+
+TEST_F(KestScanTest, HttpLRefusesAStreamFromAnotherAddress)
+{
+    Job job;
+    job.pszModel = "Kest LX-450C";
+    job.nFamily = 5;
+    job.play.nSheets = 2;
+    job.play.strIntruder = "127.0.0.2";   // pushes black pages before the scanner connects
+    job.args = Args("feeder", "grey", 150) + QStringList{QStringLiteral("--page-port"), QStringLiteral("0")};
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    ASSERT_EQ(Pages().size(), 2);
     for (int i = 1; i <= 2; ++i)
-        ExpectChart(i, i - 1, 150, "grey", 24);
+        ExpectChart(i, i - 1, 150, "grey");
+}
 
-    soap.play.fault = SimFault::Http500;
-    EXPECT_EQ(Scan(soap), 5) << m_strErr.toStdString();
-    EXPECT_TRUE(Pages().isEmpty());
+TEST_F(KestScanTest, HttpFamilyFaultsEndWithTheirStatusAndKeepTheFinishedPages)
+{
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        SimFault fault;
+        int nPage;
+        const char *pszSource;
+        int nStatus;
+        int nKept;
+    } const cases[] = {
+        {"Kest LX-450C", 5, SimFault::Busy, 1, "flatbed", 6, 0},
+        {"Kest LX-450C", 5, SimFault::NoPaper, 1, "feeder", 7, 0},
+        {"Kest LX-450C", 5, SimFault::Jam, 1, "feeder", 8, 0},
+        {"Kest LX-450C", 5, SimFault::Drop, 2, "feeder", 5, 1},
+        {"Kest LX-450C", 5, SimFault::Malformed, 1, "flatbed", 5, 0},
+        {"Kest LX-450C", 5, SimFault::Truncated, 2, "feeder", 5, 1},
+        {"Kest LX-450C", 5, SimFault::Http500, 1, "flatbed", 5, 0},
+        {"Kest LX-440C", 4, SimFault::NoPaper, 1, "feeder", 7, 0},
+        {"Kest LX-440C", 4, SimFault::Jam, 2, "feeder", 8, 1},
+        {"Kest LX-440C", 4, SimFault::Drop, 2, "feeder", 5, 1},
+        {"Kest LX-440C", 4, SimFault::Malformed, 1, "flatbed", 5, 0},
+        {"Kest LX-440C", 4, SimFault::Truncated, 2, "feeder", 5, 1},
+        {"Kest LX-440C", 4, SimFault::Http500, 1, "flatbed", 5, 0},
+        {"Kest LX-440C", 4, SimFault::Busy, 1, "flatbed", 6, 0},   // five polls, two seconds apart
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " fault " + std::to_string(static_cast<int>(c.fault)));
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.play.nSheets = 3;
+        job.play.fault = c.fault;
+        job.play.nFaultPage = c.nPage;
+        job.args = Args(c.pszSource, "grey", 150) + QStringList{QStringLiteral("--page-port=0")};
+        ExpectFaultEnd(Scan(job), c.nStatus, c.nKept, 150, c.nFamily == 4 ? 24 : 0);
+    }
 }
 
 namespace {
@@ -440,6 +521,8 @@ TEST_F(KestScanTest, BadEditAndSaveValuesAreRefusedBeforeTheScan)
         {{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("--ocr"), QStringLiteral("eng")}, "--ocr writes pdf or txt"},
         {{QStringLiteral("--merge")}, "--merge needs --format"},
         {{QStringLiteral("--format"), QStringLiteral("jpeg"), QStringLiteral("--merge")}, "--merge needs --format"},
+        {{QStringLiteral("--page-port"), QStringLiteral("70000")}, "bad value for --page-port: 70000"},
+        {{QStringLiteral("--soap-tiff")}, "--soap-tiff needs a network scanner of a SOAP family"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
