@@ -5,7 +5,9 @@
 # printer on 127.0.0.1, prints a PDF (the bundled sample unless told which),
 # then tells where the device stream is and writes a preview image of its
 # first page decoded from that stream. Where no scheduler can run, the filters
-# are run one after the other as CUPS runs them. Safe to run again.
+# are run one after the other as CUPS runs them. Then it scans two pages from
+# the scanner simulator on 127.0.0.1 with kest-scan into a searchable PDF and
+# names it. Safe to run again.
 set -euo pipefail
 
 usage() {
@@ -13,7 +15,9 @@ usage() {
 Usage: scripts/main-job.sh [--file PDF] [MODEL] [LP_OPTIONS...]
 Builds and installs kest-printer, prints a PDF on a queue for MODEL (default
 kest-lx3100) whose device is a stand-in network printer, and writes the device
-stream and a preview of its first page to /var/lib/kest-main-job/.
+stream and a preview of its first page to /var/lib/kest-main-job/; then scans
+two pages from the scanner simulator with kest-scan into a searchable PDF,
+/var/lib/kest-main-job/scan/scan.pdf.
   -f, --file PDF   the PDF to print (default: the bundled sample chart,
                    /opt/kest-printer/share/sample.pdf; a one-page document is
                    beside it as sample-document.pdf)
@@ -155,3 +159,6 @@ echo "== Result"
 echo "device stream: $STREAM ($(stat -c %s "$STREAM") bytes)"
 "$BUILD/tools/preview/kest-preview" "$STREAM" "$PREVIEW"
 echo "preview of its first page: $PREVIEW"
+
+echo "== Scanning two pages from the scanner simulator into a searchable PDF"
+scripts/main-job-scan.sh "$BUILD/simulators/kest-scansim" "$PREFIX/bin/kest-scan" "$OUT/scan"

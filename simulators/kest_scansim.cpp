@@ -15,7 +15,7 @@ static void Usage(FILE *pOut)
     std::fprintf(pOut,
                  "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
-                 "                    [--back-first] [--report-times] [--intruder A]\n"
+                 "                    [--back-first] [--report-times] [--text-chart] [--intruder A]\n"
                  "                    [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port, or web service port of the HTTP families\n"
@@ -29,6 +29,7 @@ static void Usage(FILE *pOut)
                  "  --job-info   ask the host for the job information at the lock\n"
                  "  --back-first two-sided A3 jobs end each back page before its front\n"
                  "  --report-times  print per job the image bytes and the time spent sending them\n"
+                 "  --text-chart pages of English and Chinese words (for OCR) instead of colour cells\n"
                  "  --intruder   HTTP L: this local address pushes a forged stream to the\n"
                  "               host's page port before the device does\n"
                  "  --fault      busy, no-paper, jam, cover-open, drop (the connection, halfway\n"
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
             pFlag = &options.play.bBackFirst;
         else if (std::strcmp(pszArg, "--report-times") == 0)
             pFlag = &options.play.bReportTimes;
+        else if (std::strcmp(pszArg, "--text-chart") == 0)
+            pFlag = &options.play.bTextChart;
         if (pFlag) {
             *pFlag = true;
             continue;

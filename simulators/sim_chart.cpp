@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+#include "sim_textchart.h"
+
 namespace {
 const uint8_t kLevels[4] = {20, 100, 180, 240};
 }
@@ -22,16 +24,22 @@ uint8_t SimChartGrey(SimRgb c)
 }
 
 void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
-                  bool bColour, bool bRgb)
+                  bool bColour, bool bRgb, bool bText)
 {
     const int nBpp = bColour ? 3 : 1;
     out.assign(static_cast<size_t>(nPadded) * nBpp * nRows, 255);
+    const std::vector<uint8_t> *pText = bText ? &SimTextChartRows(nPage, nDpi, nWidth) : nullptr;
     uint8_t *p = out.data();
     for (int y = nFirst; y < nFirst + nRows; ++y) {
         for (int x = 0; x < nPadded; ++x, p += nBpp) {
             if (x >= nWidth)
                 continue;
-            const SimRgb c = SimChartPixel(nPage, x, y, nDpi);
+            SimRgb c = {255, 255, 255};
+            if (!pText) {
+                c = SimChartPixel(nPage, x, y, nDpi);
+            } else if (const size_t n = static_cast<size_t>(y) * nWidth + x; n < pText->size()) {
+                c.r = c.g = c.b = (*pText)[n];
+            }
             if (!bColour) {
                 p[0] = SimChartGrey(c);
                 continue;
@@ -43,7 +51,7 @@ void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, in
     }
 }
 
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour)
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bText)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -64,7 +72,7 @@ std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, 
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row;
     while (cinfo.next_scanline < cinfo.image_height) {
-        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, true);
+        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, true, bText);
         JSAMPROW pRow = row.data();
         jpeg_write_scanlines(&cinfo, &pRow, 1);
     }

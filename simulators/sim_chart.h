@@ -18,9 +18,10 @@ uint8_t SimChartGrey(SimRgb c);
 
 // Rows [nFirst, nFirst + nRows) of a page nWidth pixels wide, each padded to
 // nPadded pixels with white: 1 byte per pixel (grey) or 3 (colour, in the
-// byte order given by bRgb: R,G,B or B,G,R).
+// byte order given by bRgb: R,G,B or B,G,R). bText: the text chart's page
+// (sim_textchart.h) instead of the cells.
 void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
-                  bool bColour, bool bRgb);
+                  bool bColour, bool bRgb, bool bText = false);
 
 // The whole page as one baseline JPEG (quality 90), grey or RGB.
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour);
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bText = false);

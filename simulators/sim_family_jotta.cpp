@@ -153,7 +153,7 @@ bool SimFamilyJotta::SendPage(int nChartPage)
     const int nHeight = std::min<int>(static_cast<int>(Get16(&m_settings[8])), 4 * nDpi * 17);
     const int nWidth = std::min<int>(static_cast<int>(Get16(&m_settings[10])), 4 * nDpi * 17);
     const bool bColour = m_settings[30] == 2;
-    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour);
+    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour, play.bTextChart);
     if (bFault && play.fault == SimFault::Truncated)
         jpeg.resize(jpeg.size() / 2);
     if (!Event(kStartPage))

@@ -242,7 +242,8 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     std::vector<uint8_t> rows;
     for (size_t i = 0; i < sides.size(); ++i) {
         if (m_device.play.bJpeg) {
-            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour);
+            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour,
+                                                            m_device.play.bTextChart);
             for (size_t nAt = 0; nAt < jpeg.size(); nAt += kBlockBytes) {
                 std::vector<uint8_t> block = BlockHeader(15, 0, nHeight, nWidth, nPadded);
                 block.insert(block.end(), jpeg.begin() + nAt, jpeg.begin() + std::min(jpeg.size(), nAt + kBlockBytes));
@@ -253,7 +254,8 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
         const int nRowsPerBlock = std::max(1, static_cast<int>(kBlockBytes / nRowBytes));
         for (int nFirst = 0; nFirst < nHeight; nFirst += nRowsPerBlock) {
             const int nRows = std::min(nRowsPerBlock, nHeight - nFirst);
-            SimChartRows(rows, sides[i].nChartPage, nDpi, nWidth, nPadded, nFirst, nRows, bColour, bRgb);
+            SimChartRows(rows, sides[i].nChartPage, nDpi, nWidth, nPadded, nFirst, nRows, bColour, bRgb,
+                         m_device.play.bTextChart);
             std::vector<uint8_t> block = BlockHeader(0, nFirst, nRows, nWidth, nPadded);
             block.insert(block.end(), rows.begin(), rows.end());
             blocks[i].push_back(std::move(block));

@@ -108,7 +108,7 @@ void SimFamilyNetL::PushStream(const SimDevice &device, const std::string &strFr
         if (bForged) {
             page.assign(size_t(nWidth) * nHeight * (bColour ? 3 : 1), 0);   // a black page
         } else {
-            SimChartRows(page, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true);
+            SimChartRows(page, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true, play.bTextChart);
         }
         if (bFault && play.fault == SimFault::Truncated)
             page.resize(page.size() / 2);

@@ -146,11 +146,11 @@ bool SimFamilySoap::RetrieveImage(SimConnection &conn, const SimPlay &play)
     }
     std::string strImage;
     if (s.bJpeg) {
-        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour);
+        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour, play.bTextChart);
         strImage.assign(jpeg.begin(), jpeg.end());
     } else {
         std::vector<uint8_t> rows;
-        SimChartRows(rows, nPage, s.nDpi, s.nWidth, s.nWidth, 0, s.nHeight, s.bColour, true);
+        SimChartRows(rows, nPage, s.nDpi, s.nWidth, s.nWidth, 0, s.nHeight, s.bColour, true, play.bTextChart);
         strImage = Tiff(rows, s.nWidth, s.nHeight);
     }
     if (bFault && play.fault == SimFault::Truncated)

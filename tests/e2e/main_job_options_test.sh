@@ -56,7 +56,8 @@ expect accepted ""                   -f "$fixtures/document.pdf"
 expect accepted ""                   kest-lx3100 -n 2
 
 rm -f "$dir/reached"
-if ! bash "$dir/scripts/main-job.sh" --help >"$dir/out" 2>&1 || ! grep -q -- "--file PDF" "$dir/out" || [ -e "$dir/reached" ]; then
+if ! bash "$dir/scripts/main-job.sh" --help >"$dir/out" 2>&1 || ! grep -q -- "--file PDF" "$dir/out" ||
+        ! grep -q "searchable PDF" "$dir/out" || [ -e "$dir/reached" ]; then
     echo "FAIL: --help should print the usage and stop" >&2
     failures=$((failures + 1))
 fi

@@ -3,14 +3,17 @@
 // 75 to 1200 dpi with the pixels of the chart the device scanned, and the
 // exit status, the kept pages and the clean folder after every fault.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -550,36 +553,48 @@ TEST_F(KestScanTest, BadEditAndSaveValuesAreRefusedBeforeTheScan)
         EXPECT_TRUE(text.contains(pszOption)) << pszOption;
 }
 
-TEST_F(KestScanTest, OcrWritesOneSearchablePdfOrTextFile)
+TEST_F(KestScanTest, OcrFindsTheWordsOfATextChartInEnglishAndChinese)
 {
     QTemporaryDir stage;
     ASSERT_TRUE(stage.isValid());
     ASSERT_TRUE(StageOcrProgram(stage.path()));   // kest-scan inherits the staging root
-    // The chart holds colour cells, not words: the file is written when the
-    // program reads anything in them, and the job succeeds either way with
-    // nothing else left in the folder.
+    // Two pages of the simulator's text chart, one merged file each time:
+    // the text layer of the PDF (pdftotext) or the text file.
     const struct {
         const char *pszFormat;
-        const char *pszFile;
-    } cases[] = {{"pdf", "scan.pdf"}, {"txt", "scan.txt"}};
+        const char *pszLang;
+        std::vector<const char *> words;
+    } cases[] = {
+        {"pdf", "eng", {"KEST", "SCANNER", "QUICK", "BROWN", "FOX", "LASER", "PRINTER"}},
+        {"txt", "chi_sim", {"扫描仪", "打印机"}},
+        {"pdf", "eng+chi_sim", {"SCANNER", "LASER", "扫描仪", "打印机"}},
+        {"txt", "eng", {"KEST", "SCANNER", "BROWN", "PRINTER"}},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.pszFormat);
+        SCOPED_TRACE(std::string(c.pszFormat) + " " + c.pszLang);
         Job job;
         job.play.nSheets = 2;
+        job.play.bTextChart = true;
         job.args = Args("feeder", "grey", 150) + QStringList{QStringLiteral("--format"), QLatin1String(c.pszFormat),
-                                                             QStringLiteral("--ocr"), QStringLiteral("eng"),
+                                                             QStringLiteral("--ocr"), QLatin1String(c.pszLang),
                                                              QStringLiteral("--merge")};
         ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-        if (Pages().isEmpty()) {
-            EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: no text found"))) << m_strErr.toStdString();
-            continue;
-        }
-        ASSERT_EQ(Pages(), QStringList{QLatin1String(c.pszFile)});
+        const QString strFile = QStringLiteral("scan.%1").arg(QLatin1String(c.pszFormat));
+        ASSERT_EQ(Pages(), QStringList{strFile});   // nothing else left in the folder
+        QByteArray text;
         if (QLatin1String(c.pszFormat) == QLatin1String("pdf")) {
-            QByteArray out;
-            EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(QLatin1String(c.pszFile))}, &out), 0)
-                << out.toStdString();
+            ASSERT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_out.filePath(strFile)}, &text), 0)
+                << text.toStdString();
+            ASSERT_EQ(RunTool(QStringLiteral("pdftotext"), {m_out.filePath(strFile), QStringLiteral("-")}, &text), 0);
+        } else {
+            QFile file(m_out.filePath(strFile));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            text = file.readAll();
         }
+        QString strText = QString::fromUtf8(text);
+        strText.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const char *pszWord : c.words)
+            EXPECT_TRUE(strText.contains(QString::fromUtf8(pszWord))) << pszWord << " not in: " << strText.toStdString();
     }
     unsetenv("KEST_STAGING_ROOT");
 }

@@ -1,0 +1,30 @@
+#!/bin/bash
+# The scanning half of the main job: starts the project's scanner simulator
+# on loopback with a feeder of two text pages, scans them with kest-scan into
+# one searchable PDF (English and Chinese text recognition), OUT/scan.pdf,
+# and names it. The simulator ends with the script, whatever happens.
+#   main-job-scan.sh KEST_SCANSIM KEST_SCAN OUT_FOLDER
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: main-job-scan.sh KEST_SCANSIM KEST_SCAN OUT_FOLDER" >&2; exit 2; }
+SCANSIM=$1 KEST_SCAN=$2 OUT=$3
+MODEL="Kest MF-312"
+
+SIM_OUT=$(mktemp)
+# A free port on 127.0.0.1, no discovery answers.
+"$SCANSIM" --address 127.0.0.1 --port 0 --slp-port -1 --mdns-port -1 --model "$MODEL" --family 1 \
+    --sheets 2 --text-chart >"$SIM_OUT" 2>&1 &
+SIM=$!
+trap 'kill $SIM 2>/dev/null || true; wait $SIM 2>/dev/null || true; rm -f "$SIM_OUT"' EXIT
+PORT=
+for _ in $(seq 1 100); do
+    PORT=$(sed -n 's/.*, scan port \([0-9]*\),.*/\1/p' "$SIM_OUT")
+    [ -n "$PORT" ] && break
+    kill -0 $SIM 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$PORT" ] || { echo "the scanner simulator did not start:" >&2; cat "$SIM_OUT" >&2; exit 1; }
+echo "scanner: $MODEL simulated on 127.0.0.1:$PORT"
+rm -f "$OUT/scan.pdf"
+"$KEST_SCAN" --model "$MODEL" --device "127.0.0.1:$PORT" --source feeder --mode grey --resolution 300 \
+    --area A4 --format pdf --ocr eng+chi_sim --merge --output "$OUT"
+echo "searchable PDF of the two scanned pages: $OUT/scan.pdf"
