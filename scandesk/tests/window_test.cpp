@@ -3,6 +3,7 @@
 // configuration kept by the top pane and a scan started from the window.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -27,6 +29,7 @@
 #include "mainwidget.h"
 #include "mainwindow.h"
 #include "presets.h"
+#include "saveimagedialog.h"
 #include "queryscanner.h"
 #include "scanner_sim.h"
 #include "scanobj.h"
@@ -223,6 +226,50 @@ TEST_F(WindowTest, TopPaneKeepsItsSettings)
         items << CanonicalText(window.Top()->PreSetCombo(), i);
     EXPECT_FALSE(items.contains(GetString(138)));
     EXPECT_EQ(items.last(), GetString(10));
+}
+
+TEST_F(WindowTest, SaveDialogChoicesComeBackAfterARestart)
+{
+    QTemporaryDir older, newer;
+    ASSERT_TRUE(older.isValid() && newer.isValid());
+    // The save dialog's check boxes by their texts: select all, merge, open
+    // the folder, delete after saving.
+    const auto boxes = [](SaveImageDialog *pDialog) {
+        QList<QCheckBox *> found;
+        for (int nText : {149, 146, 147, 173}) {
+            for (QCheckBox *pBox : pDialog->findChildren<QCheckBox *>()) {
+                if (pBox->text() == GetString(nText))
+                    found << pBox;
+            }
+        }
+        return found;
+    };
+    {
+        MainWindow &window = Open();
+        SaveImageDialog *pDialog = window.Left()->SaveDialog();
+        pDialog->AddRecentFolder(older.path());
+        pDialog->AddRecentFolder(newer.path());
+        pDialog->findChildren<QComboBox *>().at(1)->setCurrentText(GetString(110));
+        const QList<QCheckBox *> found = boxes(pDialog);
+        ASSERT_EQ(found.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            found[i]->setChecked(i < 2);   // select all and merge on, the two after-save boxes off
+        pDialog->show();
+        pDialog->reject();   // closed without saving: the choices are kept all the same
+        Close();
+    }
+    MainWindow &window = Open();
+    SaveImageDialog *pDialog = window.Left()->SaveDialog();
+    EXPECT_EQ(pDialog->CurrentFolder(), newer.path());
+    EXPECT_EQ(pDialog->CurrentFormat(), GetString(110));
+    const QComboBox *pFolders = pDialog->findChildren<QComboBox *>().at(0);
+    ASSERT_EQ(pFolders->count(), 4);   // newer, older, home, "other..."
+    EXPECT_EQ(pFolders->itemData(1).toString(), older.path());
+    EXPECT_EQ(pFolders->itemData(2).toString(), QDir::homePath());
+    const QList<QCheckBox *> found = boxes(pDialog);
+    ASSERT_EQ(found.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(found[i]->isChecked(), i < 2) << i;
 }
 
 TEST_F(WindowTest, DamagedConfigurationGivesTheDefaults)

@@ -158,6 +158,33 @@ bool SaveImageDialog::IsDeleteAfter() const
     return m_deleteAfter->isChecked();
 }
 
+void SaveImageDialog::SetStoredChoices(const TConfigData &data)
+{
+    if (!data.folders.isEmpty()) {
+        m_folders = data.folders.mid(0, kMaxStoredFolders);
+        m_nLastFolder = qBound(0, data.nFolderIndex, m_folders.size() - 1);
+        FillFolderCombo();
+    }
+    if (data.nFormatIndex >= 0 && data.nFormatIndex < m_formatCombo->count())
+        m_formatCombo->setCurrentIndex(data.nFormatIndex);
+    m_selectAll->setChecked(data.bSelectAll);
+    m_merge->setChecked(data.bMerge);   // enables the name field
+    m_openFolder->setChecked(data.bOpenFolder);
+    m_deleteAfter->setChecked(data.bDeleteAfterSave);
+}
+
+void SaveImageDialog::GetStoredChoices(TConfigData &data) const
+{
+    data.nFolderCount = m_folders.size();
+    data.nFolderIndex = m_nLastFolder;
+    data.folders = m_folders.mid(0, kMaxStoredFolders);
+    data.nFormatIndex = m_formatCombo->currentIndex();
+    data.bSelectAll = m_selectAll->isChecked();
+    data.bMerge = m_merge->isChecked();
+    data.bOpenFolder = m_openFolder->isChecked();
+    data.bDeleteAfterSave = m_deleteAfter->isChecked();
+}
+
 QString SaveImageDialog::ChooseFolder()
 {
     return QFileDialog::getExistingDirectory(this, GetString(121), QStringLiteral("/home"),

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "configfile.h"
 #include "savebatch.h"
 
 class QCheckBox;
@@ -36,6 +37,10 @@ public:
     QString CurrentFormat() const;
     bool IsOpenFolder() const;
     bool IsDeleteAfter() const;
+    // The choices kept between runs: recent folders and the chosen one, the
+    // format and the four boxes (only those fields of the record).
+    void SetStoredChoices(const TConfigData &data);
+    void GetStoredChoices(TConfigData &data) const;
     // The ticked page names in list order, as of the last save click.
     QStringList ChosenNames() const { return m_chosen; }
 

@@ -20,6 +20,7 @@
 #include "panebackground.h"
 #include "progressbar.h"
 #include "queryscanner.h"
+#include "saveimagedialog.h"
 #include "scannertable.h"
 #include "scanobj.h"
 #include "settingdlg.h"
@@ -109,8 +110,20 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     connect(m_pEngine, &ScanObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
     connect(m_pConverter, &DataObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
 
+    // The left pane ends before this one: its save dialog's choices are
+    // taken whenever the dialog is done with, for the save at the end.
+    if (m_pLeft) {
+        connect(m_pLeft->SaveDialog(), &QDialog::finished, this, &TopWidget::KeepSaveChoices);
+        connect(m_pLeft->SaveDialog(), &SaveImageDialog::SaveImageSig, this, &TopWidget::KeepSaveChoices);
+    }
     if (!LoadConfig())
         SetDefault();
+}
+
+void TopWidget::KeepSaveChoices()
+{
+    if (m_pLeft)
+        m_pLeft->SaveDialog()->GetStoredChoices(m_saveChoices);
 }
 
 TopWidget::~TopWidget()
@@ -153,11 +166,14 @@ bool TopWidget::LoadConfig()
     FillPreSetCombo();
     g_nFileIndex = data.date == QDate::currentDate() ? qMax(1, data.nFileIndex) : 1;
     m_saveChoices = data;
+    if (m_pLeft)
+        m_pLeft->SaveDialog()->SetStoredChoices(data);
     return true;
 }
 
 void TopWidget::SaveConfig()
 {
+    KeepSaveChoices();
     TConfigData data = m_saveChoices;
     if (!GetCurScanner(data.strScanner, data.strScannerAddr))
         data.strScanner = data.strScannerAddr = QString();

@@ -4,6 +4,7 @@
 // storage ("Config.dat"), the scanner dialog and the settings dialog.
 #pragma once
 
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -79,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void KeepSaveChoices();
     void FillPreSetCombo();
     // Item 0 of the scanner combo becomes "name(address)".
     void ShowScanner(const QString &strName, const QString &strAddr);
@@ -89,7 +91,7 @@ private:
     void FinishJob();
     void ShowError(const QString &strText);
 
-    LeftWidget *m_pLeft;
+    QPointer<LeftWidget> m_pLeft;   // gone before this pane when the window ends
     QLabel *m_pScannerCaption;
     QLabel *m_pPreSetCaption;
     QComboBox *m_pComboScanner;
@@ -106,7 +108,7 @@ private:
     int m_nPageCounter = 0;
     bool m_bEmptyPage = false;
     bool m_bQuiet = false;          // exiting: no message boxes
-    TConfigData m_saveChoices;      // the save dialog's stored choices, kept as read
+    TConfigData m_saveChoices;      // the save dialog's choices as last read or written
 
     DuplexScanTipsDialog *m_pTips = nullptr;
     QueryScanner *m_pQuery;
