@@ -30,6 +30,13 @@ std::u32string CodePoints(const char *psz)
     return out;
 }
 
+// The words of page nPage, line by line, as UTF-8. Chinese beside Latin
+// words: recognised with either language first.
+std::vector<const char *> Lines(int nPage)
+{
+    return {"KEST SCANNER", kPageWords[nPage & 3], "SCANNER 扫描仪", "PRINTER 打印机"};
+}
+
 struct TextPage {
     int nPage = -1;
     int nDpi = 0;
@@ -52,7 +59,7 @@ void Render(TextPage &page)
     const int nEm = std::max(8, static_cast<int>(kEmMm * page.nDpi / 25.4));
     const int nMargin = static_cast<int>(kMarginMm * page.nDpi / 25.4);
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(nEm));
-    const std::vector<const char *> lines = SimTextChartLines(page.nPage);
+    const std::vector<const char *> lines = Lines(page.nPage);
     const int nHeight = nMargin + static_cast<int>(lines.size() + 1) * 2 * nEm;
     page.grey.assign(static_cast<size_t>(page.nWidth) * nHeight, 255);
     int nBaseline = nMargin + nEm;
@@ -80,12 +87,6 @@ void Render(TextPage &page)
     FT_Done_FreeType(lib);
 }
 } // namespace
-
-std::vector<const char *> SimTextChartLines(int nPage)
-{
-    // Chinese beside Latin words: recognised with either language first.
-    return {"KEST SCANNER", kPageWords[nPage & 3], "SCANNER 扫描仪", "PRINTER 打印机"};
-}
 
 const std::vector<uint8_t> &SimTextChartRows(int nPage, int nDpi, int nWidth)
 {

@@ -10,6 +10,3 @@
 // pixels wide; rows below the ones returned are white (empty when the font
 // cannot be loaded: the page is then white).
 const std::vector<uint8_t> &SimTextChartRows(int nPage, int nDpi, int nWidth);
-
-// The words of the chart's page nPage, line by line, as UTF-8.
-std::vector<const char *> SimTextChartLines(int nPage);
