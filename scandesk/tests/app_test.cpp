@@ -1,5 +1,6 @@
 // The scandesk program as processes: one resident instance per user, the
 // signals that reach it, and the data folder rule. Each test has its own HOME.
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "configfile.h"
+#include "presets.h"
+#include "scanner_sim.h"
+#include "uitext.h"
 
 namespace {
 constexpr int kStartTimeoutMs = 60000;
@@ -44,6 +50,8 @@ protected:
         env.insert(QStringLiteral("KEST_SCANDESK_SHARED_DATA"), m_home.path() + QStringLiteral("/no-shared-folder"));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString &strKey : m_env.keys())
+            env.insert(strKey, m_env.value(strKey));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(strProgram, args);
@@ -83,6 +91,7 @@ protected:
     }
 
     QTemporaryDir m_home;
+    QProcessEnvironment m_env;   // added to the environment of the processes started
 };
 } // namespace
 
@@ -210,5 +219,60 @@ TEST_F(AppTest, AnotherUsersInstanceDoesNotCount)
     for (QProcess *process : {&theirs, &mine}) {
         ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
         ExpectCleanExit(*process, 0);
+    }
+}
+
+TEST_F(AppTest, TermStopsARunningScanAndKeepsItsPages)
+{
+    // A feeder of many sheets on a loopback address of its own, at the scan
+    // port the window uses.
+    ScannerSimOptions options;
+    options.strAddress = "127.0.0.77";
+    options.nTcpPort = 9200;
+    options.nSlpPort = -1;
+    options.nMdnsPort = -1;
+    options.play.nSheets = 40;
+    ScannerSim sim(options);
+    std::string strError;
+    if (!sim.Start(strError))
+        GTEST_SKIP() << "the simulator cannot serve 127.0.0.77:9200: " << strError;
+    // The window starts with that scanner and a feeder preset.
+    TConfigData config;
+    config.strScanner = QStringLiteral("Kest MF-312");
+    config.strScannerAddr = QString::fromStdString(options.strAddress);
+    config.presets = DefaultPresets();
+    config.strPreSet = GetString(8);
+    config.date = QDate::currentDate();
+    ASSERT_TRUE(WriteConfigFile(DataFolder() + QStringLiteral("/Config.dat"), config));
+
+    m_env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SCAN_CLICKER));
+    // The sanitizer's runtime is then not the first library; that is fine.
+    m_env.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    QProcess app;
+    Start(app, {});
+    const auto pages = [this] { return QDir(DataFolder()).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name); };
+    QElapsedTimer wait;
+    wait.start();
+    while (pages().isEmpty() && wait.elapsed() < 120000 && app.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_FALSE(pages().isEmpty()) << "no page arrived; log:\n" << Log().toStdString();
+
+    QElapsedTimer term;
+    term.start();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    // The stop may take its 6 seconds; the exit follows at once.
+    EXPECT_LT(term.elapsed(), 6000 + 3000);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral("term: scan stopped"))) << Log().toStdString();
+    const QStringList kept = pages();
+    EXPECT_GE(kept.size(), 1);
+    EXPECT_LT(kept.size(), 40);
+    for (const QString &strPage : kept) {
+        QFile page(DataFolder() + QLatin1Char('/') + strPage);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_EQ(page.read(2), QByteArray("BM")) << strPage.toStdString();
+        EXPECT_GT(page.size(), 2000 * 3000) << strPage.toStdString();   // a whole A4 page at 300 dpi
     }
 }
