@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "bottomwidget.h"
+#include "common.h"
 #include "cutlabel.h"
 #include "draglistwidget.h"
 #include "editlabel.h"
@@ -20,6 +21,7 @@
 #include "mainwidget.h"
 #include "mainwindow.h"
 #include "saveimagedialog.h"
+#include "saveimagethread.h"
 #include "uitext.h"
 #include "uitranslation.h"
 #include "window_support.h"
@@ -93,6 +95,56 @@ TEST_F(WindowWiringTest, SaveButtonSavesTheTickedPagesAsPdfAndDropsThem)
         ExpectGoodPdf(target.filePath(names[nRow] + QStringLiteral(".pdf")));
     }
     EXPECT_FALSE(QFile::exists(target.filePath(names[1] + QStringLiteral(".pdf"))));
+}
+
+TEST_F(WindowWiringTest, EmbeddedModeSavesEveryPageToTheCommandLinesPath)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    struct EmbeddedMode {
+        EmbeddedMode() { g_bSDKWeb = true; }
+        ~EmbeddedMode()
+        {
+            g_bSDKWeb = false;
+            g_strSavePathSDKWeb.clear();
+            g_strSavefileArr.clear();
+        }
+    } embedded;
+    MainWindow &window = Open();
+    for (int n = 1; n <= 3; ++n)
+        AddPage(window, n, 0);
+
+    // PDF: one merged file named by the path; no dialog asks anything.
+    g_strSavePathSDKWeb = target.filePath(QStringLiteral("scan.pdf"));
+    AnswerNextMessageBox(UiText(35));
+    window.Left()->ShowSaveDialog();
+    EXPECT_FALSE(window.Left()->SaveDialog()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !g_strSavefileArr.isEmpty() && !window.Left()->IsBusy(); }));
+    EXPECT_EQ(g_strSavefileArr, QStringList{g_strSavePathSDKWeb});
+    ExpectGoodPdf(g_strSavePathSDKWeb);
+    QByteArray out;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), g_strSavePathSDKWeb}, &out), 0);
+    EXPECT_EQ(out.trimmed().toInt(), 3);
+
+    // PNG: one file per page, the first named by the path, the others after it.
+    g_strSavefileArr.clear();
+    g_strSavePathSDKWeb = target.filePath(QStringLiteral("page.png"));
+    AnswerNextMessageBox(UiText(35));
+    window.Left()->ShowSaveDialog();
+    ASSERT_TRUE(WaitFor([&] { return !g_strSavefileArr.isEmpty() && !window.Left()->IsBusy(); }));
+    const QStringList pngs = {target.filePath(QStringLiteral("page.png")), target.filePath(QStringLiteral("page_1.png")),
+                              target.filePath(QStringLiteral("page_2.png"))};
+    EXPECT_EQ(g_strSavefileArr, pngs);
+    for (const QString &strPng : pngs)
+        EXPECT_EQ(QImage(strPng).size(), QSize(120, 160)) << strPng.toStdString();
+
+    // A path without a format is refused with a message; nothing is written.
+    g_strSavefileArr.clear();
+    g_strSavePathSDKWeb = target.filePath(QStringLiteral("noformat"));
+    AnswerNextMessageBox(UiText(35));
+    window.Left()->ShowSaveDialog();
+    EXPECT_EQ(LastMessage(), UiText(124));
+    EXPECT_TRUE(g_strSavefileArr.isEmpty());
 }
 
 TEST_F(WindowWiringTest, DeclinedOverwriteKeepsThatPageListed)

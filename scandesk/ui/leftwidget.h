@@ -19,6 +19,7 @@ class QListWidgetItem;
 class QProgressDialog;
 class SaveBatch;
 class SaveImageDialog;
+struct SaveChoice;
 
 extern int g_nHasAddImageIndex;      // pages added to the list in the current job
 extern bool g_bHasSavePicture;       // the pages were saved since the last change
@@ -62,8 +63,10 @@ public slots:
     void DeleteAllItem2();
 
     // Saving (leftwidgetsave.cpp): the dialog with the listed pages, then
-    // its choice run as a save batch.
+    // its choice run as a save batch; in embedded mode every page goes at
+    // once to the save path of the command line instead.
     void ShowSaveDialog();
+    void SDKWebAutoSave();
     void saveImageFile(QString path, QString formatText, QString strLang, bool isCheckOpen, bool isCheckPdf,
                        bool isCheckDelete, QString strFileName);
 
@@ -93,6 +96,9 @@ private:
     void DeleteItem(const QString &strName, int nTotal, int nLastItems);
     void ShowRow(int nRow);
     void WireSaving();
+    // Runs a save batch of the pages with its progress dialog; the text of
+    // a refusal (0 when started or when there was nothing to do).
+    int StartSave(const SaveChoice &choice, const QList<TImageInfo> &pages, bool bEmbedded);
     void WireEditing();
     // The modal progress dialog of saves and rotations; cancel calls onCancel.
     QProgressDialog *OpenProgress(const QString &strLabel, int nTotal, std::function<void()> onCancel);

@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <QSet>
 
+#include "autosave.h"
 #include "common.h"
 #include "logging.h"
 #include "savebatch.h"
@@ -31,8 +32,24 @@ void LeftWidget::ShowSaveDialog()
     }
     if (m_bBusy || m_names.isEmpty())
         return;
+    if (g_bSDKWeb) {
+        SDKWebAutoSave();
+        return;
+    }
     m_pSaveDialog->setFileList(m_names);
     m_pSaveDialog->show();
+}
+
+void LeftWidget::SDKWebAutoSave()
+{
+    SaveChoice choice;
+    if (!EmbeddedSaveChoice(g_strSavePathSDKWeb, choice)) {
+        OutputString(QStringLiteral("SDKWebAutoSave: no folder, name or format in %1").arg(g_strSavePathSDKWeb));
+        XMessageBox(UiText(124), 0);
+        return;
+    }
+    if (const int nText = StartSave(choice, m_records, true))
+        XMessageBox(UiText(nText), 0);
 }
 
 void LeftWidget::saveImageFile(QString path, QString formatText, QString strLang, bool isCheckOpen, bool isCheckPdf,
@@ -58,20 +75,26 @@ void LeftWidget::saveImageFile(QString path, QString formatText, QString strLang
     choice.bMerge = isCheckPdf;
     choice.bDeleteAfter = isCheckDelete;
     choice.strFileName = strFileName;
+    const int nText = StartSave(choice, pages, false);
+    if (nText == 0)
+        return;
+    XMessageBox(UiText(nText), 0);
+    if (nText == 124 || nText == 195)
+        m_pSaveDialog->show();
+}
+
+int LeftWidget::StartSave(const SaveChoice &choice, const QList<TImageInfo> &pages, bool bEmbedded)
+{
     // Deleting and editing wait until every report is in.
     m_bBusy = true;
-    const int nStart = m_pSaveBatch->Start(choice, pages);
+    const int nStart = m_pSaveBatch->Start(choice, pages, false, bEmbedded);
     if (nStart == SaveBatch::Started) {
         m_pSaveProgress = OpenProgress(QStringLiteral("%1  %2/%3").arg(UiText(136)).arg(1).arg(pages.size()),
                                        pages.size(), [this] { m_pSaveBatch->Cancel(); });
-        return;
+        return 0;
     }
     m_bBusy = false;
-    if (nStart == SaveBatch::NothingToDo)
-        return;
-    XMessageBox(UiText(nStart), 0);
-    if (nStart == 124 || nStart == 195)
-        m_pSaveDialog->show();
+    return nStart == SaveBatch::NothingToDo ? 0 : nStart;
 }
 
 void LeftWidget::UpdateSaveProgress(int nDone, int nTotal)
