@@ -123,13 +123,19 @@ bool SetPagePort(KestScanOptions &o, const QString &v)
     return bOk && o.nPagePort >= 0 && o.nPagePort <= 65535;
 }
 
-// Errors of options that only show together; empty when they fit.
-QString CheckCombinedOptions(KestScanOptions &o)
+// TIFF pages come only from a SOAP scanner on the network; empty when that fits.
+QString CheckDeviceOptions(const KestScanOptions &o)
 {
     TScannerInfo info;
     if (o.bSoapTiff && (o.strAddress == QLatin1String("USB") || !GetScannerInfo(o.strModel, info) ||
                         FamilyRoute(info.nFamily).netDriver != ScanDriver::Net_L))
         return QStringLiteral("--soap-tiff needs a network scanner of a SOAP family");
+    return QString();
+}
+
+// Errors of options that only show together; empty when they fit.
+QString CheckSaveOptions(KestScanOptions &o)
+{
     if (!o.strOcr.isEmpty() && o.strFormat.isEmpty())
         o.strFormat = QStringLiteral("pdf");
     if (o.strFormat == QLatin1String("txt") && o.strOcr.isEmpty())
@@ -271,7 +277,9 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
             return false;
         }
     }
-    strError = CheckCombinedOptions(options);
+    strError = CheckDeviceOptions(options);
+    if (strError.isEmpty())
+        strError = CheckSaveOptions(options);
     return strError.isEmpty();
 }
 
