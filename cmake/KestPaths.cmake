@@ -21,3 +21,7 @@ set(KEST_COLORLIB_DIR "${KEST_PREFIX}/lib/jotta")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kest_paths_config.h.in
                ${CMAKE_BINARY_DIR}/generated/kest_paths_config.h @ONLY)
+
+# Where Debian's SANE loads backends from and reads their configuration.
+set(KEST_SANE_BACKEND_DIR "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/sane" CACHE PATH "SANE backend folder")
+set(KEST_SANE_CONFIG_DIR "/etc/sane.d" CACHE PATH "SANE configuration folder")

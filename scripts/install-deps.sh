@@ -9,6 +9,7 @@ clang libclang-rt-14-dev
 libgtest-dev libgmock-dev
 libcups2-dev cups cups-daemon cups-client cups-bsd cups-ppdc cups-filters
 libusb-1.0-0-dev
+libsane-dev sane-utils
 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools xvfb xauth
 desktop-file-utils appstream
 libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev

@@ -1,6 +1,7 @@
 // kest-scan: the command-line scanner. Lists the supported models, discovers
 // scanners, or runs one scan job with scandesk's engine and converter and
-// writes one BMP per page side, or the edited pages in the format asked for.
+// writes one BMP per page side, or the edited pages in the format asked for,
+// or streams the pages as raw rows.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSet>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "kestscan_capabilities.h"
 #include "kestscan_job.h"
 #include "kestscan_options.h"
 #include "netdiscovery.h"
@@ -70,9 +72,16 @@ int main(int argc, char **argv)
     case KestScanOptions::Action::Discover:
         Discover();
         return 0;
+    case KestScanOptions::Action::Capabilities:
+        PrintCapabilities();
+        return 0;
     case KestScanOptions::Action::Scan:
         break;
     }
+    // A stream's reader that goes away ends the job through EPIPE, with the
+    // clean-up of a cancelled one.
+    if (options.bStream)
+        std::signal(SIGPIPE, SIG_IGN);
     KestScanJob job(options);
     // Ctrl-C stops the job the way the stop button does.
     SignalBridge bridge({SIGINT, SIGTERM});

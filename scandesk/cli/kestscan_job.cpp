@@ -6,13 +6,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "common.h"
 #include "dataobj.h"
 #include "family_net_l_a4.h"
 #include "kestscan_save.h"
+#include "kestscan_stream.h"
+#include "pageeditplan.h"
 #include "scanobj.h"
 
 namespace {
@@ -44,15 +49,16 @@ KestScanJob::~KestScanJob()
 
 int KestScanJob::Run()
 {
-    if (!QDir().mkpath(m_options.strOutput)) {
+    if (!m_options.bStream && !QDir().mkpath(m_options.strOutput)) {
         std::fprintf(stderr, "kest-scan: cannot make the folder %s\n", qPrintable(m_options.strOutput));
         return ScanStatus_Error_CreateFile;
     }
-    // Raw page data lives beside the output until it is converted; nothing
-    // of it stays behind.
-    m_pWork = std::make_unique<QTemporaryDir>(m_options.strOutput + QStringLiteral("/.kest-scan-XXXXXX"));
+    // Raw page data lives beside the output (a stream has none: in the
+    // temporary folder) until it is converted; nothing of it stays behind.
+    const QString strParent = m_options.bStream ? QDir::tempPath() : m_options.strOutput;
+    m_pWork = std::make_unique<QTemporaryDir>(strParent + QStringLiteral("/.kest-scan-XXXXXX"));
     if (!m_pWork->isValid()) {
-        std::fprintf(stderr, "kest-scan: cannot write in %s\n", qPrintable(m_options.strOutput));
+        std::fprintf(stderr, "kest-scan: cannot write in %s\n", qPrintable(strParent));
         return ScanStatus_Error_CreateFile;
     }
     g_strDataPath = m_pWork->path();
@@ -90,8 +96,8 @@ int KestScanJob::Run()
     m_pLoop = nullptr;
     m_progress.Done();
 
-    int nWritten = 0;
-    const bool bSaved = WritePages(nWritten);
+    int nWritten = m_nStreamed;
+    const bool bSaved = m_options.bStream || WritePages(nWritten);
     if (m_nStatus != ScanStatus_OK) {
         std::fprintf(stderr, "kest-scan: status %d: %s (%d page files written)\n", m_nStatus,
                      qPrintable(StatusText(m_nStatus)), nWritten);
@@ -103,7 +109,10 @@ int KestScanJob::Run()
     }
     if (!bSaved)
         return ScanStatus_Error_CreateFile;
-    std::fprintf(stderr, "kest-scan: %d page files written to %s\n", nWritten, qPrintable(m_options.strOutput));
+    if (m_options.bStream)
+        std::fprintf(stderr, "kest-scan: %d pages streamed\n", nWritten);
+    else
+        std::fprintf(stderr, "kest-scan: %d page files written to %s\n", nWritten, qPrintable(m_options.strOutput));
     return 0;
 }
 
@@ -131,11 +140,34 @@ void KestScanJob::OnStatus(int nCode, int nValue)
 
 void KestScanJob::OnImage(const QVariant &var)
 {
-    const tagTImageInfo info = var.value<tagTImageInfo>();
-    if (info.bKeep)
-        m_pages.append(info);
-    else
+    tagTImageInfo info = var.value<tagTImageInfo>();
+    if (!info.bKeep)
         RemoveFile(info.strPath);   // a blank page left out
+    else if (m_options.bStream)
+        StreamImage(info);
+    else
+        m_pages.append(info);
+}
+
+void KestScanJob::StreamImage(TImageInfo &info)
+{
+    if (m_bReaderGone || (!m_options.edit.IsEmpty() && !ApplyPageEditPlan(info, m_options.edit, static_cast<int>(info.nDpi)))) {
+        RemoveFile(info.strPath);
+        if (!m_bReaderGone)
+            m_failed.push_back(info.strPath);
+        return;
+    }
+    if (StreamPage(STDOUT_FILENO, info.strPath, m_options.para.strColor, static_cast<int>(info.nDpi))) {
+        ++m_nStreamed;
+        return;
+    }
+    if (errno == EPIPE) {
+        // Nobody reads the rest: the job stops as if cancelled.
+        m_bReaderGone = true;
+        Cancel();
+    } else {
+        m_failed.push_back(info.strPath);
+    }
 }
 
 void KestScanJob::OnConvertFailed(const QString &strFile)

@@ -1,6 +1,6 @@
 // One kest-scan job: the scan engine and the converter, each on a thread of
 // its own as in scandesk, with the pages collected and written to the
-// output folder in page order when the job ends.
+// output folder in page order when the job ends, or streamed as they come.
 #pragma once
 
 #include <QObject>
@@ -39,6 +39,8 @@ private slots:
     void OnConverterIdle();
 
 private:
+    // Stream mode: the page edited and written to standard output.
+    void StreamImage(TImageInfo &info);
     // Edits and saves the pages in page order; false when that failed.
     bool WritePages(int &nWritten);
 
@@ -53,4 +55,6 @@ private:
     int m_nStatus = -1;
     QList<TImageInfo> m_pages;         // BMPs the converter made
     std::vector<QString> m_failed;     // data files it could not convert
+    int m_nStreamed = 0;               // pages written to the stream
+    bool m_bReaderGone = false;        // the stream's reader closed its end
 };

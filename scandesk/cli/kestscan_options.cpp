@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "familytable.h"
+#include "kestscan_capabilities.h"
+#include "kestscan_stream.h"
 #include "ocrsave.h"
 #include "scannertable.h"
 #include "uitext.h"
@@ -30,6 +32,16 @@ const Word kAreas[] = {{"A4", 22},        {"A5", 23},       {"A6", 29},        {
                        {"JIS-B5", 24},    {"JIS-B6", 208},  {"flatbed", 25},   {"Letter", 26},    {"Legal", 27},
                        {"Folio", 28},     {"8K", 178},      {"Big16K", 179},   {"Big16K-long", 177}, {"Statement", 209},
                        {"Ledger", 210}};
+
+template <size_t N>
+QString WordOf(const Word (&words)[N], const QString &strText)
+{
+    for (const Word &w : words) {
+        if (GetString(w.nText) == strText)
+            return QLatin1String(w.pszWord);
+    }
+    return QString();
+}
 
 template <size_t N>
 bool SetText(const Word (&words)[N], const QString &strValue, QString &strText)
@@ -142,6 +154,8 @@ QString CheckSaveOptions(KestScanOptions &o)
         return QStringLiteral("--format txt needs --ocr LANGUAGE");
     if (!o.strOcr.isEmpty() && o.strFormat != QLatin1String("pdf") && o.strFormat != QLatin1String("txt"))
         return QStringLiteral("--ocr writes pdf or txt, not %1").arg(o.strFormat);
+    if (o.bStream && (!o.strFormat.isEmpty() || o.bMerge))
+        return QStringLiteral("--stream writes raw rows: no --format, --merge or --ocr");
     if (o.bMerge && !IsDocumentFormat(o.strFormat))
         return QStringLiteral("--merge needs --format tiff, pdf, xps, ofd or txt");
     return QString();
@@ -158,6 +172,11 @@ const OptionRow kOptions[] = {
      }},
     {"discover", nullptr, "list the scanners USB and network discovery find now", [](KestScanOptions &o, const QString &) {
          o.action = KestScanOptions::Action::Discover;
+         return true;
+     }},
+    {"capabilities", nullptr, "list each model's sources, resolutions and areas, and the USB scanners (below)",
+     [](KestScanOptions &o, const QString &) {
+         o.action = KestScanOptions::Action::Capabilities;
          return true;
      }},
     {"model", "NAME", "the scanner's model, as --list shows it", [](KestScanOptions &o, const QString &v) {
@@ -205,6 +224,11 @@ const OptionRow kOptions[] = {
      [](KestScanOptions &o, const QString &v) {
          o.strOcr = v;
          return IsOcrLanguage(v);
+     }},
+    {"stream", nullptr, "write the pages as raw rows on standard output (below), no --output",
+     [](KestScanOptions &o, const QString &) {
+         o.bStream = true;
+         return true;
      }},
     {"page-port", "PORT", "test aid: the port HTTP L scanners push pages to (9201; 0 any free one)", SetPagePort},
     {"soap-tiff", nullptr, "test aid: SOAP scanners send TIFF pages, as for a scan started at the device",
@@ -272,7 +296,7 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
         return true;
     for (const auto &[pszName, strValue] : {std::pair{"model", options.strModel}, std::pair{"device", options.strAddress},
                                             std::pair{"output", options.strOutput}}) {
-        if (strValue.isEmpty()) {
+        if (strValue.isEmpty() && !(options.bStream && QLatin1String(pszName) == QLatin1String("output"))) {
             strError = QStringLiteral("--%1 is required (see --help)").arg(QLatin1String(pszName));
             return false;
         }
@@ -286,8 +310,8 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
 QString KestScanUsage()
 {
     QString strText = QStringLiteral(
-        "usage: kest-scan --list | --discover\n"
-        "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER\n"
+        "usage: kest-scan --list | --discover | --capabilities\n"
+        "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER|--stream\n"
         "Scans one job and writes one BMP per page side into FOLDER, named in page order\n"
         "(page-001.bmp, ...), or the pages in the --format asked for, each page edited first\n"
         "(rotate, straighten, crop, wipe the border, in that order). Progress goes to standard\n"
@@ -297,5 +321,18 @@ QString KestScanUsage()
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());
         strText += strLeft.leftJustified(44) + QLatin1String(row.pszHelp) + QLatin1Char('\n');
     }
-    return strText;
+    return strText + QLatin1Char('\n') + StreamFormatHelp() + CapabilitiesHelp();
+}
+
+QString KestScanWord(const QString &strOption, const QString &strText)
+{
+    if (strOption == QLatin1String("source"))
+        return WordOf(kSources, strText);
+    if (strOption == QLatin1String("mode"))
+        return WordOf(kModes, strText);
+    if (strOption == QLatin1String("resolution"))
+        return WordOf(kResolutions, strText);
+    if (strOption == QLatin1String("area"))
+        return WordOf(kAreas, strText);
+    return QString();
 }

@@ -10,7 +10,7 @@
 #include "scantypes.h"
 
 struct KestScanOptions {
-    enum class Action { Scan, List, Discover, Help };
+    enum class Action { Scan, List, Discover, Capabilities, Help };
     Action action = Action::Scan;
     QString strModel;
     QString strAddress;          // "USB" or the network address
@@ -21,6 +21,7 @@ struct KestScanOptions {
     QString strFormat;           // --format word; empty: one BMP per page side
     bool bMerge = false;         // one document for all pages
     QString strOcr;              // OCR language; empty: no text recognition
+    bool bStream = false;        // pages as raw rows on standard output, no files
     // Test aids for simulators on loopback:
     int nPagePort = -1;          // port the host listens on for HTTP L pages (-1: the standard 9201)
     bool bSoapTiff = false;      // SOAP pages as TIFF, as a scan started at the device asks them
@@ -31,3 +32,7 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
 
 // The --help text.
 QString KestScanUsage();
+
+// The command-line word of a UI text of --source, --mode, --resolution or
+// --area ("feeder" for the feeder's text); empty when it has none.
+QString KestScanWord(const QString &strOption, const QString &strText);

@@ -1,0 +1,170 @@
+// Debian's scanimage loading the backend through SANE's dll backend, with
+// the simulated scanner on loopback named in kest.conf: the scanner is
+// listed, its pages are the simulator's chart, a feeder job gives one file
+// per sheet, SANE's own test mode passes, and bad kest.conf lines are
+// skipped. Skipped only where scanimage is not installed.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "sane_test_env.h"
+#include "sim_chart.h"
+
+namespace {
+class ScanimageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strScanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+        if (m_strScanimage.isEmpty())
+            GTEST_SKIP() << "scanimage is not installed";
+    }
+
+    // Runs scanimage; its exit code (-1 when it crashed or hung).
+    int Run(const SaneTestEnv &env, const QStringList &args, const QProcessEnvironment *pEnv = nullptr)
+    {
+        QProcess scan;
+        scan.setProcessEnvironment(pEnv ? *pEnv : env.Environment());
+        scan.setWorkingDirectory(env.OutDir());
+        scan.start(m_strScanimage, args);
+        EXPECT_TRUE(scan.waitForFinished(300000));
+        m_out = scan.readAllStandardOutput();
+        m_err = scan.readAllStandardError();
+        return scan.exitStatus() == QProcess::NormalExit ? scan.exitCode() : -1;
+    }
+
+    // The image's pixels are those of chart page nChart, seen through a
+    // window whose top left corner is (nLeft, nTop) pixels into the page,
+    // checked at the centres of the chart's cells.
+    static void ExpectChart(const QImage &image, int nChart, int nDpi, const QString &strMode, int nLeft = 0,
+                            int nTop = 0)
+    {
+        ASSERT_FALSE(image.isNull());
+        const int nCell = nDpi / 4;
+        int nChecked = 0;
+        for (int y = nCell + nCell / 2; y < nTop + image.height() - nCell; y += nCell) {
+            for (int x = nCell + nCell / 2; x < nLeft + image.width() - nCell; x += nCell) {
+                if (x < nLeft + 2 || y < nTop + 2)
+                    continue;
+                const SimRgb c = SimChartPixel(nChart, x, y, nDpi);
+                const int nGrey = SimChartGrey(c);
+                const QRgb p = image.pixel(x - nLeft, y - nTop);
+                if (strMode == QLatin1String("Color")) {
+                    ASSERT_EQ(qRed(p), c.r) << x << "," << y;
+                    ASSERT_EQ(qGreen(p), c.g) << x << "," << y;
+                    ASSERT_EQ(qBlue(p), c.b) << x << "," << y;
+                } else if (strMode == QLatin1String("Gray")) {
+                    ASSERT_EQ(qGray(p), nGrey) << x << "," << y;
+                } else {
+                    ASSERT_EQ(qGray(p), nGrey >= 128 ? 255 : 0) << x << "," << y;
+                }
+                ++nChecked;
+            }
+        }
+        EXPECT_GT(nChecked, 4);
+    }
+
+    QString m_strScanimage;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+} // namespace
+
+TEST_F(ScanimageTest, ListsTheConfiguredScanner)
+{
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    ASSERT_EQ(Run(env, {QStringLiteral("-L")}), 0) << m_err.toStdString();
+    EXPECT_TRUE(m_out.contains(QStringLiteral("device `%1' is a Kest Kest MF-312").arg(env.DeviceName()).toUtf8()))
+        << m_out.toStdString();
+}
+
+TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
+{
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszMode;
+        int nDpi;
+        double dLeft, dTop, dWidth, dHeight;   // scan window, mm
+    } const cases[] = {
+        {"Kest MF-312", 1, "Color", 150, 0, 0, 105, 148},
+        {"Kest MF-312", 1, "Gray", 100, 0, 0, 105, 148},        // 150 is the nearest offered
+        {"Kest MF-312", 1, "Lineart", 300, 20, 30, 60, 40},     // cut from the page
+        {"Kest FA-830", 8, "Color", 150, 0, 0, 148, 210},
+        {"Kest JT-1140", 11, "Gray", 150, 0, 0, 148, 210},
+        {"Kest LX-440C", 4, "Color", 150, 0, 0, 148, 210},
+        {"Kest LX-450C", 5, "Gray", 150, 0, 0, 148, 210},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
+        SaneTestEnv env(c.pszModel, c.nFamily, 1);
+        ASSERT_TRUE(env.Started());
+        const QString strFile = env.OutDir() + QStringLiteral("/page.png");
+        ASSERT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
+                            QStringLiteral("--output-file=%1").arg(strFile), QStringLiteral("--source=Flatbed"),
+                            QStringLiteral("--mode=%1").arg(QLatin1String(c.pszMode)),
+                            QStringLiteral("--resolution=%1").arg(c.nDpi), QStringLiteral("-l"),
+                            QString::number(c.dLeft), QStringLiteral("-t"), QString::number(c.dTop),
+                            QStringLiteral("-x"), QString::number(c.dWidth), QStringLiteral("-y"),
+                            QString::number(c.dHeight)}),
+                  0)
+            << m_err.toStdString();
+        const QImage image(strFile);
+        const int nDpi = c.nDpi == 100 ? 150 : c.nDpi;
+        EXPECT_NEAR(image.width(), c.dWidth * nDpi / 25.4, 3);
+        EXPECT_NEAR(image.height(), c.dHeight * nDpi / 25.4, 3);
+        ExpectChart(image, 0, nDpi, QLatin1String(c.pszMode), static_cast<int>(std::lround(c.dLeft * nDpi / 25.4)),
+                    static_cast<int>(std::lround(c.dTop * nDpi / 25.4)));
+        EXPECT_EQ(env.DataEntries(), QStringList());
+    }
+}
+
+TEST_F(ScanimageTest, FeederBatchGivesOneFilePerSheet)
+{
+    SaneTestEnv env("Kest MF-312", 1, 3);
+    ASSERT_TRUE(env.Started());
+    ASSERT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
+                        QStringLiteral("--batch=sheet-%d.png"), QStringLiteral("--source=ADF"),
+                        QStringLiteral("--mode=Gray"), QStringLiteral("--resolution=75"), QStringLiteral("-x"),
+                        QStringLiteral("210"), QStringLiteral("-y"), QStringLiteral("297")}),
+              0)
+        << m_err.toStdString();
+    const QStringList files = QDir(env.OutDir()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{QStringLiteral("sheet-1.png"), QStringLiteral("sheet-2.png"),
+                                  QStringLiteral("sheet-3.png")}));
+    for (int i = 0; i < 3; ++i)
+        ExpectChart(QImage(env.OutDir() + QLatin1Char('/') + files[i]), i, 75, QStringLiteral("Gray"));
+    EXPECT_EQ(env.DataEntries(), QStringList());
+}
+
+TEST_F(ScanimageTest, SaneTestModePasses)
+{
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    EXPECT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("-T"), QStringLiteral("--resolution=75"),
+                        QStringLiteral("-x"), QStringLiteral("105"), QStringLiteral("-y"), QStringLiteral("148")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(env.DataEntries(), QStringList());
+}
+
+TEST_F(ScanimageTest, BadConfLinesAreSkippedWithADebugLine)
+{
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    env.WriteConf(QStringLiteral("# scanners\nKest MF-999 10.0.0.1\nKest MF-312\n\n%1\nKest SC-220 10.0.0.2\n%2\n")
+                      .arg(env.SimLine(), QString(5000, QLatin1Char('x'))));
+    QProcessEnvironment debug = env.Environment();
+    debug.insert(QStringLiteral("SANE_DEBUG_KEST"), QStringLiteral("1"));
+    ASSERT_EQ(Run(env, {QStringLiteral("-L")}, &debug), 0) << m_err.toStdString();
+    EXPECT_EQ(m_out.count("device `kest:"), 1) << m_out.toStdString();
+    EXPECT_TRUE(m_out.contains(env.DeviceName().toUtf8()));
+    for (const char *pszLine : {"kest.conf:2:", "kest.conf:3:", "kest.conf:6:", "kest.conf:7: line too long"})
+        EXPECT_TRUE(m_err.contains(pszLine)) << pszLine << "\n" << m_err.toStdString();
+}
