@@ -281,11 +281,10 @@ SANE_Status kest_options_job(kest_handle *h, char *argv[], int max)
                            "--gamma", "1.0", "--threshold", "128"};
     for (size_t i = 0; i < sizeof(fixed) / sizeof(fixed[0]); ++i)
         argv[n++] = (char *)fixed[i];
-    /* The engine scans whole named areas; the window is cut from it. */
-    if (x0 > 0.01 || y0 > 0.01 || x1 < area->width_mm - 0.01 || y1 < area->height_mm - 0.01) {
-        argv[n++] = (char *)"--crop";
-        argv[n++] = h->args[2];
-    }
+    /* The engine scans whole named areas, some families a little more:
+     * the window is cut from the page so that it has the size asked for. */
+    argv[n++] = (char *)"--crop";
+    argv[n++] = h->args[2];
     argv[n] = NULL;
     return SANE_STATUS_GOOD;
 }

@@ -42,7 +42,7 @@ protected:
     // window whose top left corner is (nLeft, nTop) pixels into the page,
     // checked at the centres of the chart's cells.
     static void ExpectChart(const QImage &image, int nChart, int nDpi, const QString &strMode, int nLeft = 0,
-                            int nTop = 0)
+                            int nTop = 0, int nTolerance = 0)
     {
         ASSERT_FALSE(image.isNull());
         const int nCell = nDpi / 4;
@@ -55,11 +55,11 @@ protected:
                 const int nGrey = SimChartGrey(c);
                 const QRgb p = image.pixel(x - nLeft, y - nTop);
                 if (strMode == QLatin1String("Color")) {
-                    ASSERT_EQ(qRed(p), c.r) << x << "," << y;
-                    ASSERT_EQ(qGreen(p), c.g) << x << "," << y;
-                    ASSERT_EQ(qBlue(p), c.b) << x << "," << y;
+                    ASSERT_NEAR(qRed(p), c.r, nTolerance) << x << "," << y;
+                    ASSERT_NEAR(qGreen(p), c.g, nTolerance) << x << "," << y;
+                    ASSERT_NEAR(qBlue(p), c.b, nTolerance) << x << "," << y;
                 } else if (strMode == QLatin1String("Gray")) {
-                    ASSERT_EQ(qGray(p), nGrey) << x << "," << y;
+                    ASSERT_NEAR(qGray(p), nGrey, nTolerance) << x << "," << y;
                 } else {
                     ASSERT_EQ(qGray(p), nGrey >= 128 ? 255 : 0) << x << "," << y;
                 }
@@ -92,14 +92,15 @@ TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
         const char *pszMode;
         int nDpi;
         double dLeft, dTop, dWidth, dHeight;   // scan window, mm
+        int nTolerance;                        // the device's JPEG coding
     } const cases[] = {
-        {"Kest MF-312", 1, "Color", 150, 0, 0, 105, 148},
-        {"Kest MF-312", 1, "Gray", 100, 0, 0, 105, 148},        // 150 is the nearest offered
-        {"Kest MF-312", 1, "Lineart", 300, 20, 30, 60, 40},     // cut from the page
-        {"Kest FA-830", 8, "Color", 150, 0, 0, 148, 210},
-        {"Kest JT-1140", 11, "Gray", 150, 0, 0, 148, 210},
-        {"Kest LX-440C", 4, "Color", 150, 0, 0, 148, 210},
-        {"Kest LX-450C", 5, "Gray", 150, 0, 0, 148, 210},
+        {"Kest MF-312", 1, "Color", 150, 0, 0, 105, 148, 0},
+        {"Kest MF-312", 1, "Gray", 100, 0, 0, 105, 148, 0},        // 75 is the nearest offered
+        {"Kest MF-312", 1, "Lineart", 300, 20, 30, 60, 40, 0},     // cut from the page
+        {"Kest FA-830", 8, "Color", 150, 0, 0, 148, 210, 0},
+        {"Kest JT-1140", 11, "Gray", 150, 0, 0, 148, 210, 12},
+        {"Kest LX-440C", 4, "Color", 150, 0, 0, 148, 210, 12},
+        {"Kest LX-450C", 5, "Gray", 150, 0, 0, 148, 210, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
@@ -116,11 +117,11 @@ TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
                   0)
             << m_err.toStdString();
         const QImage image(strFile);
-        const int nDpi = c.nDpi == 100 ? 150 : c.nDpi;
+        const int nDpi = c.nDpi == 100 ? 75 : c.nDpi;
         EXPECT_NEAR(image.width(), c.dWidth * nDpi / 25.4, 3);
         EXPECT_NEAR(image.height(), c.dHeight * nDpi / 25.4, 3);
         ExpectChart(image, 0, nDpi, QLatin1String(c.pszMode), static_cast<int>(std::lround(c.dLeft * nDpi / 25.4)),
-                    static_cast<int>(std::lround(c.dTop * nDpi / 25.4)));
+                    static_cast<int>(std::lround(c.dTop * nDpi / 25.4)), c.nTolerance);
         EXPECT_EQ(env.DataEntries(), QStringList());
     }
 }
