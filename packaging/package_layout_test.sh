@@ -5,11 +5,15 @@
 # places, every program finds its libraries, and cupstestppd, looking below
 # the staging folder, finds the filters of every PPD.
 # The OCR program and its data are links at their fixed paths to Debian's.
+# The SANE backend is where Debian's SANE loads backends, with its dll.d
+# entry and its kest.conf.
 #   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR \
-#                          TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA
+#                          TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA \
+#                          SANE_BACKEND_DIR SANE_CONFIG_DIR
 set -eu
 build=$1 filter_dir=$2 ppd_dir=$3 backend=$4 pdfscale=$5 colorlib_dir=$6 lib_dir=$7
 tesseract=$8 system_tesseract=$9 tessdata=${10} system_tessdata=${11}
+sane_backend_dir=${12} sane_config_dir=${13}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail=0
@@ -47,6 +51,22 @@ done
 [ -f "$root$colorlib_dir/libGdiColorLib.so" ] || problem "libGdiColorLib.so is not in $colorlib_dir"
 [ "$(readlink "$root$tesseract")" = "$system_tesseract" ] || problem "$tesseract is not a link to $system_tesseract"
 [ "$(readlink "$root$tessdata")" = "$system_tessdata" ] || problem "$tessdata is not a link to $system_tessdata"
+
+# The SANE backend: the name the dll backend opens, only its entry points
+# exported, its libraries found, named in dll.d, with its configuration.
+sane_lib=$root$sane_backend_dir/libsane-kest.so.1
+if [ -f "$sane_lib" ]; then
+    exported=$(nm -D --defined-only "$sane_lib" | awk '$2 == "T" { print $3 }' | sort)
+    [ "$(echo "$exported" | grep -c '^sane_kest_')" = 13 ] || problem "libsane-kest.so.1 lacks SANE entry points"
+    others=$(echo "$exported" | grep -v '^sane_kest_' | grep -v '^_' || true)
+    [ -z "$others" ] || problem "libsane-kest.so.1 exports $others"
+    missing=$(ldd "$sane_lib" | grep 'not found' || true)
+    [ -z "$missing" ] || problem "libsane-kest.so.1: $missing"
+else
+    problem "libsane-kest.so.1 is not in $sane_backend_dir"
+fi
+[ "$(grep -v '^#' "$root$sane_config_dir/dll.d/kest" 2>/dev/null)" = kest ] || problem "no dll.d entry for kest in $sane_config_dir"
+[ -f "$root$sane_config_dir/kest.conf" ] || problem "kest.conf is not in $sane_config_dir"
 
 # Every program finds its libraries once installed: our own through the
 # package's library folder, the rest on the system.

@@ -32,6 +32,7 @@ SANE_Status sane_kest_init(SANE_Int *version_code, SANE_Auth_Callback authorize)
     (void)authorize;
     if (version_code)
         *version_code = SANE_VERSION_CODE(1, 0, 1);
+    free(g_caps);
     g_caps = calloc(1, sizeof(*g_caps));
     if (!g_caps)
         return SANE_STATUS_NO_MEM;

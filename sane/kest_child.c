@@ -32,6 +32,8 @@ SANE_Status kest_child_start(kest_child *child, char *const argv[])
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    /* The frontend's other descriptors (devices, sockets) are not the child's. */
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (!getenv("SANE_DEBUG_KEST"))
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     /* The frontend's signal set-up is not the child's. */

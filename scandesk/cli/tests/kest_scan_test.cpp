@@ -2,6 +2,7 @@
 // loopback: pages in reading order for every source, every colour mode from
 // 75 to 1200 dpi with the pixels of the chart the device scanned, and the
 // exit status, the kept pages and the clean folder after every fault.
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +28,7 @@ struct Job {
     int nFamily = 1;
     SimPlay play;
     QStringList args;
+    bool bStream = false;   // --stream, with the job's data below the output folder
 };
 
 class KestScanTest : public ::testing::Test {
@@ -46,13 +48,21 @@ protected:
         EXPECT_TRUE(sim.Start(strError)) << strError;
         QDir(m_out.path()).removeRecursively();
         QProcess scan;
+        QStringList target{QStringLiteral("--output"), m_out.path()};
+        if (job.bStream) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), m_out.path());
+            scan.setProcessEnvironment(env);
+            target = QStringList{QStringLiteral("--stream")};
+        }
         scan.start(QStringLiteral(KEST_SCAN_BIN),
                    QStringList{QStringLiteral("--model"), QString::fromLatin1(job.pszModel), QStringLiteral("--device"),
-                               QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--output"),
-                               m_out.path(), QStringLiteral("--gamma"), QStringLiteral("1.0")} +
-                       job.args);
+                               QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--gamma"),
+                               QStringLiteral("1.0")} +
+                       target + job.args);
         EXPECT_TRUE(scan.waitForFinished(300000));
         m_strErr = QString::fromUtf8(scan.readAllStandardError());
+        m_stdout = scan.readAllStandardOutput();
         return scan.exitStatus() == QProcess::NormalExit ? scan.exitCode() : -1;
     }
 
@@ -120,6 +130,7 @@ protected:
 
     QTemporaryDir m_out;
     QString m_strErr;
+    QByteArray m_stdout;
 };
 
 QStringList Args(const char *pszSource, const char *pszMode, int nDpi, const char *pszArea = "A6")
@@ -597,4 +608,72 @@ TEST_F(KestScanTest, OcrFindsTheWordsOfATextChartInEnglishAndChinese)
             EXPECT_TRUE(strText.contains(QString::fromUtf8(pszWord))) << pszWord << " not in: " << strText.toStdString();
     }
     unsetenv("KEST_STAGING_ROOT");
+}
+
+TEST_F(KestScanTest, StreamCarriesEachPageAsHeaderAndRows)
+{
+    struct Case {
+        const char *pszMode;
+        int nDepth, nChannels;
+    } const cases[] = {{"colour", 8, 3}, {"grey", 8, 1}, {"bw", 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszMode);
+        Job job;
+        job.bStream = true;
+        job.play.nSheets = 2;
+        job.args = Args("feeder", c.pszMode, 75);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        EXPECT_EQ(Pages(), QStringList());   // no page file, no data folder left
+        qsizetype nAt = 0;
+        for (int nPage = 0; nPage < 2; ++nPage) {
+            const qsizetype nEnd = m_stdout.indexOf('\n', nAt);
+            ASSERT_GT(nEnd, nAt);
+            const QList<QByteArray> fields = m_stdout.mid(nAt, nEnd - nAt).split(' ');
+            ASSERT_EQ(fields.size(), 7);
+            EXPECT_EQ(fields[0], "kest-page");
+            const int nWidth = fields[1].toInt(), nHeight = fields[2].toInt(), nBpl = fields[5].toInt();
+            EXPECT_EQ(nWidth, 75 * 4960 / 1200);
+            EXPECT_EQ(fields[3].toInt(), c.nDepth);
+            EXPECT_EQ(fields[4].toInt(), c.nChannels);
+            EXPECT_EQ(nBpl, (nWidth * c.nDepth * c.nChannels + 7) / 8);
+            EXPECT_EQ(fields[6].toInt(), 75);
+            nAt = nEnd + 1;
+            ASSERT_LE(nAt + qsizetype(nBpl) * nHeight, m_stdout.size());
+            // The rows are the chart: one pixel in the middle of a cell.
+            const int x = 75 / 4 * 3 / 2, y = 75 / 4 * 5 / 2;
+            const SimRgb rgb = SimChartPixel(nPage, x, y, 75);
+            const auto *pRow = reinterpret_cast<const uchar *>(m_stdout.constData() + nAt + qsizetype(y) * nBpl);
+            if (c.nChannels == 3)
+                EXPECT_EQ(QColor(pRow[x * 3], pRow[x * 3 + 1], pRow[x * 3 + 2]), QColor(rgb.r, rgb.g, rgb.b));
+            else if (c.nDepth == 8)
+                EXPECT_EQ(pRow[x], SimChartGrey(rgb));
+            else
+                EXPECT_EQ((pRow[x / 8] >> (7 - x % 8)) & 1, SimChartGrey(rgb) < 128 ? 1 : 0);
+            nAt += qsizetype(nBpl) * nHeight;
+        }
+        EXPECT_EQ(nAt, m_stdout.size());
+    }
+
+    // A stream has no files to format.
+    Job format;
+    format.bStream = true;
+    format.args = QStringList{QStringLiteral("--format"), QStringLiteral("png")};
+    EXPECT_EQ(Scan(format), 1);
+    EXPECT_TRUE(m_strErr.contains(QStringLiteral("--stream writes raw rows"))) << m_strErr.toStdString();
+}
+
+TEST_F(KestScanTest, CapabilitiesListEachModelsOffers)
+{
+    QProcess caps;
+    caps.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--capabilities")});
+    ASSERT_TRUE(caps.waitForFinished(60000));
+    ASSERT_EQ(caps.exitCode(), 0);
+    const QByteArray out = caps.readAllStandardOutput();
+    for (const char *pszLine : {"model\tKest MF-312\t1\tusb,network\n", "source\tKest MF-312\tfeeder\n",
+                                "resolutions\tKest MF-312\tflatbed\tcolour\t75,150,300,600,1200\n",
+                                "area\tKest MF-312\tflatbed\tA6\t105\t148\n", "model\tKest SC-220\t0\tusb\n",
+                                "area\tKest FA-830\tflatbed\tA3\t297\t420\n"})
+        EXPECT_TRUE(out.contains(pszLine)) << pszLine;
+    // Manual duplex needs someone at the device: not offered to programs.
+    EXPECT_FALSE(out.contains("manual-duplex"));
 }
