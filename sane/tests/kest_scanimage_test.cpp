@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sane/sane.h>
+
 #include "sane_test_env.h"
 #include "sim_chart.h"
 
@@ -126,22 +128,49 @@ TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
     }
 }
 
-TEST_F(ScanimageTest, FeederBatchGivesOneFilePerSheet)
+TEST_F(ScanimageTest, FeederBatchGivesOneFilePerSheetSide)
 {
-    SaneTestEnv env("Kest MF-312", 1, 3);
-    ASSERT_TRUE(env.Started());
-    ASSERT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
-                        QStringLiteral("--batch=sheet-%d.png"), QStringLiteral("--source=ADF"),
-                        QStringLiteral("--mode=Gray"), QStringLiteral("--resolution=75"), QStringLiteral("-x"),
-                        QStringLiteral("210"), QStringLiteral("-y"), QStringLiteral("297")}),
-              0)
-        << m_err.toStdString();
-    const QStringList files = QDir(env.OutDir()).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files, (QStringList{QStringLiteral("sheet-1.png"), QStringLiteral("sheet-2.png"),
-                                  QStringLiteral("sheet-3.png")}));
-    for (int i = 0; i < 3; ++i)
-        ExpectChart(QImage(env.OutDir() + QLatin1Char('/') + files[i]), i, 75, QStringLiteral("Gray"));
-    EXPECT_EQ(env.DataEntries(), QStringList());
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszSource;
+        int nSheets;
+        SimFault fault;
+        int nFaultPage;
+        int nFiles;
+        int nExit;              // scanimage exits with the SANE status that ended the batch
+        const char *pszError;   // and says it in these words
+    } const cases[] = {
+        {"Kest MF-312", 1, "ADF", 3, SimFault::None, 0, 3, 0, nullptr},
+        {"Kest MF-318", 1, "ADF Duplex", 2, SimFault::None, 0, 4, 0, nullptr},
+        {"Kest MF-312", 1, "ADF", 4, SimFault::Jam, 3, 2, SANE_STATUS_JAMMED, "Document feeder jammed"},
+        {"Kest MF-312", 1, "ADF", 4, SimFault::NoPaper, 1, 0, SANE_STATUS_NO_DOCS, "Document feeder out of documents"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource + " fault " + std::to_string(int(c.fault)));
+        SimPlay play;
+        play.nSheets = c.nSheets;
+        play.fault = c.fault;
+        play.nFaultPage = c.nFaultPage;
+        SaneTestEnv env(c.pszModel, c.nFamily, play);
+        ASSERT_TRUE(env.Started());
+        EXPECT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
+                            QStringLiteral("--batch=sheet-%d.png"), QStringLiteral("--source=%1").arg(QLatin1String(c.pszSource)),
+                            QStringLiteral("--mode=Gray"), QStringLiteral("--resolution=75"), QStringLiteral("-x"),
+                            QStringLiteral("210"), QStringLiteral("-y"), QStringLiteral("297")}),
+                  c.nExit)
+            << m_err.toStdString();
+        if (c.pszError) {
+            EXPECT_TRUE(m_err.contains(c.pszError)) << m_err.toStdString();
+        }
+        const QStringList files = QDir(env.OutDir()).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(files.size(), c.nFiles) << files.join(QLatin1Char(' ')).toStdString();
+        for (int i = 0; i < c.nFiles; ++i) {
+            const QString strFile = QStringLiteral("sheet-%1.png").arg(i + 1);
+            ExpectChart(QImage(env.OutDir() + QLatin1Char('/') + strFile), i, 75, QStringLiteral("Gray"));
+        }
+        EXPECT_EQ(env.DataEntries(), QStringList());
+    }
 }
 
 TEST_F(ScanimageTest, SaneTestModePasses)

@@ -5,7 +5,20 @@
 
 #include <cstdlib>
 
-SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, int nSheets) : m_strModel(QLatin1String(pszModel))
+namespace {
+SimPlay Sheets(int nSheets)
+{
+    SimPlay play;
+    play.nSheets = nSheets;
+    return play;
+}
+} // namespace
+
+SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, int nSheets) : SaneTestEnv(pszModel, nFamily, Sheets(nSheets))
+{
+}
+
+SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, const SimPlay &play) : m_strModel(QLatin1String(pszModel))
 {
     ScannerSimOptions options;
     options.nTcpPort = 0;
@@ -13,7 +26,7 @@ SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, int nSheets) : m_str
     options.nMdnsPort = -1;
     options.nFamily = nFamily;
     options.strModel = pszModel;
-    options.play.nSheets = nSheets;
+    options.play = play;
     m_pSim = std::make_unique<ScannerSim>(options);
     std::string strError;
     m_bStarted = m_pSim->Start(strError);

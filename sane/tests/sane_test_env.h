@@ -16,6 +16,8 @@ class SaneTestEnv {
 public:
     // Starts the simulator for the model and family with the given sheets.
     SaneTestEnv(const char *pszModel, int nFamily, int nSheets);
+    // The same with what the simulated device plays (sheets, faults).
+    SaneTestEnv(const char *pszModel, int nFamily, const SimPlay &play);
 
     bool Started() const { return m_bStarted; }
     // "kest:127.0.0.1:PORT", the SANE name of the simulated scanner.
