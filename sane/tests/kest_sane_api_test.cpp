@@ -123,6 +123,51 @@ TEST(SaneKestCaps, OptionsFollowTheModelsLists)
     EXPECT_EQ(kest_options_job(&h, argv, 32), SANE_STATUS_INVAL);
 }
 
+TEST(SaneKestStream, HeadersOutsideTheFormatEndThePage)
+{
+    struct Case {
+        const char *pszStream;
+        SANE_Status status;
+        SANE_Status exitStatus;   // how the program's end is reported after it
+    } const cases[] = {
+        {"kest-page 10 2 8 3 30 75\n", SANE_STATUS_GOOD, SANE_STATUS_GOOD},
+        {"kest-page 9 1 1 1 2 300\n", SANE_STATUS_GOOD, SANE_STATUS_GOOD},
+        {"", SANE_STATUS_EOF, SANE_STATUS_GOOD},
+        {"kest-page 10 2 8 3 31 75\n", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},      // bytes per line
+        {"kest-page 10 2 16 1 20 75\n", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},     // depth
+        {"kest-page 2000000 1 8 1 2000000 75\n", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},
+        {"kest-page -1 2 8 1 -1 75\n", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},
+        {"kest-page 10 2 8 1 10 75 extra\n", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},
+        {"kest-page 10 2 8 1 10", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},           // cut short
+        {"PNG", SANE_STATUS_IO_ERROR, SANE_STATUS_GOOD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszStream);
+        const std::string strScript = std::string("printf '") + c.pszStream + "'";
+        char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                              const_cast<char *>(strScript.c_str()), nullptr};
+        kest_child child;
+        ASSERT_EQ(kest_child_start(&child, argv), SANE_STATUS_GOOD);
+        kest_page page;
+        EXPECT_EQ(kest_child_header(&child, &page), c.status);
+        EXPECT_EQ(kest_child_finish(&child), c.exitStatus);
+        EXPECT_EQ(child.pid, 0);
+    }
+    // A line longer than any header is refused without reading on.
+    const std::string strLong = "printf '" + std::string(1000, 'x') + "'";
+    char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), const_cast<char *>(strLong.c_str()),
+                          nullptr};
+    kest_child child;
+    ASSERT_EQ(kest_child_start(&child, argv), SANE_STATUS_GOOD);
+    kest_page page;
+    EXPECT_EQ(kest_child_header(&child, &page), SANE_STATUS_IO_ERROR);
+    kest_child_stop(&child);
+    // kest-scan's exit status is the job's status code.
+    EXPECT_EQ(kest_status_of_exit(8), SANE_STATUS_JAMMED);
+    EXPECT_EQ(kest_status_of_exit(17), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(kest_status_of_exit(4), SANE_STATUS_IO_ERROR);
+}
+
 TEST(SaneKestJob, CancelInsideAPageEndsTheChildAndLeavesNoData)
 {
     SaneTestEnv env("Kest MF-312", 1, 50);
