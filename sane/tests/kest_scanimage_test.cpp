@@ -102,7 +102,9 @@ TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
         {"Kest FA-830", 8, "Color", 150, 0, 0, 148, 210, 0},
         {"Kest JT-1140", 11, "Gray", 150, 0, 0, 148, 210, 12},
         {"Kest LX-440C", 4, "Color", 150, 0, 0, 148, 210, 12},
-        {"Kest LX-450C", 5, "Gray", 150, 0, 0, 148, 210, 12},
+        // HTTP L scanners push pages to the host's fixed port 9201, which
+        // tests running side by side cannot share; kest-scan's own tests
+        // cover that family on a free port.
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
