@@ -13,6 +13,8 @@ static kest_device g_devices[KEST_MAX_DEVICES];
 static int g_device_count;
 static SANE_Device g_sane_devices[KEST_MAX_DEVICES];
 static const SANE_Device *g_device_list[KEST_MAX_DEVICES + 1];
+/* Handles still open at sane_exit are closed there, their jobs with them. */
+static kest_handle *g_handles;
 
 static void add_usb_devices(void)
 {
@@ -47,6 +49,8 @@ SANE_Status sane_kest_init(SANE_Int *version_code, SANE_Auth_Callback authorize)
 
 void sane_kest_exit(void)
 {
+    while (g_handles)
+        sane_kest_close(g_handles);
     free(g_caps);
     g_caps = NULL;
     g_device_count = 0;
@@ -86,6 +90,8 @@ SANE_Status sane_kest_open(SANE_String_Const name, SANE_Handle *handle)
     h->device = *found;
     h->child.fd = -1;
     kest_options_init(h);
+    h->next = g_handles;
+    g_handles = h;
     *handle = h;
     return SANE_STATUS_GOOD;
 }
@@ -102,6 +108,12 @@ void sane_kest_cancel(SANE_Handle handle)
 void sane_kest_close(SANE_Handle handle)
 {
     sane_kest_cancel(handle);
+    for (kest_handle **link = &g_handles; *link; link = &(*link)->next) {
+        if (*link == handle) {
+            *link = ((kest_handle *)handle)->next;
+            break;
+        }
+    }
     free(handle);
 }
 

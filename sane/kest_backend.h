@@ -81,7 +81,8 @@ enum {
 };
 
 /* An open scanner: its options and the job in progress. */
-typedef struct {
+typedef struct kest_handle {
+    struct kest_handle *next;   /* the backend's open handles */
     kest_device device;
     SANE_Option_Descriptor desc[KEST_OPT_COUNT];
     SANE_String_Const source_names[KEST_MAX_SOURCES + 1];

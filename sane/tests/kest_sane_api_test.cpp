@@ -1,7 +1,7 @@
 // The backend through its own entry points and pieces: kest.conf lines and
 // the capability text read the way they are meant, options kept within the
-// model's limits, and a job cancelled in the middle of a page leaving no
-// child process and no data behind.
+// model's limits, and a job cancelled in the middle of a page (or left
+// running at sane_exit) leaving no child process and no data behind.
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -204,5 +204,14 @@ TEST(SaneKestJob, CancelInsideAPageEndsTheChildAndLeavesNoData)
     SANE_Int len = 0;
     EXPECT_EQ(sane_kest_read(handle, buffer.data(), 16, &len), SANE_STATUS_CANCELLED);
     sane_kest_close(handle);
+
+    // A handle still open at sane_exit is closed there, its job with it.
+    ASSERT_EQ(sane_kest_open(env.DeviceName().mid(5).toUtf8().constData(), &handle), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_kest_control_option(handle, KEST_OPT_SOURCE, SANE_ACTION_SET_VALUE, source, nullptr),
+              SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_kest_start(handle), SANE_STATUS_GOOD);
     sane_kest_exit();
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(env.DataEntries(), QStringList());
 }
