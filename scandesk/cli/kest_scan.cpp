@@ -4,6 +4,7 @@
 // or streams the pages as raw rows.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <csignal>
@@ -54,6 +55,9 @@ void Discover()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Standard error carries progress and one line on failure; the engine's
+    // debug chatter (file locks and the like) stays out unless QT_LOGGING_RULES asks.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QStringList args = app.arguments();
     args.removeFirst();
     KestScanOptions options;
