@@ -15,7 +15,7 @@ static void Usage(FILE *pOut)
     std::fprintf(pOut,
                  "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
-                 "                    [--back-first] [--report-times] [--text-chart] [--intruder A]\n"
+                 "                    [--back-first] [--report-times] [--text-chart] [--intruder A] [--usb]\n"
                  "                    [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port, or web service port of the HTTP families\n"
@@ -24,6 +24,9 @@ static void Usage(FILE *pOut)
                  "  --mdns-port  name-service port (5353; -1 does not answer)\n"
                  "  --model      model name the device reports (Kest MF-312)\n"
                  "  --family     protocol family code 0-11 (1)\n"
+                 "  --usb        play the family's USB device side on the port, for kest-scan and\n"
+                 "               scandesk started with KEST_SCAN_USB_SOCKET=ADDRESS:PORT (no\n"
+                 "               discovery answers)\n"
                  "  --sheets     sheets in the feeder (1; 0 is an empty feeder)\n"
                  "  --jpeg       send pages as JPEG data instead of raw rows\n"
                  "  --job-info   ask the host for the job information at the lock\n"
@@ -90,6 +93,8 @@ int main(int argc, char **argv)
             pFlag = &options.play.bReportTimes;
         else if (std::strcmp(pszArg, "--text-chart") == 0)
             pFlag = &options.play.bTextChart;
+        else if (std::strcmp(pszArg, "--usb") == 0)
+            pFlag = &options.bUsb;
         if (pFlag) {
             *pFlag = true;
             continue;
@@ -134,14 +139,20 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (options.bUsb) {
+        // A USB device is not found on the network.
+        options.nSlpPort = -1;
+        options.nMdnsPort = -1;
+    }
     ScannerSim sim(options);
     std::string strError;
     if (!sim.Start(strError)) {
         std::fprintf(stderr, "kest-scansim: %s\n", strError.c_str());
         return 1;
     }
-    std::printf("kest-scansim: %s on %s, scan port %d, SLP %d, mDNS %d, family %d\n", options.strModel.c_str(),
-                options.strAddress.c_str(), sim.TcpPort(), sim.SlpPort(), sim.MdnsPort(), options.nFamily);
+    std::printf("kest-scansim: %s on %s, %s port %d, SLP %d, mDNS %d, family %d\n", options.strModel.c_str(),
+                options.strAddress.c_str(), options.bUsb ? "USB" : "scan", sim.TcpPort(), sim.SlpPort(),
+                sim.MdnsPort(), options.nFamily);
     std::fflush(stdout);
     int nSig = 0;
     sigwait(&stopSignals, &nSig);

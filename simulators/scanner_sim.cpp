@@ -13,6 +13,7 @@
 
 #include "sim_connection.h"
 #include "sim_discovery.h"
+#include "sim_usb_connection.h"
 
 namespace {
 // A device that does not speak the host's protocol yet: it keeps the
@@ -67,7 +68,7 @@ struct ScannerSim::Session {
 };
 
 ScannerSim::ScannerSim(ScannerSimOptions options)
-    : m_options(std::move(options)), m_factory(SimFamilyFactoryOf(m_options.nFamily))
+    : m_options(std::move(options)), m_factory(SimFamilyFactoryOf(m_options.nFamily, m_options.bUsb))
 {
 }
 
@@ -156,7 +157,10 @@ void ScannerSim::Accept()
         family = std::make_unique<SilentFamily>();
     }
     auto session = std::make_unique<Session>();
-    session->conn = std::make_unique<SimConnection>(fd);
+    if (m_options.bUsb)
+        session->conn = std::make_unique<SimUsbConnection>(fd);
+    else
+        session->conn = std::make_unique<SimConnection>(fd);
     Session *pSession = session.get();
     const SimDevice device{m_options.strModel, m_options.nFamily, m_options.play, m_options.strAddress};
     session->thread = std::thread([pSession, device, fam = std::move(family)]() {

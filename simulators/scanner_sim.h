@@ -1,5 +1,6 @@
 // A simulated network scanner: a TCP scan port served by a protocol family
-// and the discovery answers of the device, all on one address.
+// and the discovery answers of the device, all on one address. With bUsb
+// the scan port carries the USB transport's test socket instead.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@ struct ScannerSimOptions {
     int nMdnsPort = 5353;     // likewise
     std::string strModel = "Kest MF-312";
     int nFamily = 1;
+    bool bUsb = false;        // the scan port plays the USB device (sim_usb_connection.h)
     SimPlay play;
 };
 

@@ -5,9 +5,25 @@
 #include "sim_family_net_l.h"
 #include "sim_family_soap.h"
 
-// One case per family the simulator speaks.
-SimFamilyFactory SimFamilyFactoryOf(int nFamily)
+namespace {
+SimFamilyFactory UsbFamilyFactoryOf(int nFamily)
 {
+    switch (nFamily) {
+    case 1: case 7: case 8: case 9: case 10:
+        return [] { return std::make_unique<SimFamilyM>(); };
+    case 11:
+        return [] { return std::make_unique<SimFamilyJotta>(); };
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+// One case per family the simulator speaks.
+SimFamilyFactory SimFamilyFactoryOf(int nFamily, bool bUsb)
+{
+    if (bUsb)
+        return UsbFamilyFactoryOf(nFamily);
     switch (nFamily) {
     case 0: case 1: case 3: case 7: case 8: case 9: case 10:   // over the network
         return [] { return std::make_unique<SimFamilyM>(); };

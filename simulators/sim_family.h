@@ -55,6 +55,7 @@ public:
 using SimFamilyFactory = std::function<std::unique_ptr<SimFamily>()>;
 
 // The device sides of the given family code, one per connection (those of
-// an HTTP family share the state of the device), or null when the simulator
-// does not speak it yet (see sim_families.cpp).
-SimFamilyFactory SimFamilyFactoryOf(int nFamily);
+// an HTTP family share the state of the device), over the network or over
+// USB, or null when the simulator does not speak it yet (see
+// sim_families.cpp).
+SimFamilyFactory SimFamilyFactoryOf(int nFamily, bool bUsb = false);

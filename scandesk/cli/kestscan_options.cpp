@@ -321,6 +321,10 @@ QString KestScanUsage()
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());
         strText += strLeft.leftJustified(44) + QLatin1String(row.pszHelp) + QLatin1Char('\n');
     }
+    strText += QStringLiteral(
+        "\nTest aid: with the environment setting KEST_SCAN_USB_SOCKET=HOST:PORT, --device usb\n"
+        "reaches no USB device: the USB transfers travel over a TCP connection to HOST:PORT,\n"
+        "where `kest-scansim --family CODE --usb --port PORT` plays the scanner's USB side.\n");
     return strText + QLatin1Char('\n') + StreamFormatHelp() + CapabilitiesHelp();
 }
 

@@ -1,5 +1,5 @@
-// USB side of the scan transport: opening the scanner, finding its bulk
-// endpoints and the bulk reads and writes of the families.
+// USB side of the scan transport: the bulk reads and writes of the families
+// on the opened scanner (usbtransport.h).
 #include <QDateTime>
 
 #include <libusb.h>
@@ -9,7 +9,7 @@
 #include "familytable.h"
 #include "logging.h"
 #include "scanobj.h"
-#include "usbcontext.h"
+#include "usbtransport.h"
 
 namespace {
 constexpr unsigned int kWriteTimeoutMs = 5000;
@@ -21,17 +21,6 @@ constexpr int kOnceMaxTransfers = 6;
 constexpr int kOnceMaxBytes = 65536;
 constexpr int kDrainChunk = 10240;
 constexpr unsigned int kDrainTimeoutMs = 20;
-
-bool IsScannerInterfaceName(libusb_device_handle *handle, uint8_t nStringIndex)
-{
-    unsigned char szName[256] = {0};
-    if (nStringIndex == 0 ||
-        libusb_get_string_descriptor_ascii(handle, nStringIndex, szName, sizeof(szName)) < 0)
-        return false;
-    const QString strName = QString::fromLatin1(reinterpret_cast<const char *>(szName)).toLower();
-    return strName == QLatin1String("scan") || strName == QLatin1String("scanner data") ||
-           strName == QLatin1String("cfg1intf0ffs");
-}
 
 // Status of a bulk read that failed other than by a time-out, shared by Read
 // and Read_Once; pszOther is the log line of the remaining errors.
@@ -50,64 +39,16 @@ int UsbReadFailure(int nRet, const char *pszOther)
 }
 } // namespace
 
-libusb_device_handle *ScanObj::OpenUsb(const QString &strName)
+std::unique_ptr<UsbTransport> ScanObj::OpenUsb(const QString &strName)
 {
-    // The first attached device of the model is used.
-    libusb_device_handle *found = nullptr;
-    ForEachUsbScanner([&](libusb_device *dev, libusb_device_handle *handle, const QString &strModel) {
-        if (strModel != strName)
-            return false;
-        GetUsbEndPoint(dev, handle, epRead, epWrite);
-        found = handle;
-        return true;
-    });
-    return found;
-}
-
-void ScanObj::GetUsbEndPoint(libusb_device *dev, libusb_device_handle *handle, unsigned char &epIn,
-                             unsigned char &epOut)
-{
-    OutputString(QStringLiteral("GetUsbEndPoint()<-------"));
-    libusb_config_descriptor *config = nullptr;
-    if (libusb_get_config_descriptor(dev, 0, &config) != LIBUSB_SUCCESS) {
-        OutputString(QStringLiteral("libusb_get_config_descriptor != LIBUSB_SUCCESS"));
-        return;
-    }
-    nInterface = -1;
-    for (int i = 0; i < config->bNumInterfaces; ++i) {
-        const libusb_interface &iface = config->interface[i];
-        if (iface.num_altsetting < 1 || !IsScannerInterfaceName(handle, iface.altsetting[0].iInterface))
-            continue;
-        nInterface = iface.altsetting[0].bInterfaceNumber;
-        const int nRet = libusb_claim_interface(handle, nInterface);
-        OutputString(QStringLiteral("libusb_claim_interface number = %1, nRet = %2").arg(nInterface).arg(nRet));
-        for (int a = 0; a < iface.num_altsetting; ++a) {
-            const libusb_interface_descriptor &alt = iface.altsetting[a];
-            if (!IsScannerInterfaceName(handle, alt.iInterface))
-                continue;
-            for (int e = 0; e < alt.bNumEndpoints; ++e) {
-                const libusb_endpoint_descriptor &ep = alt.endpoint[e];
-                if (ep.bmAttributes != LIBUSB_TRANSFER_TYPE_BULK)
-                    continue;
-                if (ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) {
-                    epIn = ep.bEndpointAddress;
-                    OutputString(QStringLiteral("Get EndPointRead = 0x%1").arg(epIn, 2, 16, QLatin1Char('0')));
-                } else {
-                    epOut = ep.bEndpointAddress;
-                    OutputString(QStringLiteral("Get EndPointWrite = 0x%1").arg(epOut, 2, 16, QLatin1Char('0')));
-                }
-            }
-        }
-    }
-    libusb_free_config_descriptor(config);
-    OutputString(QStringLiteral("GetUsbEndPoint()-------->"));
+    return OpenUsbTransport(strName, epRead, epWrite, FamilyRoute(nFamily).bResetAltOnClose);
 }
 
 int ScanObj::UsbWrite(const unsigned char *pData, int nLen)
 {
     // The drivers compare the count with the message length.
     int nActual = 0;
-    libusb_bulk_transfer(hUsb, epWrite, const_cast<unsigned char *>(pData), nLen, &nActual, kWriteTimeoutMs);
+    hUsb->BulkTransfer(epWrite, const_cast<unsigned char *>(pData), nLen, nActual, kWriteTimeoutMs);
     return nActual;
 }
 
@@ -123,8 +64,7 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     int nGot = 0;
     while (nGot < nSize) {
         int nActual = 0;
-        const int nRet = libusb_bulk_transfer(hUsb, epRead, pDst + nGot, std::min(nSize - nGot, nLimit),
-                                              &nActual, nTimeout);
+        const int nRet = hUsb->BulkTransfer(epRead, pDst + nGot, std::min(nSize - nGot, nLimit), nActual, nTimeout);
         if (nRet == LIBUSB_ERROR_TIMEOUT) {
             nGot += nActual;
             if (!bJotta) {
@@ -159,8 +99,8 @@ int ScanObj::Read_Once(QByteArray &buf, int nSize, int &nActual)
     int nTimeouts = 0;
     for (int nTransfer = 0; nTransfer < kOnceMaxTransfers; ++nTransfer) {
         int nGot = 0;
-        const int nRet = libusb_bulk_transfer(hUsb, epRead, reinterpret_cast<unsigned char *>(buf.data()),
-                                              std::min(nSize, kOnceMaxBytes), &nGot, kOnceTimeoutMs);
+        const int nRet = hUsb->BulkTransfer(epRead, reinterpret_cast<unsigned char *>(buf.data()),
+                                            std::min(nSize, kOnceMaxBytes), nGot, kOnceTimeoutMs);
         if (nRet == LIBUSB_SUCCESS) {
             OutputString(QStringLiteral("actlen = %1").arg(nGot));
             nActual = nGot;
@@ -184,8 +124,7 @@ int ScanObj::Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk)
     int nGot = 0;
     while (nGot < nSize) {
         int nThis = 0;
-        const int nRet = libusb_bulk_transfer(hUsb, epRead, pDst + nGot, std::min(nChunk, nSize - nGot), &nThis,
-                                              kOnceTimeoutMs);
+        const int nRet = hUsb->BulkTransfer(epRead, pDst + nGot, std::min(nChunk, nSize - nGot), nThis, kOnceTimeoutMs);
         if (nRet != LIBUSB_SUCCESS) {
             if (nRet == LIBUSB_ERROR_OVERFLOW)
                 OutputString(QStringLiteral("over flow."));
@@ -211,13 +150,13 @@ void ScanObj::clearRemainData()
     if (!bUsb || !hUsb)
         return;
     if (FamilyRoute(nFamily).drain == UsbDrain::Reset) {
-        libusb_reset_device(hUsb);
+        hUsb->ResetDevice();
         return;
     }
     unsigned char buf[kDrainChunk];
     for (;;) {
         int nActual = 0;
-        libusb_bulk_transfer(hUsb, epRead, buf, kDrainChunk, &nActual, kDrainTimeoutMs);
+        hUsb->BulkTransfer(epRead, buf, kDrainChunk, nActual, kDrainTimeoutMs);
         OutputString(QStringLiteral("clearRemainData: actLen = %1").arg(nActual));
         if (nActual <= 0)
             break;
@@ -226,20 +165,5 @@ void ScanObj::clearRemainData()
 
 void ScanObj::CloseUsb()
 {
-    if (!hUsb)
-        return;
-    if (nInterface != -1) {
-        if (FamilyRoute(nFamily).bResetAltOnClose) {
-            const int nRet = libusb_set_interface_alt_setting(hUsb, nInterface, 0);
-            OutputString(QStringLiteral("libusb_set_interface_alt_setting number = %1, nRet = %2")
-                             .arg(nInterface)
-                             .arg(nRet));
-        }
-        const int nRet = libusb_release_interface(hUsb, nInterface);
-        OutputString(QStringLiteral("libusb_release_interface number = %1, nRet = %2").arg(nInterface).arg(nRet));
-    }
-    libusb_close(hUsb);
-    OutputString(QStringLiteral("libusb_close"));
-    hUsb = nullptr;
-    nInterface = -1;
+    hUsb.reset();
 }

@@ -4,8 +4,6 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
-#include <libusb.h>
-
 #include "common.h"
 #include "familytable.h"
 #include "filelocker.h"

@@ -22,10 +22,9 @@
 
 #include "scanfamily.h"
 #include "scantypes.h"
+#include "usbtransport.h"
 
 class QTcpSocket;
-struct libusb_device;
-struct libusb_device_handle;
 
 // Process-wide job state.
 extern int g_nFileIndex;                      // running page number of file names
@@ -59,9 +58,8 @@ public:
     void RequestCancel();
 
     // Transport (USB bulk pipe or TCP stream); results are status codes.
-    libusb_device_handle *OpenUsb(const QString &strName);
-    void GetUsbEndPoint(libusb_device *dev, libusb_device_handle *handle, unsigned char &epIn,
-                        unsigned char &epOut);
+    // Opens the model's scanner (usbtransport.h); null when none opens.
+    std::unique_ptr<UsbTransport> OpenUsb(const QString &strName);
     int Write(const unsigned char *pData, int nLen);
     int Read(QByteArray &buf, int nSize);
     int Read_Once(QByteArray &buf, int nSize, int &nActual);
@@ -128,8 +126,7 @@ public slots:
 public:
     // Transport state.
     bool bUsb = false;
-    libusb_device_handle *hUsb = nullptr;
-    int nInterface = -1;
+    std::unique_ptr<UsbTransport> hUsb;   // the open USB scanner
     unsigned char epRead = 0x82;
     unsigned char epWrite = 0x02;
     QTcpSocket *pSocket = nullptr;

@@ -29,6 +29,7 @@ struct Job {
     SimPlay play;
     QStringList args;
     bool bStream = false;   // --stream, with the job's data below the output folder
+    bool bUsb = false;      // --device usb, through the USB transport's test socket
 };
 
 class KestScanTest : public ::testing::Test {
@@ -43,21 +44,25 @@ protected:
         options.nFamily = job.nFamily;
         options.strModel = job.pszModel;
         options.play = job.play;
+        options.bUsb = job.bUsb;
         ScannerSim sim(options);
         std::string strError;
         EXPECT_TRUE(sim.Start(strError)) << strError;
         QDir(m_out.path()).removeRecursively();
         QProcess scan;
         QStringList target{QStringLiteral("--output"), m_out.path()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (job.bStream) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("TMPDIR"), m_out.path());
-            scan.setProcessEnvironment(env);
             target = QStringList{QStringLiteral("--stream")};
         }
+        const QString strSimAddress = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+        if (job.bUsb)
+            env.insert(QStringLiteral("KEST_SCAN_USB_SOCKET"), strSimAddress);
+        scan.setProcessEnvironment(env);
         scan.start(QStringLiteral(KEST_SCAN_BIN),
                    QStringList{QStringLiteral("--model"), QString::fromLatin1(job.pszModel), QStringLiteral("--device"),
-                               QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--gamma"),
+                               job.bUsb ? QStringLiteral("usb") : strSimAddress, QStringLiteral("--gamma"),
                                QStringLiteral("1.0")} +
                        target + job.args);
         EXPECT_TRUE(scan.waitForFinished(300000));
@@ -234,6 +239,46 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
     }
 }
 
+TEST_F(KestScanTest, UsbJobTravelsThroughTheTestSocket)
+{
+    // The M family's device side over the USB frames: pages in order, and a
+    // device that vanishes mid-page is a device gone (4).
+    Job job;
+    job.bUsb = true;
+    job.play.nSheets = 2;
+    job.args = Args("feeder", "grey", 75);
+    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+    EXPECT_EQ(Pages(), (QStringList{QStringLiteral("page-001.bmp"), QStringLiteral("page-002.bmp")}));
+    ExpectChart(2, 1, 75, "grey");
+
+    job.play.fault = SimFault::Drop;
+    job.play.nFaultPage = 2;
+    EXPECT_EQ(Scan(job), 4) << m_strErr.toStdString();
+    EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")});
+}
+
+TEST_F(KestScanTest, UsbWithoutDeviceEndsWithNotConnected)
+{
+    // libusb finds no scanner here; a test socket nobody listens on is the
+    // same to the job.
+    for (const char *pszSocket : {"", "127.0.0.1:1"}) {
+        SCOPED_TRACE(pszSocket);
+        QProcess scan;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KEST_SCAN_USB_SOCKET"));
+        if (*pszSocket)
+            env.insert(QStringLiteral("KEST_SCAN_USB_SOCKET"), QLatin1String(pszSocket));
+        scan.setProcessEnvironment(env);
+        scan.start(QStringLiteral(KEST_SCAN_BIN), QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"),
+                                                             QStringLiteral("--device"), QStringLiteral("usb"),
+                                                             QStringLiteral("--output"), m_out.path()});
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_EQ(scan.exitCode(), 4);
+        EXPECT_TRUE(scan.readAllStandardError().contains("kest-scan: status 4: "));
+        EXPECT_TRUE(Pages().isEmpty());
+    }
+}
+
 TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
 {
     ScannerSimOptions options;
@@ -295,7 +340,9 @@ TEST_F(KestScanTest, ListHelpAndBadOptions)
     help.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--help")});
     ASSERT_TRUE(help.waitForFinished(60000));
     EXPECT_EQ(help.exitCode(), 0);
-    EXPECT_TRUE(help.readAllStandardOutput().contains("--output FOLDER"));
+    const QByteArray helpText = help.readAllStandardOutput();
+    EXPECT_TRUE(helpText.contains("--output FOLDER"));
+    EXPECT_TRUE(helpText.contains("KEST_SCAN_USB_SOCKET=HOST:PORT"));
 }
 
 TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)

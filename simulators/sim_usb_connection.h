@@ -1,0 +1,42 @@
+// The device side of the USB transport's test socket: the host's transfers
+// arrive as frames (usbsocketframe.h) and each write of the device goes out
+// as one IN transfer. Through the SimConnection interface a family sees the
+// bulk OUT data of every endpoint as one stream and writes to the bulk IN
+// endpoint 0x82, so the network device sides serve USB jobs unchanged; a
+// family of several pipes (the K family) uses the endpoint-aware calls.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim_connection.h"
+
+class SimUsbConnection : public SimConnection {
+public:
+    explicit SimUsbConnection(int fd) : SimConnection(fd) {}
+
+    size_t ReadSome(void *pData, size_t n) override;
+    bool WriteAll(const void *pData, size_t n) override;
+    bool HasInput() override;
+
+    // The next bulk OUT transfer whole, and its endpoint; false when the
+    // host is gone.
+    bool ReadTransfer(uint8_t &ep, std::vector<uint8_t> &data);
+    // One bulk IN transfer on endpoint ep.
+    bool WriteTransfer(uint8_t ep, const void *pData, size_t n);
+    bool WriteTransfer(uint8_t ep, const std::vector<uint8_t> &data) { return WriteTransfer(ep, data.data(), data.size()); }
+    // The host's next IN transfer on ep fails with this libusb error code.
+    bool FailNextTransfer(uint8_t ep, int nLibusbError);
+    // Device resets the host asked for so far.
+    int Resets() const { return m_nResets; }
+
+private:
+    bool ReadRaw(void *pData, size_t n);
+    bool ReadFrame(uint8_t &kind, uint8_t &ep, std::vector<uint8_t> &payload);
+    bool WriteFrame(uint8_t kind, uint8_t ep, uint32_t nField, const void *pData, size_t n);
+
+    std::vector<uint8_t> m_rest;   // unread bytes of the current OUT transfer
+    size_t m_nRestAt = 0;
+    uint8_t m_restEp = 0;
+    int m_nResets = 0;
+};
