@@ -1,5 +1,6 @@
 #include "sim_family.h"
 
+#include "sim_family_c.h"
 #include "sim_family_jotta.h"
 #include "sim_family_m.h"
 #include "sim_family_net_l.h"
@@ -9,6 +10,8 @@ namespace {
 SimFamilyFactory UsbFamilyFactoryOf(int nFamily)
 {
     switch (nFamily) {
+    case 0:
+        return [] { return std::make_unique<SimFamilyC>(); };
     case 1: case 7: case 8: case 9: case 10:
         return [] { return std::make_unique<SimFamilyM>(); };
     case 11:

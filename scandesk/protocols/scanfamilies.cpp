@@ -1,5 +1,6 @@
 #include "scanfamily.h"
 
+#include "family_c.h"
 #include "family_fennoa3.h"
 #include "family_jotta.h"
 #include "family_m.h"
@@ -27,6 +28,7 @@ const char *ScanDriverName(ScanDriver driver)
 // ScanStatus_Error_Param.
 void RegisterBuiltinFamilies(ScanObj &scan)
 {
+    scan.RegisterFamily(ScanDriver::C, [] { return std::make_unique<ScanFamilyC>(); });
     scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
     scan.RegisterFamily(ScanDriver::FennoA3, [] { return std::make_unique<ScanFamilyFennoA3>(); });
     scan.RegisterFamily(ScanDriver::jotta, [] { return std::make_unique<ScanFamilyJotta>(); });

@@ -29,6 +29,7 @@ void ScanJobFixture::TearDown()
 {
     m_thread.quit();
     m_thread.wait();
+    qunsetenv(kUsbSocketEnv);
     TempHomeTest::TearDown();
 }
 
@@ -40,11 +41,19 @@ void ScanJobFixture::StartSim(std::function<std::unique_ptr<SimFamily>()> device
     options.nMdnsPort = -1;
     options.nFamily = nFamily;
     options.play = play;
+    options.bUsb = m_bUsb;
     m_pSim = std::make_unique<ScannerSim>(options);
     if (device)
         m_pSim->SetFamily(std::move(device));
     std::string strError;
     ASSERT_TRUE(m_pSim->Start(strError)) << strError;
+    if (m_bUsb)
+        qputenv(kUsbSocketEnv, QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_pSim->TcpPort()));
+}
+
+QString ScanJobFixture::JobAddress() const
+{
+    return m_bUsb ? QStringLiteral("USB") : QStringLiteral("127.0.0.1");
 }
 
 void ScanJobFixture::StartJob(const QString &strModel, const QString &strAddr, quint16 nPort, const TPreSetPara &para)
@@ -98,7 +107,7 @@ TPreSetPara ScanJobFixture::FlatbedGreyA4()
 void ScanJobFixture::Run(const QString &strModel, int nFamily, const SimPlay &play, const TPreSetPara &para)
 {
     StartSim(nullptr, nFamily, play);
-    StartJob(strModel, QStringLiteral("127.0.0.1"), SimPort(), para);
+    StartJob(strModel, JobAddress(), SimPort(), para);
     ASSERT_TRUE(WaitForEnd(120000));
     QCoreApplication::processEvents();
 }

@@ -28,6 +28,9 @@ protected:
     // The job's last status, after WaitForEnd.
     int FinalStatus() const;
     quint16 SimPort() const { return static_cast<quint16>(m_pSim->TcpPort()); }
+    // The address jobs use: "USB" (through the USB transport's test socket)
+    // when m_bUsb is set, else the simulator's.
+    QString JobAddress() const;
 
     // Starts the family's own simulated device with this play and runs one
     // job against it to its end.
@@ -60,6 +63,7 @@ protected:
     // A status that ends a job (not start, progress or page naming).
     static bool IsFinalStatus(int nCode);
 
+    bool m_bUsb = false;   // the simulator plays the USB device side
     QThread m_thread;
     ScanObj *m_pScan = nullptr;
     QObject m_context;
