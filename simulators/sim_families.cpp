@@ -2,6 +2,7 @@
 
 #include "sim_family_c.h"
 #include "sim_family_jotta.h"
+#include "sim_family_k.h"
 #include "sim_family_m.h"
 #include "sim_family_net_l.h"
 #include "sim_family_soap.h"
@@ -14,6 +15,8 @@ SimFamilyFactory UsbFamilyFactoryOf(int nFamily)
         return [] { return std::make_unique<SimFamilyC>(); };
     case 1: case 7: case 8: case 9: case 10:
         return [] { return std::make_unique<SimFamilyM>(); };
+    case 3:
+        return [] { return std::make_unique<SimFamilyK>(); };
     case 11:
         return [] { return std::make_unique<SimFamilyJotta>(); };
     default:

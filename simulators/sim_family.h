@@ -33,6 +33,7 @@ struct SimPlay {
     int nFaultPage = 1;          // page, counted from 1 in scan order, where the fault happens
     bool bReportTimes = false;   // print, per job, the bytes of image data and the time spent sending them
     bool bTextChart = false;     // pages of English and Chinese words instead of the colour cells
+    int nBlankPage = 0;          // K family: the device flags this page (from 1, scan order) blank
     // HTTP L: another local address that connects to the host's page port
     // with a forged stream before the device does (empty: none).
     std::string strIntruder;

@@ -122,6 +122,9 @@ public slots:
     void Scan_FennoA3();
     void Scan_jotta();
     void SocketError(QAbstractSocket::SocketError error);
+    // The K family's flatbed type (0 when the device does not answer), asked
+    // through a blocking queued call while no job runs.
+    void GetFlatbedType_K(int &value, QString strAddr, QString strPrinterNm);
 
 public:
     // Transport state.

@@ -3,6 +3,7 @@
 #include "family_c.h"
 #include "family_fennoa3.h"
 #include "family_jotta.h"
+#include "family_k.h"
 #include "family_m.h"
 #include "family_net_l_a4.h"
 #include "family_soap.h"
@@ -29,6 +30,7 @@ const char *ScanDriverName(ScanDriver driver)
 void RegisterBuiltinFamilies(ScanObj &scan)
 {
     scan.RegisterFamily(ScanDriver::C, [] { return std::make_unique<ScanFamilyC>(); });
+    scan.RegisterFamily(ScanDriver::K, [] { return std::make_unique<ScanFamilyK>(); });
     scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
     scan.RegisterFamily(ScanDriver::FennoA3, [] { return std::make_unique<ScanFamilyFennoA3>(); });
     scan.RegisterFamily(ScanDriver::jotta, [] { return std::make_unique<ScanFamilyJotta>(); });
