@@ -100,23 +100,29 @@ int ScanFamilyK::CommandWithData_K(ScanObj &scan, unsigned short nMsg, const QBy
     return r == ScanStatus_OK ? GetRespond_K(scan, nMsg, none) : r;
 }
 
-int ScanFamilyK::LockScanResource_K(ScanObj &scan)
+int ScanFamilyK::ResourceExchange(ScanObj &scan, unsigned short nMsg, const QByteArray &doc, QByteArray &reply)
 {
     UseChannel(scan, true);
-    const QByteArray doc = LockDocument_K();
     int r = SendData_K(scan, doc);
-    QByteArray reply;
     int nActual = 0;
     if (r == ScanStatus_OK) {
-        OutputString(QStringLiteral("GetRespond_K: nMsg = %1").arg(scan.GetMsgName(Msg_LockScanResource_K)));
+        OutputString(QStringLiteral("GetRespond_K: nMsg = %1").arg(scan.GetMsgName(nMsg)));
         r = scan.Read_K(reply, kLockReplyMaxBytes_K, nActual, kReplyChunk);
         if (r != ScanStatus_OK)
             OutputString(QStringLiteral("Read Error: ScanStatus_Error_Interrupt"));
     }
     UseChannel(scan, false);
+    reply.truncate(r == ScanStatus_OK ? nActual : 0);
+    return r == ScanStatus_OK ? ScanStatus_OK : ScanStatus_Error_Communication;
+}
+
+int ScanFamilyK::LockScanResource_K(ScanObj &scan)
+{
+    QByteArray reply;
+    int r = ResourceExchange(scan, Msg_LockScanResource_K, LockDocument_K(), reply);
     if (r != ScanStatus_OK)
-        return ScanStatus_Error_Communication;
-    r = ParseLockReply_K(reply.left(nActual), m_strLockId);
+        return r;
+    r = ParseLockReply_K(reply, m_strLockId);
     if (r == KResult_LockAgain)
         scan.Sleep(1500);
     return r;
@@ -137,16 +143,9 @@ int ScanFamilyK::UnLockScanResource_K(ScanObj &scan)
         OutputString(QStringLiteral("UnLockScanResource_K fail"));
         return ScanStatus_Error_Communication;
     }
-    UseChannel(scan, true);
-    int r = SendData_K(scan, doc);
     QByteArray reply;
-    int nActual = 0;
-    if (r == ScanStatus_OK) {
-        OutputString(QStringLiteral("GetRespond_K: nMsg = %1").arg(scan.GetMsgName(Msg_UnLockScanResource_K)));
-        r = scan.Read_K(reply, kLockReplyMaxBytes_K, nActual, kReplyChunk);
-    }
-    UseChannel(scan, false);
-    const bool bOk = r == ScanStatus_OK && reply.left(nActual).contains("<status>success</status>");
+    const bool bOk = ResourceExchange(scan, Msg_UnLockScanResource_K, doc, reply) == ScanStatus_OK &&
+                     reply.contains("<status>success</status>");
     OutputString(bOk ? QStringLiteral("UnLockScanResource_K success") : QStringLiteral("UnLockScanResource_K fail"));
     return bOk ? ScanStatus_OK : ScanStatus_Error_Communication;
 }

@@ -30,6 +30,8 @@ private:
     int Command_K(ScanObj &scan, unsigned short nMsg, QByteArray &data, unsigned int nSize = 0);
     // A command followed by its host data, then its status.
     int CommandWithData_K(ScanObj &scan, unsigned short nMsg, const QByteArray &data);
+    // Writes a document on the resource channel and reads the device's reply.
+    int ResourceExchange(ScanObj &scan, unsigned short nMsg, const QByteArray &doc, QByteArray &reply);
     int LockScanResource_K(ScanObj &scan);
     // Locks, asking again while the device wakes up.
     int Lock(ScanObj &scan);

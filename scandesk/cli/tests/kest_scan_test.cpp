@@ -239,20 +239,44 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
     }
 }
 
-TEST_F(KestScanTest, UsbJobTravelsThroughTheTestSocket)
+TEST_F(KestScanTest, UsbFamiliesScanThroughTheTestSocket)
 {
-    // The M family's device side over the USB frames: pages in order, and a
-    // device that vanishes mid-page is a device gone (4).
+    // Each USB family's device side over the USB frames: its pages in order,
+    // each the chart page the device scanned.
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszSource;
+        const char *pszMode;
+        int nPages;
+        int nTolerance;
+    } const cases[] = {
+        {"Kest MF-312", 1, "feeder", "grey", 2, 0},
+        {"Kest SC-220", 0, "flatbed", "colour", 1, 0},
+        {"Kest KB-530", 3, "feeder", "grey", 2, 12},   // JPEG pages
+        {"Kest KB-530", 3, "feeder", "bw", 2, 0},      // packed bits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.bUsb = true;
+        job.play.nSheets = 2;
+        job.args = Args(c.pszSource, c.pszMode, 75);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), c.nPages);
+        for (int i = 1; i <= c.nPages; ++i)
+            ExpectChart(i, i - 1, 75, c.pszMode, c.nTolerance);
+    }
+
+    // A device that vanishes mid-page is a device gone (4).
     Job job;
     job.bUsb = true;
     job.play.nSheets = 2;
-    job.args = Args("feeder", "grey", 75);
-    ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-    EXPECT_EQ(Pages(), (QStringList{QStringLiteral("page-001.bmp"), QStringLiteral("page-002.bmp")}));
-    ExpectChart(2, 1, 75, "grey");
-
     job.play.fault = SimFault::Drop;
     job.play.nFaultPage = 2;
+    job.args = Args("feeder", "grey", 75);
     EXPECT_EQ(Scan(job), 4) << m_strErr.toStdString();
     EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")});
 }
