@@ -255,6 +255,7 @@ TEST_F(KestScanTest, UsbFamiliesScanThroughTheTestSocket)
         {"Kest SC-220", 0, "flatbed", "colour", 1, 0},
         {"Kest KB-530", 3, "feeder", "grey", 2, 12},   // JPEG pages
         {"Kest KB-530", 3, "feeder", "bw", 2, 0},      // packed bits
+        {"Kest JT-1140", 11, "feeder", "grey", 2, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
