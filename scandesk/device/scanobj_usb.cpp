@@ -120,6 +120,7 @@ int ScanObj::Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk)
     buf.resize(std::max(nSize, 0));
     if (!bUsb)
         return ScanStatus_OK;
+    nChunk = std::max(nChunk, 1);
     auto *pDst = reinterpret_cast<unsigned char *>(buf.data());
     int nGot = 0;
     while (nGot < nSize) {
@@ -139,6 +140,10 @@ int ScanObj::Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk)
             nActual = nThis;
             return ScanStatus_OK;
         }
+        // An empty transfer ends the device's data short of the size asked:
+        // waiting on would never end.
+        if (nThis <= 0)
+            return ScanStatus_Error_Communication;
         nGot += nThis;
     }
     nActual = nGot;

@@ -335,7 +335,7 @@ int ScanFamilyK::GetImageData_K(ScanObj &scan, const ImageHeader_K &header)
             return r;
         }
         scan.m_nDataSize += nThis;
-        const int nPercent = static_cast<int>(scan.m_nDataSize * 100 / header.nImageSize);
+        const int nPercent = static_cast<int>(qint64(scan.m_nDataSize) * 100 / header.nImageSize);
         if (nPercent != nLastPercent) {
             nLastPercent = nPercent;
             scan.ReportStatus(ScanStatus_Progress, nPercent);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scanner_sim.h"
+#include "scanobj.h"
 #include "sim_usb_connection.h"
 #include "usbcontext.h"
 #include "usbtransport.h"
@@ -44,6 +45,28 @@ private:
     std::vector<uint8_t> &m_received;
     std::atomic<uint8_t> &m_outEp;
 };
+
+// Sends a chunk, then empty transfers until the host goes.
+class ShortDataDevice : public SimFamily {
+public:
+    void Serve(SimConnection &conn, const SimDevice &) override
+    {
+        auto &usb = dynamic_cast<SimUsbConnection &>(conn);
+        usb.WriteTransfer(0x82, std::vector<uint8_t>(8, 1));
+        for (int i = 0; i < 10000000 && usb.WriteTransfer(0x82, nullptr, 0); ++i) {
+        }
+    }
+};
+
+ScannerSimOptions UsbSimOptions()
+{
+    ScannerSimOptions options;
+    options.nTcpPort = 0;
+    options.nSlpPort = -1;
+    options.nMdnsPort = -1;
+    options.bUsb = true;
+    return options;
+}
 } // namespace
 
 TEST(UsbTransportTest, NoScannerAttached)
@@ -63,12 +86,7 @@ TEST(UsbTransportTest, SocketKeepsTransfersAndStatuses)
 {
     std::vector<uint8_t> received;
     std::atomic<uint8_t> outEp{0};
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
-    options.bUsb = true;
-    ScannerSim sim(options);
+    ScannerSim sim(UsbSimOptions());
     sim.SetFamily([&] { return std::make_unique<ScriptDevice>(received, outEp); });
     std::string strError;
     ASSERT_TRUE(sim.Start(strError)) << strError;
@@ -103,4 +121,21 @@ TEST(UsbTransportTest, SocketKeepsTransfersAndStatuses)
     EXPECT_EQ(usb->BulkTransfer(0x82, in, 64, nActual, 5000), LIBUSB_ERROR_NO_DEVICE);
     EXPECT_EQ(usb->BulkTransfer(0x02, out, 1, nActual, 1000), LIBUSB_ERROR_NO_DEVICE);
     EXPECT_EQ(nActual, 0);
+}
+
+TEST(UsbTransportTest, ChunkedReadEndsOnAnEmptyTransfer)
+{
+    // The K family's chunked read of 32 bytes in chunks of 8: after 8 bytes
+    // the device sends only empty transfers, and the read ends.
+    ScannerSim sim(UsbSimOptions());
+    sim.SetFamily([] { return std::make_unique<ShortDataDevice>(); });
+    std::string strError;
+    ASSERT_TRUE(sim.Start(strError)) << strError;
+    ScanObj scan;
+    scan.bUsb = true;
+    scan.hUsb = OpenSocketUsbTransport(QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()));
+    ASSERT_NE(scan.hUsb, nullptr);
+    QByteArray buf;
+    int nActual = 0;
+    EXPECT_EQ(scan.Read_K(buf, 32, nActual, 8), ScanStatus_Error_Communication);
 }
