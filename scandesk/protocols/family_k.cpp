@@ -123,6 +123,12 @@ int ScanFamilyK::LockScanResource_K(ScanObj &scan)
     if (r != ScanStatus_OK)
         return r;
     r = ParseLockReply_K(reply, m_strLockId);
+    // A lock that could not be given back is no lock to scan under.
+    QByteArray unlock;
+    if (r == ScanStatus_OK && !UnlockDocument_K(m_strLockId, unlock)) {
+        OutputString(QStringLiteral("LockScanResource_K: unusable lock id"));
+        return ScanStatus_Error_Communication;
+    }
     if (r == KResult_LockAgain)
         scan.Sleep(1500);
     return r;
