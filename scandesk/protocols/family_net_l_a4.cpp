@@ -12,10 +12,8 @@
 
 #include <memory>
 
-#include "common.h"
 #include "logging.h"
-#include "mprotocol.h"
-#include "pxmstream.h"
+#include "lrgbjob.h"
 #include "scanobj.h"
 #include "uitext.h"
 
@@ -27,22 +25,6 @@ constexpr int kReadTimeoutMs = 10000;
 constexpr int kMaxReadTimeouts = 5;
 constexpr int kSliceMs = 500;         // waits are cut so that a stop is seen
 constexpr int kReadChunk = 65535;
-
-const char *MediaSize(const ScanObj &scan)
-{
-    static const struct {
-        int nText;
-        const char *pszName;
-    } kSizes[] = {{22, "A4"}, {23, "A5"}, {29, "A6"}, {129, "A3"}, {24, "B5"},
-                  {26, "Letter"}, {27, "Legal"}, {28, "Folio"}};
-    if (scan.strArea == GetString(25))
-        return scan.bA3 ? "A3" : "A4";
-    for (const auto &size : kSizes) {
-        if (scan.strArea == GetString(size.nText))
-            return size.pszName;
-    }
-    return "A4";
-}
 } // namespace
 
 ScanFamilyNetLA4::~ScanFamilyNetLA4()
@@ -52,56 +34,10 @@ ScanFamilyNetLA4::~ScanFamilyNetLA4()
 
 QByteArray ScanFamilyNetLA4::StartJson(ScanObj &scan, const QString &strIp, int nPort)
 {
-    const bool bTrueColour = scan.strColor == GetString(14);
-    int nDpi = GetResolution(scan.strResolution);
-    scan.scanInfo.nDpi = nDpi;
-    if (scan.bBusyOnTimeout && scan.strArea == GetString(27) && nDpi >= 600) {
-        nDpi = 300;
-        scan.strResolution = GetString(19);
-    } else if (nDpi > 600) {
-        nDpi = 600;
-        scan.strResolution = GetString(20);
-    }
-    const int nSource = FindUiText(scan.strSource, {141, 11, 12, 13});
-    auto quoted = [](const char *pszName, const QString &strValue) {
-        return QStringLiteral("\"%1\": \"%2\"").arg(QLatin1String(pszName), strValue);
-    };
-    auto number = [](const char *pszName, const QString &strValue) {
-        return QStringLiteral("\"%1\": %2").arg(QLatin1String(pszName), strValue);
-    };
-    QStringList members = {
-        quoted("shortcutId", QStringLiteral("NextAvailable")),
-        quoted("name", QString()),
-        quoted("ipAddress", strIp),
-        quoted("tcpPort", QString::number(nPort)),
-        quoted("fileFormat", QStringLiteral("PXM")),
-        quoted("autoColor", QStringLiteral("0")),
-        quoted("imageComposition", QLatin1String(bTrueColour ? "RGB24BIT" : "GRAY8BIT")),
-        number("compression", QStringLiteral("4")),
-        QStringLiteral("\"resolution\": {    \"value\":    {        \"xres\": %1,        \"yres\": %2    }}")
-            .arg(nDpi).arg(nDpi),
-        number("contentType", QStringLiteral("1")),
-        number("darkness", QStringLiteral("5")),
-    };
-    if (nSource == 12)
-        members << quoted("ScanDuplex", QStringLiteral("simplex"));
-    else if (nSource == 13)
-        members << quoted("ScanDuplex", QStringLiteral("longedge"));
-    members << number("scanSource", QLatin1String(nSource == 141 ? "2" : nSource == 11 ? "7" : "0"))
-            << number("documentSource", QStringLiteral("0"))
-            << quoted("mediaSize", QLatin1String(MediaSize(scan)));
-    static const char *const kFixed[][2] = {
-        {"orientation", "0"},       {"scanPreview", "false"},      {"offsetX", "0"},
-        {"offsetY", "0"},           {"contrast", "0"},             {"backgroundRemoval", "0"},
-        {"mirrorImage", "0"},       {"negativeImage", "false"},    {"sharpness", "3"},
-        {"colorBalanceBlue", "-4"}, {"colorBalanceGreen", "0"},    {"colorBalanceRed", "4"},
-        {"colorDropoutBlue", "0"},  {"colorDropoutGreen", "0"},    {"colorDropoutRed", "0"},
-        {"colorDropoutThreshold", "128"}, {"colorTemperature", "0"}, {"edgetoedge", "true"},
-        {"blankpagesuppress", "0"},
-    };
-    for (const auto &fixed : kFixed)
-        members << number(fixed[0], QLatin1String(fixed[1]));
-    return (QStringLiteral("{\n    ") + members.join(QStringLiteral(",\n    ")) + QStringLiteral("\n}\n")).toUtf8();
+    LStreamTarget target;
+    target.strIp = strIp;
+    target.nPort = nPort;
+    return LStartJson(scan, &target);
 }
 
 QString ScanFamilyNetLA4::GetLocalIpAddress(const QString &strScanner)
@@ -202,18 +138,8 @@ void ScanFamilyNetLA4::SendStartScan_L_RGB_A4()
         EndJob(ScanStatus_Error_Interrupt);
         return;
     }
-    int nLength = 0, nWidth = 0;
-    JobAreaSize(scan.strArea, nLength, nWidth);
     const QByteArray json = StartJson(scan, strIp, m_pServer->serverPort());
-    const int nDpi = GetResolution(scan.strResolution);
-    TScanInfo &info = scan.scanInfo;
-    info.nImageWidth = static_cast<int>(qint64(scan.bLandscape ? nLength : nWidth) * nDpi / 1200);
-    info.nImageHeight = static_cast<int>(qint64(scan.bLandscape ? nWidth : nLength) * nDpi / 1200);
-    info.nReportWidth = info.nReportHeight = 0;
-    info.nBytesPerPixel = scan.strColor == GetString(14) ? 3 : 1;
-    scan.CopyJobTexts();
-    info.nSharpLeftLen = info.nSharpRightLen = info.nSharpBottomLen = static_cast<int>(1.5 * nDpi / 25.4);
-    info.nSharpTopLen = static_cast<int>((m_bFeeder ? 2.5 : 2) * nDpi / 25.4);
+    LRgbPageGeometry(scan, m_bFeeder);
     OutputString(QStringLiteral("///////////////////////"));
     OutputString(QString::fromUtf8(json));
     OutputString(QStringLiteral("///////////////////////"));
@@ -303,21 +229,17 @@ int ScanFamilyNetLA4::GetImageData_L_RGB_A4()
     }
     if (!pSocket)
         return ScanStatus_Error_Interrupt;
-    int r = scan.CreateDataFile();
+    PxmPages pages(scan, m_bTwoSided);
+    int r = pages.Begin();
     if (r == ScanStatus_OK)
-        r = ReadStream(pSocket.get());
-    scan.DiscardDataFiles();   // a page still open at the end is incomplete
+        r = ReadStream(pSocket.get(), pages);
     pSocket->abort();
     return r;
 }
 
-int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket)
+int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket, PxmPages &pages)
 {
     ScanObj &scan = *m_pScan;
-    TScanInfo &info = scan.scanInfo;
-    scan.m_nDataSize = 0;
-    scan.nLastPercent = -1;
-    PxmStream stream;
     int nTimeouts = 0;
     int nWaitedMs = 0;
     for (;;) {
@@ -325,80 +247,27 @@ int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket)
             scan.bCancel = false;
             return ScanStatus_Error_Cancel;
         }
-        QByteArray data;
-        const PxmStream::Event event = stream.Next(data);
-        int r = ScanStatus_OK;
-        switch (event) {
-        case PxmStream::Header:
-            if (!scan.PageSizeFits(stream.nWidth, stream.nHeight))
+        bool bEnd = false;
+        const int r = pages.Pump(bEnd);
+        if (bEnd || r != ScanStatus_OK)
+            return r;
+        if (pSocket->bytesAvailable() == 0 && !pSocket->waitForReadyRead(kSliceMs)) {
+            if (pSocket->state() != QAbstractSocket::ConnectedState) {
+                OutputString(QStringLiteral("the scanner closed the stream before its end"));
                 return ScanStatus_Error_Interrupt;
-            info.nReportWidth = stream.nWidth;
-            info.nReportHeight = stream.nHeight;
-            break;
-        case PxmStream::Data:
-            r = scan.SaveDatatoFile(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
-            break;
-        case PxmStream::NewFile:
-            r = ClosePage();
-            if (r == ScanStatus_OK)
-                r = scan.CreateDataFile();
-            scan.m_nDataSize = 0;
-            scan.nLastPercent = -1;
-            info.nReportWidth = info.nReportHeight = 0;
-            if (m_bTwoSided && scan.bLandscape)
-                info.bRotate180 = !info.bRotate180;
-            break;
-        case PxmStream::JobDone:
-            r = ClosePage();
-            if (r == ScanStatus_OK && scan.nJobPages == 0)
-                r = ScanStatus_Error_Interrupt;   // a job without a page
-            return r;
-        case PxmStream::JobCancel:
-            return ScanStatus_Error_Cancel;
-        case PxmStream::Error:
-            return ScanStatus_Error_Interrupt;
-        case PxmStream::NeedMore:
-            if (pSocket->bytesAvailable() == 0 && !pSocket->waitForReadyRead(kSliceMs)) {
-                if (pSocket->state() != QAbstractSocket::ConnectedState) {
-                    OutputString(QStringLiteral("the scanner closed the stream before its end"));
-                    return ScanStatus_Error_Interrupt;
-                }
-                nWaitedMs += kSliceMs;
-                if (nWaitedMs >= kReadTimeoutMs) {
-                    nWaitedMs = 0;
-                    OutputString(QStringLiteral("NETWORK READ TIMEOUT"));
-                    if (++nTimeouts > kMaxReadTimeouts)
-                        return ScanStatus_Error_Interrupt;
-                }
-                break;
             }
-            nWaitedMs = 0;
-            data = pSocket->read(kReadChunk);
-            OutputString(QStringLiteral("Read data from socket: nActLen = %1").arg(data.size()));
-            stream.Append(data);
-            break;
+            nWaitedMs += kSliceMs;
+            if (nWaitedMs >= kReadTimeoutMs) {
+                nWaitedMs = 0;
+                OutputString(QStringLiteral("NETWORK READ TIMEOUT"));
+                if (++nTimeouts > kMaxReadTimeouts)
+                    return ScanStatus_Error_Interrupt;
+            }
+            continue;
         }
-        if (r != ScanStatus_OK)
-            return r;
+        nWaitedMs = 0;
+        const QByteArray data = pSocket->read(kReadChunk);
+        OutputString(QStringLiteral("Read data from socket: nActLen = %1").arg(data.size()));
+        pages.Append(data);
     }
-}
-
-int ScanFamilyNetLA4::ClosePage()
-{
-    ScanObj &scan = *m_pScan;
-    const TScanInfo &info = scan.scanInfo;
-    if (!scan.m_CurSaveFile.isOpen())
-        return ScanStatus_OK;
-    const qint64 nExpected = qint64(info.nReportWidth) * info.nReportHeight * info.nBytesPerPixel;
-    if (scan.m_nDataSize == 0) {
-        scan.DiscardDataFiles();
-        return ScanStatus_OK;
-    }
-    if (scan.m_nDataSize < nExpected) {
-        OutputString(QStringLiteral("page ends after %1 of %2 bytes").arg(scan.m_nDataSize).arg(nExpected));
-        return ScanStatus_Error_Interrupt;
-    }
-    scan.CloseDataFile();
-    scan.DataHandle();
-    return ScanStatus_OK;
 }

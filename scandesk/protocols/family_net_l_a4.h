@@ -8,6 +8,7 @@
 
 #include "netfamily.h"
 
+class PxmPages;
 class QTcpServer;
 class QTcpSocket;
 
@@ -40,9 +41,7 @@ private:
     int GetImageData_L_RGB_A4();
     // Waits for the scanner's connection; others are closed.
     QTcpSocket *AcceptScanner();
-    int ReadStream(QTcpSocket *pSocket);
-    // Ends the page in progress; 2, or 5 when it holds less than its header said.
-    int ClosePage();
+    int ReadStream(QTcpSocket *pSocket, PxmPages &pages);
     void StopListening();
 
     Request m_nRequest = Req_None;

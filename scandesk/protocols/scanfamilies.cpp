@@ -4,6 +4,8 @@
 #include "family_fennoa3.h"
 #include "family_jotta.h"
 #include "family_k.h"
+#include "family_l.h"
+#include "family_l_rgb.h"
 #include "family_m.h"
 #include "family_net_l_a4.h"
 #include "family_soap.h"
@@ -32,6 +34,8 @@ void RegisterBuiltinFamilies(ScanObj &scan)
     scan.RegisterFamily(ScanDriver::C, [] { return std::make_unique<ScanFamilyC>(); });
     scan.RegisterFamily(ScanDriver::K, [] { return std::make_unique<ScanFamilyK>(); });
     scan.RegisterFamily(ScanDriver::M, [] { return std::make_unique<ScanFamilyM>(); });
+    scan.RegisterFamily(ScanDriver::L, [] { return std::make_unique<ScanFamilyL>(); });
+    scan.RegisterFamily(ScanDriver::L_RGB, [] { return std::make_unique<ScanFamilyLRgb>(); });
     scan.RegisterFamily(ScanDriver::FennoA3, [] { return std::make_unique<ScanFamilyFennoA3>(); });
     scan.RegisterFamily(ScanDriver::jotta, [] { return std::make_unique<ScanFamilyJotta>(); });
     scan.RegisterFamily(ScanDriver::Net_L, [] { return std::make_unique<ScanFamilySoap>(); });
