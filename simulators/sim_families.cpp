@@ -3,6 +3,7 @@
 #include "sim_family_c.h"
 #include "sim_family_jotta.h"
 #include "sim_family_k.h"
+#include "sim_family_l.h"
 #include "sim_family_m.h"
 #include "sim_family_net_l.h"
 #include "sim_family_soap.h"
@@ -15,8 +16,12 @@ SimFamilyFactory UsbFamilyFactoryOf(int nFamily)
         return [] { return std::make_unique<SimFamilyC>(); };
     case 1: case 7: case 8: case 9: case 10:
         return [] { return std::make_unique<SimFamilyM>(); };
+    case 2:
+        return [] { return std::make_unique<SimFamilyL>(); };
     case 3:
         return [] { return std::make_unique<SimFamilyK>(); };
+    case 4: case 5: case 6:
+        return [] { return std::make_unique<SimFamilyLRgb>(); };
     case 11:
         return [] { return std::make_unique<SimFamilyJotta>(); };
     default:

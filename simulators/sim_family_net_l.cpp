@@ -5,16 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 
-#include "sim_chart.h"
 #include "sim_connection.h"
 #include "sim_http.h"
+#include "sim_pxm.h"
 
 namespace {
-constexpr size_t kBlockBytes = 64 * 1024;
-
 // A TCP connection from one local address to another; -1 on failure.
 int ConnectFrom(const std::string &strFrom, const std::string &strTo, int nPort)
 {
@@ -34,11 +31,6 @@ int ConnectFrom(const std::string &strFrom, const std::string &strTo, int nPort)
         return -1;
     }
     return fd;
-}
-
-bool SendText(SimConnection &conn, const std::string &strText)
-{
-    return conn.WriteAll(strText.data(), strText.size());
 }
 } // namespace
 
@@ -91,41 +83,9 @@ void SimFamilyNetL::PushStream(const SimDevice &device, const std::string &strFr
     if (fd < 0)
         return;
     SimConnection conn(fd);
-    const SimPlay &play = device.play;
-    const int nDpi = std::clamp(std::atoi(SimJsonValue(strStart, "xres").c_str()), 50, 600);
-    const bool bColour = SimJsonValue(strStart, "imageComposition") == "RGB24BIT";
-    const std::string strSource = SimJsonValue(strStart, "scanSource");
-    const std::string strDuplex = SimJsonValue(strStart, "ScanDuplex");
-    const int nSheets = play.nSheets;
-    const int nPages = strSource != "0" ? 1 : strDuplex == "longedge" ? 2 * nSheets : nSheets;
-    const int nWidth = 9921 * nDpi / 1200;
-    const int nHeight = 14032 * nDpi / 1200;
-    for (int nPage = 0; nPage < nPages; ++nPage) {
-        const bool bFault = play.nFaultPage == nPage + 1;
-        if (nPage > 0 && !SendText(conn, "NEWFILE"))
-            return;
-        std::vector<uint8_t> page;
-        if (bForged) {
-            page.assign(size_t(nWidth) * nHeight * (bColour ? 3 : 1), 0);   // a black page
-        } else {
-            SimChartRows(page, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true, play.bTextChart);
-        }
-        if (bFault && play.fault == SimFault::Truncated)
-            page.resize(page.size() / 2);
-        std::string strHeader = std::string(bColour ? "P6" : "P5") + "\n# X " + std::to_string(nDpi) + " Y " +
-                                std::to_string(nDpi) + "\n" + std::to_string(nWidth) + " " + std::to_string(nHeight) +
-                                "\n255\n";
-        for (size_t nAt = 0; nAt < page.size(); nAt += kBlockBytes) {
-            if (bFault && play.fault == SimFault::Drop && nAt >= page.size() / 2)
-                return;   // the connection closes with the page half sent
-            const size_t nEnd = std::min(page.size(), nAt + kBlockBytes);
-            const std::string strPrefix = nAt == 0 ? strHeader : std::string();
-            if (!SendText(conn, "BLOCK=" + std::to_string(strPrefix.size() + nEnd - nAt) + "BYTES\n" + strPrefix) ||
-                !conn.WriteAll(page.data() + nAt, nEnd - nAt))
-                return;
-        }
-    }
-    SendText(conn, "JOBDONE");
+    const auto send = [&conn](const std::string &strBytes) { return conn.WriteAll(strBytes.data(), strBytes.size()); };
+    if (SimSendPxmJob(device.play, strStart, bForged, send, nullptr) != SimPxmEnd::Done)
+        return;   // the connection closes with the stream cut
     // Give the host the time to read the stream before the connection ends.
     char c = 0;
     conn.ReadSome(&c, 1);
