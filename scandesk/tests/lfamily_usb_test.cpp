@@ -5,19 +5,14 @@
 #include "family_l.h"
 #include "family_l_rgb.h"
 #include "lrgbjob.h"
+#include "scanjob_fixture.h"
 #include "scanobj.h"
-#include "test_support.h"
 #include "uitext.h"
 
 namespace {
-TPreSetPara Preset(int nSource, int nColour, int nResolution, int nArea, bool bLandscape = false)
+TPreSetPara Landscape(TPreSetPara para)
 {
-    TPreSetPara para;
-    para.strSource = GetString(nSource);
-    para.strColor = GetString(nColour);
-    para.strResolution = GetString(nResolution);
-    para.strArea = GetString(nArea);
-    para.bLandscape = bLandscape;
+    para.bLandscape = true;
     return para;
 }
 
@@ -27,7 +22,7 @@ quint32 Le32(const QByteArray &b, int nAt)
            quint32(quint8(b[nAt + 3])) << 24;
 }
 
-using LFamilyUsbTest = TempHomeTest;
+class LFamilyUsbTest : public ScanJobFixture {};
 } // namespace
 
 TEST_F(LFamilyUsbTest, CompactSettingsAndPageGeometry)
@@ -47,7 +42,7 @@ TEST_F(LFamilyUsbTest, CompactSettingsAndPageGeometry)
         // Two-sided feeder, Legal on a model without A3.
         {"Kest LX-420", Preset(13, 16, 18, 27), 2, 3, 2, 150, 1275, 2102, 1275, 2102, 1275, 150, "150 dpi"},
         // Landscape: width and length exchanged, the image as wide as the page is long.
-        {"Kest LX-420", Preset(141, 15, 18, 23, true), 2, 0, 0, 150, 1240, 874, 1240, 874, 1240, 150, "150 dpi"},
+        {"Kest LX-420", Landscape(Preset(141, 15, 18, 23)), 2, 0, 0, 150, 1240, 874, 1240, 874, 1240, 150, "150 dpi"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.para.strArea.toStdString());
