@@ -149,7 +149,14 @@ bool SimFamilyL::SendPage(int nPage, bool bBack)
     const int nHeight = static_cast<int>(Get32(&m_settings[kHeight]));
     const int nDpi = std::max<int>(1, Get16(&m_settings[kResolution]));
     std::vector<uint8_t> rows;
-    SimChartRows(rows, nPage, nDpi, nWidth, nWidth, 0, nHeight, m_settings[kColorMode] == 3, true);
+    const bool bColour = m_settings[kColorMode] == 3;
+    SimChartRows(rows, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true);
+    if (bBack) {
+        // The back of a sheet comes out upside down: pixels in reverse order.
+        std::reverse(rows.begin(), rows.end());
+        for (size_t i = 0; bColour && i + 2 < rows.size(); i += 3)
+            std::swap(rows[i], rows[i + 2]);
+    }
     if (bFault && play.fault == SimFault::AbsurdLength)
         rows.resize(rows.size() + kBlockBytes, 0);   // the page runs past its end
     for (size_t nAt = 0; nAt < rows.size(); nAt += kBlockBytes) {

@@ -35,7 +35,7 @@ void PlaceRow(BmpImage &bmp, int i, unsigned char *pRow, int nRowBytes, const Ro
     const int nUnit = nBits == 24 ? 3 : 1;
     if (rules.bRotate180)
         DataLtoR(pRow, nRowBytes, nUnit);
-    if (nBits != 1 && rules.bSwap)
+    if (nBits == 24 && rules.bSwap)   // only colour pixels have a byte order
         BgrToRgb(pRow, nRowBytes);
 
     const int nCopies = rules.bDouble ? 2 : 1;
