@@ -1,7 +1,8 @@
 // kest-scan run as a user runs it, against the simulated scanner over
 // loopback: pages in reading order for every source, every colour mode from
 // 75 to 1200 dpi with the pixels of the chart the device scanned, and the
-// exit status, the kept pages and the clean folder after every fault.
+// exit status, the kept pages and the clean folder after every fault, over
+// the network and over the USB test socket.
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,18 @@ protected:
     // Runs kest-scan for the job against a fresh simulator; the exit code.
     int Scan(const Job &job)
     {
+        const std::unique_ptr<ScannerSim> pSim = StartSim(job);
+        QProcess scan;
+        StartScan(scan, job, *pSim);
+        EXPECT_TRUE(scan.waitForFinished(300000));
+        m_strErr = QString::fromUtf8(scan.readAllStandardError());
+        m_stdout = scan.readAllStandardOutput();
+        return scan.exitStatus() == QProcess::NormalExit ? scan.exitCode() : -1;
+    }
+
+    // A started simulator playing the job's device.
+    static std::unique_ptr<ScannerSim> StartSim(const Job &job)
+    {
         ScannerSimOptions options;
         options.nTcpPort = 0;
         options.nSlpPort = -1;
@@ -45,11 +58,16 @@ protected:
         options.strModel = job.pszModel;
         options.play = job.play;
         options.bUsb = job.bUsb;
-        ScannerSim sim(options);
+        auto pSim = std::make_unique<ScannerSim>(options);
         std::string strError;
-        EXPECT_TRUE(sim.Start(strError)) << strError;
+        EXPECT_TRUE(pSim->Start(strError)) << strError;
+        return pSim;
+    }
+
+    // Starts kest-scan for the job against the simulator, into a fresh output folder.
+    void StartScan(QProcess &scan, const Job &job, const ScannerSim &sim)
+    {
         QDir(m_out.path()).removeRecursively();
-        QProcess scan;
         QStringList target{QStringLiteral("--output"), m_out.path()};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (job.bStream) {
@@ -65,10 +83,6 @@ protected:
                                job.bUsb ? QStringLiteral("usb") : strSimAddress, QStringLiteral("--gamma"),
                                QStringLiteral("1.0")} +
                        target + job.args);
-        EXPECT_TRUE(scan.waitForFinished(300000));
-        m_strErr = QString::fromUtf8(scan.readAllStandardError());
-        m_stdout = scan.readAllStandardOutput();
-        return scan.exitStatus() == QProcess::NormalExit ? scan.exitCode() : -1;
     }
 
     QStringList Pages() const
@@ -217,20 +231,48 @@ TEST_F(KestScanTest, PagesOfEverySourceComeOutInReadingOrder)
 TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
 {
     struct Case {
+        const char *pszModel;
+        int nFamily;
+        bool bUsb;
         SimFault fault;
         int nPage;
         const char *pszSource;
         int nStatus;
         int nKept;
     } const cases[] = {
-        {SimFault::Busy, 1, "feeder", 6, 0},       {SimFault::NoPaper, 1, "feeder", 7, 0},
-        {SimFault::NoPaper, 1, "flatbed", 39, 0},  {SimFault::Jam, 3, "feeder", 8, 2},
-        {SimFault::CoverOpen, 2, "feeder", 9, 1},  {SimFault::Drop, 2, "feeder", 5, 1},
-        {SimFault::AbsurdLength, 1, "feeder", 5, 0},
+        // M family over the network.
+        {"Kest MF-312", 1, false, SimFault::Busy, 1, "feeder", 6, 0},
+        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "feeder", 7, 0},
+        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "flatbed", 39, 0},
+        {"Kest MF-312", 1, false, SimFault::Jam, 3, "feeder", 8, 2},
+        {"Kest MF-312", 1, false, SimFault::CoverOpen, 2, "feeder", 9, 1},
+        {"Kest MF-312", 1, false, SimFault::Drop, 2, "feeder", 5, 1},
+        {"Kest MF-312", 1, false, SimFault::AbsurdLength, 1, "feeder", 5, 0},
+        // Compact L messages over USB.
+        {"Kest LX-420", 2, true, SimFault::Busy, 1, "feeder", 6, 0},
+        {"Kest LX-420", 2, true, SimFault::NoPaper, 1, "feeder", 7, 0},
+        {"Kest LX-420", 2, true, SimFault::CoverOpen, 1, "flatbed", 9, 0},
+        {"Kest LX-420", 2, true, SimFault::Jam, 3, "feeder", 8, 2},
+        {"Kest LX-420", 2, true, SimFault::Drop, 2, "feeder", 4, 1},
+        {"Kest LX-420", 2, true, SimFault::Truncated, 2, "feeder", 4, 1},      // a reply cut short, then the device is gone
+        {"Kest LX-420", 2, true, SimFault::Malformed, 1, "feeder", 5, 0},      // the settings answered with another message
+        {"Kest LX-420", 2, true, SimFault::AbsurdLength, 2, "feeder", 5, 1},   // a page longer than the job's
+        // L RGB frames and their PXM stream over USB.
+        {"Kest LX-440C", 4, true, SimFault::Busy, 1, "feeder", 6, 0},          // five busy answers, two seconds apart
+        {"Kest LX-440C", 4, true, SimFault::NoPaper, 1, "feeder", 7, 0},
+        {"Kest LX-440C", 4, true, SimFault::Jam, 1, "feeder", 8, 0},
+        {"Kest LX-440C", 4, true, SimFault::CoverOpen, 1, "feeder", 9, 0},
+        {"Kest LX-440C", 4, true, SimFault::Drop, 2, "feeder", 4, 1},
+        {"Kest LX-440C", 4, true, SimFault::Truncated, 2, "feeder", 5, 1},
+        {"Kest LX-440C", 4, true, SimFault::Malformed, 2, "feeder", 5, 1},
+        {"Kest LX-440C", 4, true, SimFault::AbsurdLength, 2, "feeder", 5, 1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.fault));
+        SCOPED_TRACE(std::string(c.pszModel) + " fault " + std::to_string(static_cast<int>(c.fault)));
         Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.bUsb = c.bUsb;
         job.play.nSheets = 4;
         job.play.fault = c.fault;
         job.play.nFaultPage = c.nPage;
@@ -306,32 +348,36 @@ TEST_F(KestScanTest, UsbWithoutDeviceEndsWithNotConnected)
 
 TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
 {
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
-    options.play.nSheets = 50;
-    ScannerSim sim(options);
-    std::string strError;
-    ASSERT_TRUE(sim.Start(strError)) << strError;
-    QProcess scan;
-    scan.setReadChannel(QProcess::StandardError);
-    scan.start(QStringLiteral(KEST_SCAN_BIN),
-               QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
-                           QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), QStringLiteral("--output"), m_out.path()} +
-                   Args("feeder", "grey", 300, "A4"));
-    QByteArray err;
-    while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        bool bUsb;
+    } const cases[] = {{"Kest MF-312", 1, false}, {"Kest LX-420", 2, true}, {"Kest LX-440C", 4, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszModel);
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.bUsb = c.bUsb;
+        job.play.nSheets = 50;
+        job.args = Args("feeder", "grey", 300, "A4");
+        const std::unique_ptr<ScannerSim> pSim = StartSim(job);
+        QProcess scan;
+        scan.setReadChannel(QProcess::StandardError);
+        StartScan(scan, job, *pSim);
+        QByteArray err;
+        while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
+            err += scan.readAllStandardError();
+        ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+        ASSERT_TRUE(scan.waitForFinished(120000));
         err += scan.readAllStandardError();
-    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
-    ASSERT_TRUE(scan.waitForFinished(120000));
-    err += scan.readAllStandardError();
-    EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
-    const QStringList pages = Pages();
-    EXPECT_GE(pages.size(), 1);
-    EXPECT_LT(pages.size(), 50);
-    for (int i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
+        const QStringList pages = Pages();
+        EXPECT_GE(pages.size(), 1);
+        EXPECT_LT(pages.size(), 50);
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
+    }
 }
 
 TEST_F(KestScanTest, ListHelpAndBadOptions)
@@ -748,4 +794,48 @@ TEST_F(KestScanTest, CapabilitiesListEachModelsOffers)
         EXPECT_TRUE(out.contains(pszLine)) << pszLine;
     // Manual duplex needs someone at the device: not offered to programs.
     EXPECT_FALSE(out.contains("manual-duplex"));
+}
+
+TEST_F(KestScanTest, UsbLFamiliesDeliverEveryPage)
+{
+    // The compact L protocol (family 2) and the RGB variant's PXM stream
+    // (families 4 to 6) over the USB test socket: every page of the feeder,
+    // its size and colour mode. The compact device sends the backs of a
+    // two-sided job upside down; the host turns them.
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        const char *pszSource;
+        const char *pszMode;
+        int nDpi;
+        const char *pszArea;
+        int nSheets, nPages, nWidth, nHeight;
+    } const cases[] = {
+        {"Kest LX-420", 2, "flatbed", "colour", 75, "A6", 1, 1, 310, 437},
+        {"Kest LX-420", 2, "duplex", "grey", 75, "A6", 2, 4, 310, 437},
+        {"Kest LX-420", 2, "feeder", "bw", 150, "A5", 2, 2, 874, 1240},
+        {"Kest LX-440C", 4, "duplex", "colour", 75, "A4", 2, 4, 620, 877},
+        {"Kest LX-450C", 5, "feeder", "grey", 75, "A4", 3, 3, 620, 877},
+        {"Kest LX-460C", 6, "flatbed", "bw", 150, "A4", 1, 1, 1240, 1754},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource + " " + c.pszMode);
+        Job job;
+        job.bUsb = true;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.play.nSheets = c.nSheets;
+        job.args = Args(c.pszSource, c.pszMode, c.nDpi, c.pszArea);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
+        const QString strMode = QLatin1String(c.pszMode);
+        const int nDepth = strMode == QLatin1String("colour") ? 24 : strMode == QLatin1String("grey") ? 8 : 1;
+        for (int i = 1; i <= c.nPages; ++i) {
+            const QImage page = Page(i);
+            EXPECT_EQ(page.width(), c.nWidth);
+            EXPECT_EQ(page.height(), c.nHeight);
+            EXPECT_EQ(page.depth() == 1 ? 1 : page.format() == QImage::Format_Indexed8 ? 8 : 24, nDepth);
+            ExpectChart(i, i - 1, c.nDpi, c.pszMode);
+        }
+    }
 }
