@@ -138,7 +138,6 @@ void ScanFamilyL::Run(ScanObj &scan)
     scan.bDuplexFiles = false;
     scan.strLog.clear();
     scan.nDataType = 1;
-    m_settings = ScanJobSettings_L();
     const int nSource = FindUiText(scan.strSource, {11, 141, 13});
     m_bFeeder = nSource != 11 && nSource != 141;
     m_bTwoSided = nSource == 13;

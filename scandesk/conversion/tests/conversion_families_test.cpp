@@ -43,6 +43,20 @@ TEST_F(ConversionTest, LRowsAreSwappedAndTheirMarginsWhitened)
         }
 }
 
+TEST_F(ConversionTest, LGreyRowsKeepTheirBytes)
+{
+    // Only colour pixels change their byte order.
+    tagDataHandleInfo info = Page(6, 15, 31, 4);
+    QByteArray rows;
+    for (int i = 0; i < 31 * 4; ++i)
+        rows.append(char(i * 2));
+    info.scanInfo.strFile = WriteData(rows);
+    const QImage image = LoadPage(Convert(info).pages.at(0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 31; ++x)
+            ASSERT_EQ(qGray(image.pixel(x, y)), uchar((y * 31 + x) * 2)) << x << "," << y;
+}
+
 TEST_F(ConversionTest, LBlackAndWhiteIgnoresHalftone)
 {
     tagDataHandleInfo info = Page(5, 16, 16, 2);
