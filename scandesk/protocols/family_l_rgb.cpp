@@ -86,7 +86,18 @@ void ScanFamilyLRgb::Run(ScanObj &scan)
     m_bTwoSided = nSource == 13;
     scan.ReportStatus(ScanStatus_Start);
     scan.clearRemainData();
+    int r = StartJob(scan);
+    if (r == ScanStatus_OK) {
+        r = GetImageData_L_RGB(scan);
+        if (r == ScanStatus_Error_Cancel && SendMsg_L_RGB(scan, kMsgStatus) == ScanStatus_OK)
+            GetRespond_L_RGB(scan, kMsgStatus);   // the device's state after the cancel, for the log
+    }
+    scan.ReportStatus(r);
+    scan.CloseScanHandle();
+}
 
+int ScanFamilyLRgb::StartJob(ScanObj &scan)
+{
     // A stop before the scan starts ends the job once the device knows.
     auto stopped = [&scan, this](int &r) {
         if (!scan.bCancel)
@@ -99,24 +110,17 @@ void ScanFamilyLRgb::Run(ScanObj &scan)
     };
     int r = ScanStatus_OK;
     if (stopped(r))
-        return End(scan, r);
+        return r;
     r = SendMsg_L_RGB(scan, kMsgAttribute);
     if (r == ScanStatus_OK)
         r = GetRespond_L_RGB(scan, kMsgAttribute);
     if (r != ScanStatus_OK || stopped(r))
-        return End(scan, r);
+        return r;
     r = QueryStatus(scan);
     if (r != ScanStatus_OK || stopped(r))
-        return End(scan, r);
+        return r;
     r = SendStartScan_L_RGB(scan);
-    if (r == ScanStatus_OK)
-        r = GetRespond_L_RGB(scan, kMsgStart);
-    if (r != ScanStatus_OK)
-        return End(scan, r);
-    r = GetImageData_L_RGB(scan);
-    if (r == ScanStatus_Error_Cancel && SendMsg_L_RGB(scan, kMsgStatus) == ScanStatus_OK)
-        GetRespond_L_RGB(scan, kMsgStatus);   // the device's state after the cancel, for the log
-    End(scan, r);
+    return r == ScanStatus_OK ? GetRespond_L_RGB(scan, kMsgStart) : r;
 }
 
 int ScanFamilyLRgb::QueryStatus(ScanObj &scan)
@@ -132,12 +136,6 @@ int ScanFamilyLRgb::QueryStatus(ScanObj &scan)
             scan.Sleep(kBusyWaitMs);
     }
     return ScanStatus_Error_Busy;
-}
-
-void ScanFamilyLRgb::End(ScanObj &scan, int r)
-{
-    scan.ReportStatus(r);
-    scan.CloseScanHandle();
 }
 
 int ScanFamilyLRgb::SendMsg_L_RGB(ScanObj &scan, quint16 nMsg)

@@ -29,13 +29,15 @@ private:
     // status of the text, else 2 (or the transport's code).
     int GetRespond_L_RGB(ScanObj &scan, int nMsg);
     int SendStartScan_L_RGB(ScanObj &scan);
+    // The attribute and status queries and the start request; 2 when the
+    // device scans.
+    int StartJob(ScanObj &scan);
     // The status query, up to five times while the device is busy.
     int QueryStatus(ScanObj &scan);
     // Receives the job's pages; 2, 17 for a cancelled job, or the failure.
     int GetImageData_L_RGB(ScanObj &scan);
     // The end of the image frames: the job's result.
     int EndOfStream(ScanObj &scan, PxmPages &pages, bool bCancelSent);
-    void End(ScanObj &scan, int r);
 
     bool m_bFeeder = false;
     bool m_bTwoSided = false;
