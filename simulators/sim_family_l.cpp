@@ -150,7 +150,7 @@ bool SimFamilyL::SendPage(int nPage, bool bBack)
     const int nDpi = std::max<int>(1, Get16(&m_settings[kResolution]));
     std::vector<uint8_t> rows;
     const bool bColour = m_settings[kColorMode] == 3;
-    SimChartRows(rows, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true);
+    SimChartRows(rows, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true, play.bTextChart);
     if (bBack) {
         // The back of a sheet comes out upside down: pixels in reverse order.
         std::reverse(rows.begin(), rows.end());
