@@ -1,6 +1,8 @@
 // PPD text of one model.
 #include "ppd_writer.h"
 
+#include "gdi_models.h"
+
 #include "velora_print_pclxl.h"
 
 #include <algorithm>
@@ -220,8 +222,20 @@ void write_job_control(Writer &w, const SeriesProfile &p)
                  {{"ShortEdgeFeed", "Short Edge First"}, {"LongEdgeFeed", "Long Edge First"}}, "ShortEdgeFeed");
 }
 
-void write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_properties &row)
+// The command family comes from gdifilter's own model table, so the PPD and
+// the filter cannot disagree; a host-based model the filter does not know
+// gets no PPD.
+bool write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_properties &row,
+                       const std::string &model_name, std::string *error)
 {
+    int platform = 0;
+    GetPaperSizeArray(model_name.c_str(), &platform);
+    const char *platform_name = gdi_platform_name(platform);
+    if (!platform_name) {
+        if (error)
+            *error = model_name + " is a host-based model without a GDI command family";
+        return false;
+    }
     w.option("Density", "Toner Density", numbers(0, 4), "2");
     w.boolean("TonerMode", "Toner Save");
     w.boolean("DPI1200", "1200 dpi");
@@ -230,11 +244,12 @@ void write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_p
     w.boolean("ImageRotation", "Rotate 180");
     if (p.series == model_kilda)
         w.boolean("EngineeringDrawings", "Thin Lines");
-    w.line(std::string("*cupsIPPReason PlatForm/") + p.gdi_platform + ": \"\"");
+    w.line(std::string("*cupsIPPReason PlatForm/") + platform_name + ": \"\"");
     if (is_manual_duplex_model(row.internal_capabilities_enable)) {
         w.line("*cupsIPPReason SupportManualDuplex/TRUE: \"\"");
         w.line("*cupsIPPReason MDuplex/Turn the printed stack over and load it again: \"\"");
     }
+    return true;
 }
 
 }  // namespace
@@ -331,8 +346,8 @@ std::string make_ppd(const velora_product_properties &row, const SeriesProfile &
 
     write_layout(w, p);
     write_job_control(w, p);
-    if (p.gdi)
-        write_gdi_options(w, p, row);
+    if (p.gdi && !write_gdi_options(w, p, row, maker + " " + code, error))
+        return "";
 
     w.line("*DefaultFont: Courier");
     w.line("*Font Courier: Standard \"(002.004S)\" Standard ROM");

@@ -30,22 +30,22 @@ const std::vector<std::string> kJottaMedia = {"Plain1", "Plain2", "Tissue", "Rec
 
 std::vector<SeriesProfile> make_profiles()
 {
-    //        series        gdi    platform      dup    coll   large  slots         media         cover  pin hold   finish office feed   bold   paper  manual
+    //        series        gdi    dup    coll   large  slots         media         cover  pin hold   finish office feed   bold   paper  manual
     return {
-        {model_arvo,  false, nullptr,      false, false, false, {},          {},           false, 0,  false, false, false, false, false, false, false},
-        {model_brell, false, nullptr,      true,  true,  false, kStandardSlots, kStandardMedia, true, 0, false, false, false, false, true, false, false},
-        {model_cadi,  false, nullptr,      true,  true,  false, kStandardSlots, kStandardMedia, true, 0, false, false, false, false, true, false, false},
-        {model_dunmo, false, nullptr,      true,  true,  false, kStandardSlots, kStandardMedia, false, 0, false, false, false, false, true, false, false},
-        {model_elki,  false, nullptr,      true,  true,  false, kRSlots,     kRMedia,      false, 0,  false, false, false, false, false, false, false},
-        {model_fenno, false, nullptr,      true,  true,  true,  kRSlots,     kRMedia,      true,  4,  true,  true,  false, false, false, false, false},
-        {model_garu,  false, nullptr,      true,  true,  true,  kGaruSlots,  kPeskoMedia,  true,  4,  true,  true,  false, false, false, false, false},
-        {model_hesta, false, nullptr,      true,  true,  false, kHestaSlots, kHestaMedia,  false, 0,  false, false, false, true,  false, false, false},
-        {model_ivro,  false, nullptr,      true,  true,  false, kIvroSlots,  kIvroMedia,   false, 0,  false, false, false, true,  false, false, false},
-        {model_jotta, true,  "PLATFORM_M", true,  true,  false, kJottaSlots, kJottaMedia,  false, 0,  false, false, false, false, false, false, true},
-        {model_kilda, true,  "PLATFORM_Z", true,  true,  false, kKildaSlots, kHestaMedia,  false, 0,  false, false, false, true,  false, false, true},
-        {model_mirra, false, nullptr,      true,  true,  true,  kMirraSlots, kMirraMedia,  true,  6,  true,  false, true,  false, false, true,  false},
-        {model_norva, false, nullptr,      true,  true,  false, kNorvaSlots, kMirraMedia,  false, 6,  true,  false, true,  false, false, true,  false},
-        {model_ossi,  false, nullptr,      true,  false, false, kOssiSlots,  kOssiMedia,   false, 0,  false, false, false, false, false, false, false},
+        {model_arvo,  false, false, false, false, {},          {},           false, 0,  false, false, false, false, false, false, false},
+        {model_brell, false, true,  true,  false, kStandardSlots, kStandardMedia, true, 0, false, false, false, false, true, false, false},
+        {model_cadi,  false, true,  true,  false, kStandardSlots, kStandardMedia, true, 0, false, false, false, false, true, false, false},
+        {model_dunmo, false, true,  true,  false, kStandardSlots, kStandardMedia, false, 0, false, false, false, false, true, false, false},
+        {model_elki,  false, true,  true,  false, kRSlots,     kRMedia,      false, 0,  false, false, false, false, false, false, false},
+        {model_fenno, false, true,  true,  true,  kRSlots,     kRMedia,      true,  4,  true,  true,  false, false, false, false, false},
+        {model_garu,  false, true,  true,  true,  kGaruSlots,  kPeskoMedia,  true,  4,  true,  true,  false, false, false, false, false},
+        {model_hesta, false, true,  true,  false, kHestaSlots, kHestaMedia,  false, 0,  false, false, false, true,  false, false, false},
+        {model_ivro,  false, true,  true,  false, kIvroSlots,  kIvroMedia,   false, 0,  false, false, false, true,  false, false, false},
+        {model_jotta, true,  true,  true,  false, kJottaSlots, kJottaMedia,  false, 0,  false, false, false, false, false, false, true},
+        {model_kilda, true,  true,  true,  false, kKildaSlots, kHestaMedia,  false, 0,  false, false, false, true,  false, false, true},
+        {model_mirra, false, true,  true,  true,  kMirraSlots, kMirraMedia,  true,  6,  true,  false, true,  false, false, true,  false},
+        {model_norva, false, true,  true,  false, kNorvaSlots, kMirraMedia,  false, 6,  true,  false, true,  false, false, true,  false},
+        {model_ossi,  false, true,  false, false, kOssiSlots,  kOssiMedia,   false, 0,  false, false, false, false, false, false, false},
     };
 }
 

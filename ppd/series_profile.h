@@ -14,7 +14,6 @@ enum class ColorKind { mono, color, redblack };
 struct SeriesProfile {
     velora_model_series series;
     bool gdi;                          // host-based device: gdifilter instead of xlfilter
-    const char *gdi_platform;          // "PlatForm" reason text of a host-based device
     bool duplex;
     bool collate;
     bool large_format;                 // A3 and the larger sizes

@@ -144,11 +144,11 @@ Written writeJob(const Family &f, const std::vector<BilevelImage> &pages)
 }
 
 const Family kFamilies[] = {
-    {"PLATFORM_C", "Kest Velora G110", PLATFORM_C, gdi::Family::C, false, 1, 3328, 4736},
-    {"PLATFORM_Z", "Kest Velora VL210", PLATFORM_Z, gdi::Family::Z, false, 1, 3264, 4736},
-    {"PLATFORM_Z kilda, 2 bits", "Kest Velora QK500", PLATFORM_Z, gdi::Family::Z, true, 2, 2272, 3264},
-    {"PLATFORM_Z kilda, 1200 dpi", "Kest Velora QK500", PLATFORM_Z, gdi::Family::Z, true, 1, 4544, 3300},
-    {"PLATFORM_M", "Kest Velora VD300", PLATFORM_M, gdi::Family::M, false, 1, 3264, 4736},
+    {"PLATFORM_C", "Kest GJ220", PLATFORM_C, gdi::Family::C, false, 1, 3328, 4736},
+    {"PLATFORM_Z", "Kest GJ240", PLATFORM_Z, gdi::Family::Z, false, 1, 3264, 4736},
+    {"PLATFORM_Z kilda, 2 bits", "Kest GK310", PLATFORM_Z, gdi::Family::Z, true, 2, 2272, 3264},
+    {"PLATFORM_Z kilda, 1200 dpi", "Kest GK310", PLATFORM_Z, gdi::Family::Z, true, 1, 4544, 3300},
+    {"PLATFORM_M", "Kest GJ200", PLATFORM_M, gdi::Family::M, false, 1, 3264, 4736},
 };
 
 void PrintTo(const Family &f, std::ostream *os) { *os << f.name; }

@@ -39,14 +39,6 @@ extern const PAPER_SIZE_INFO gPaperSizeArray_haddaMFP[];
 extern const PAPER_SIZE_INFO gPaperSizeArray_VLbrisa_VLMcaddo[];
 extern const PAPER_SIZE_INFO gPaperSizeArray_VLdorsk_VLMeskil[];
 
-/* Paper table and command family of a PPD model name; NULL and platform 0
- * for a name outside the four model lists. */
-const PAPER_SIZE_INFO *GetPaperSizeArray(const char *pPPDFile, int *pPlatform);
-
-/* Model series that the command stream treats specially (PPD model names). */
-int is_kilda_series(const char *pPPDFile);
-int is_pbrisa_series(const char *pPPDFile); /* takes the 36-byte toner parameters */
-int is_mcaddo_series(const char *pPPDFile); /* takes the 40-byte toner parameters */
 
 /* Index of the first row with exactly this size in points, or -1. */
 int GetPaperArrayIndex(const GDI_PAGE_SIZE *cupsPaperSize, const PAPER_SIZE_INFO *paperTypeArray,
@@ -81,5 +73,7 @@ void SwapUINT(unsigned int *a, unsigned int *b);
 #ifdef __cplusplus
 }
 #endif
+
+#include "gdi_models.h"
 
 #endif

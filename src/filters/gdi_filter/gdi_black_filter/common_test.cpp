@@ -58,11 +58,12 @@ TEST(GdiPaperTables, FamilyFromModelName)
         int platform;
         const PAPER_SIZE_INFO *table;
     } cases[] = {
-        {"Kest Velora G110w", PLATFORM_C, gPaperSizeArray_hadda},
-        {"Kest Velora GM120 MFP", PLATFORM_C, gPaperSizeArray_haddaMFP},
-        {"Kest Velora VLM220 MFP", PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo},
-        {"Kest Velora VDM322w MFP", PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil},
-        {"Kest GK310", 0, nullptr}, // the kilda series names its family in the PPD
+        {"Kest GJ220", PLATFORM_C, gPaperSizeArray_hadda},
+        {"Kest GJ230", PLATFORM_C, gPaperSizeArray_haddaMFP},
+        {"Kest GJ300", PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo},
+        {"Kest GK310", PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo},
+        {"Kest GJ340", PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil},
+        {"kest gj340", 0, nullptr}, // the model name as the PPD spells it
         {"Some Other Printer", 0, nullptr},
         {nullptr, 0, nullptr},
     };
@@ -72,10 +73,12 @@ TEST(GdiPaperTables, FamilyFromModelName)
         EXPECT_EQ(c.platform, platform);
     }
     EXPECT_TRUE(is_kilda_series("Kest GK310"));
-    EXPECT_TRUE(is_pbrisa_series("Kest Velora VL210w"));
-    EXPECT_FALSE(is_pbrisa_series("Kest Velora VLM220 MFP"));
-    EXPECT_TRUE(is_mcaddo_series("Kest Velora VLM220w MFP"));
-    EXPECT_FALSE(is_mcaddo_series("Kest Velora VL230"));
+    EXPECT_FALSE(is_kilda_series("Kest GJ240"));
+    EXPECT_TRUE(is_pbrisa_series("Kest GJ240"));
+    EXPECT_FALSE(is_pbrisa_series("Kest GJ300"));
+    EXPECT_TRUE(is_mcaddo_series("Kest GJ300"));
+    EXPECT_FALSE(is_mcaddo_series("Kest GK300"));
+    EXPECT_FALSE(is_pbrisa_series(nullptr));
 }
 
 TEST(GdiPageSize, OversizedPagesFitTheDeviceLimits)

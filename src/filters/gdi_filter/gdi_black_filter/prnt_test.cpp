@@ -51,7 +51,7 @@ protected:
         Color_bit = 1;
         BlankSuppressflag = 2;
         IsManDuplex = 0;
-        snprintf(gPPDFile, sizeof gPPDFile, "Kest Velora VL230");
+        snprintf(gPPDFile, sizeof gPPDFile, "Kest GK300"); // no toner-parameter series
         prntLastError[0] = '\0';
         unsetenv("PPD");
     }
@@ -206,7 +206,7 @@ TEST_F(Prnt, JobStartOrderPerFamily)
     EXPECT_EQ(V({"UEL", "PJL", "PJL", "PJL", "PJL", "PJL", "00", "JOB_SPEC", "00", "DENSITY", "00"}),
               startEvents(PLATFORM_Z, gdi::Family::Z));
     BlankSuppressflag = 1; // printer setting: a separator instead of the PJL line
-    snprintf(gPPDFile, sizeof gPPDFile, "Kest Velora VLM220 MFP");
+    snprintf(gPPDFile, sizeof gPPDFile, "Kest GJ300");
     EXPECT_EQ(V({"UEL", "PJL", "PJL", "PJL", "00", "PJL", "00", "JOB_SPEC", "00", "DENSITY", "00",
                  "TONER_PARAM_40"}),
               startEvents(PLATFORM_Z, gdi::Family::Z));

@@ -1,6 +1,7 @@
 // Real PDFs printed by the gdifilter program for every command family and
 // the kilda series; every page of the stream is decoded with jbigkit and
 // compared with the same page rendered and screened directly.
+#include "gdi_models.h"
 #include "gdifilter_run.h"
 #include "reference_page.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 
 namespace gdifilter_test {
 namespace {
@@ -18,11 +20,18 @@ const uint16_t kImgWidthM = 0x0C, kVideoWidthM = 0x11;
 class Print : public ::testing::Test {
 public:
     Sandbox box;
-    // Queues of every command family. The product table has no model of
-    // family C and none of family Z outside the kilda series: their PPDs are
-    // ours with a model name of those lists.
-    Queue familyC() { return {box.ppdAs(generatedPpd("kest-gj200.ppd"), "Kest Velora G110"), gdi::Family::C}; }
-    Queue familyZ() { return {box.ppdAs(generatedPpd("kest-gk300.ppd"), "Kest Velora VL210"), gdi::Family::Z}; }
+    // Queues of every command family, each a PPD made from the product table.
+    Queue familyC() { return {generatedPpd("kest-gj220.ppd"), gdi::Family::C}; }
+    Queue familyZ() { return {generatedPpd("kest-gj240.ppd"), gdi::Family::Z}; }
+    // No family Z model outside the kilda series turns pages by hand: the
+    // same PPD with the device's manual-duplex texts.
+    Queue familyZManualDuplex()
+    {
+        return {box.ppdWith(generatedPpd("kest-gj240.ppd"),
+                            "*cupsIPPReason SupportManualDuplex/TRUE: \"\"\n"
+                            "*cupsIPPReason MDuplex/Turn the printed stack over and load it again: \"\"\n"),
+                gdi::Family::Z};
+    }
     Queue kilda() { return {generatedPpd("kest-gk310.ppd"), gdi::Family::Z}; }
     Queue kildaManualDuplex() { return {generatedPpd("kest-gk300.ppd"), gdi::Family::Z}; }
     Queue familyM() { return {generatedPpd("kest-gj200.ppd"), gdi::Family::M}; }
@@ -203,8 +212,8 @@ TEST_F(Print, ManualDuplexSendsOneSideThenTheOther)
 {
     // Family Z: odd pages, the turn-over command, the blank back of page 3
     // and the even pages last first.
-    FilterRun r = box.run(familyZ(), "Duplex=DuplexNoTumble", fixture("text.pdf"));
-    gdi::Job job = read(r, familyZ());
+    FilterRun r = box.run(familyZManualDuplex(), "Duplex=DuplexNoTumble", fixture("text.pdf"));
+    gdi::Job job = read(r, familyZManualDuplex());
     ASSERT_EQ(4u, job.pages.size());
     expectPage(job, 0, fixture("text.pdf"), 0, 0);
     expectPage(job, 1, fixture("text.pdf"), 2, 0);
@@ -308,11 +317,11 @@ TEST_F(Print, JobAndPageFieldsFromTheOptions)
     EXPECT_EQ(1, job.pages[0].tray);
     EXPECT_EQ(17, job.jobId);
 
-    gdi::Job thin = read(box.run(familyZ(), "MediaType=Thin InputSlot=Tray2 Density=4", fixture("letter.pdf")),
+    gdi::Job tissue = read(box.run(familyZ(), "MediaType=Tissue InputSlot=Tray2 Density=4", fixture("letter.pdf")),
                          familyZ());
-    ASSERT_EQ(1u, thin.pages.size());
-    EXPECT_EQ(4, thin.density);
-    EXPECT_EQ(4, thin.pages[0].tray);
+    ASSERT_EQ(1u, tissue.pages.size());
+    EXPECT_EQ(4, tissue.density);
+    EXPECT_EQ(4, tissue.pages[0].tray);
 }
 
 TEST_F(Print, CancelledJobEndsTheDocumentAndLeavesNoFile)
@@ -352,6 +361,72 @@ TEST(Queues, HostBasedModelsRunGdifilter)
     }
     closedir(d);
     EXPECT_GE(hostBased, 3);
+}
+
+// Every shipped host-based PPD, printed: the filter finds the model's family
+// and paper table by its model name, and the toner parameters of its series.
+TEST(Queues, EveryHostBasedModelReachesItsFamilyAndSeries)
+{
+    struct Model {
+        const char *ppd;
+        gdi::Family family;
+        int platform;
+        const PAPER_SIZE_INFO *paperTable;
+        const char *tonerParam; // "" for none
+        bool kilda;
+    };
+    const Model models[] = {
+        {"kest-gj200.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gj210.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gj220.ppd", gdi::Family::C, PLATFORM_C, gPaperSizeArray_hadda, "", false},
+        {"kest-gj230.ppd", gdi::Family::C, PLATFORM_C, gPaperSizeArray_haddaMFP, "", false},
+        {"kest-gj240.ppd", gdi::Family::Z, PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo, "TONER_PARAM_36", false},
+        {"kest-gj300.ppd", gdi::Family::Z, PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo, "TONER_PARAM_40", false},
+        {"kest-gj310.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gj320.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gj330.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gj340.ppd", gdi::Family::M, PLATFORM_M, gPaperSizeArray_VLdorsk_VLMeskil, "TONER_PARAM", false},
+        {"kest-gk300.ppd", gdi::Family::Z, PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo, "", true},
+        {"kest-gk310.ppd", gdi::Family::Z, PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo, "", true},
+        {"kest-gk320.ppd", gdi::Family::Z, PLATFORM_Z, gPaperSizeArray_VLbrisa_VLMcaddo, "", true},
+    };
+    std::set<std::string> shipped;
+    DIR *d = opendir(KEST_GENERATED_PPD_DIR);
+    ASSERT_NE(nullptr, d);
+    while (dirent *e = readdir(d)) {
+        std::ifstream in(std::string(KEST_GENERATED_PPD_DIR) + "/" + e->d_name);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("*cupsFilter2:", 0) == 0 && line.find(" gdifilter\"") != std::string::npos)
+                shipped.insert(e->d_name);
+    }
+    closedir(d);
+    std::set<std::string> listed;
+    for (const Model &m : models)
+        listed.insert(m.ppd);
+    EXPECT_EQ(listed, shipped) << "a host-based PPD without its expected family here";
+
+    const GDI_PAGE_SIZE letter = {612, 792};
+    for (const Model &m : models) {
+        SCOPED_TRACE(m.ppd);
+        Sandbox box;
+        const Queue q = {generatedPpd(m.ppd), m.family};
+        FilterRun r = box.run(q, "", fixture("letter.pdf"));
+        ASSERT_EQ(0, r.status) << r.log;
+        EXPECT_NE(std::string::npos, r.log.find("##platform = " + std::to_string(m.platform) + ","));
+        gdi::Job job;
+        std::string error;
+        ASSERT_TRUE(gdi::readStream(r.stream, m.family, job, error)) << error;
+        for (const char *toner : {"TONER_PARAM", "TONER_PARAM_36", "TONER_PARAM_40"})
+            EXPECT_EQ(std::string(toner) == m.tonerParam ? 1 : 0, job.count(toner)) << toner;
+        EXPECT_EQ(m.kilda ? 1 : 0, job.count("FINE_MODE"));
+
+        // The paper table: Letter is sent with the row's code and image height.
+        ASSERT_EQ(1u, job.pages.size());
+        const int row = GetPaperArrayIndex(&letter, m.paperTable, 0);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(m.paperTable[row].fwPaperNum, job.pages[0].paperSize);
+        EXPECT_EQ(static_cast<unsigned long>(m.paperTable[row].fwPaperH), job.pages[0].image.height);
+    }
 }
 
 } // namespace

@@ -88,13 +88,12 @@ void Sandbox::stageColorLib(const std::string &library)
         perror("symlink");
 }
 
-std::string Sandbox::ppdAs(const std::string &ppd, const std::string &modelName)
+std::string Sandbox::ppdWith(const std::string &ppd, const std::string &lines)
 {
     std::ifstream in(ppd);
     std::ostringstream out;
-    for (std::string line; std::getline(in, line);)
-        out << (line.rfind("*ModelName:", 0) == 0 ? "*ModelName: \"" + modelName + "\"" : line) << "\n";
-    const std::string path = root_ + "/" + modelName.substr(modelName.rfind(' ') + 1) + ".ppd";
+    out << in.rdbuf() << lines;
+    const std::string path = root_ + "/" + ppd.substr(ppd.rfind('/') + 1);
     std::ofstream(path) << out.str();
     return path;
 }

@@ -32,9 +32,9 @@ public:
     ~Sandbox();
     // Stages the colour library file as the filter loads it; an empty path stages none.
     void stageColorLib(const std::string &library);
-    // A copy of a PPD with its model name replaced (for the command families
-    // the product table has no model of).
-    std::string ppdAs(const std::string &ppd, const std::string &modelName);
+    // A copy of a PPD with these PPD lines added (a device feature no model
+    // of that family has).
+    std::string ppdWith(const std::string &ppd, const std::string &lines);
 
     // argv: job user title copies options; `file` empty: the PDF comes on
     // standard input from `input`.
