@@ -1,5 +1,5 @@
 // Log helpers, file tests, truth words and child wait reports.
-#include "common.h"
+#include "velora_common.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,19 +43,6 @@ size_t append_cut(char *out, size_t size, size_t used, const char *text)
 
 }  // namespace
 
-const char *velora_log_safe(const char *in, char *out, size_t size)
-{
-    if (!out || size == 0)
-        return "";
-    size_t i = 0;
-    for (; in && in[i] && i + 1 < size; i++) {
-        unsigned char c = (unsigned char)in[i];
-        out[i] = (c < 0x20 || c == 0x7f) ? '?' : (char)c;
-    }
-    out[i] = '\0';
-    return out;
-}
-
 const char *velora_uri_for_log(const char *uri, char *out, size_t size)
 {
     if (!out || size == 0)
@@ -77,9 +64,9 @@ const char *velora_uri_for_log(const char *uri, char *out, size_t size)
     char tmp[2048];
     if (at) {
         snprintf(tmp, sizeof tmp, "%.*s%s", (int)(authority - uri), uri, at + 1);
-        return velora_log_safe(tmp, out, size);
+        return kest_log_safe(tmp, out, size);
     }
-    return velora_log_safe(uri, out, size);
+    return kest_log_safe(uri, out, size);
 }
 
 bool velora_is_secret_option(const char *name)
@@ -140,7 +127,7 @@ void log_argv(int argc, char *argv[], const char *message)
     for (int i = 0; i < argc; i++) {
         char masked[8200];
         char safe[8200];
-        velora_log_safe(velora_mask_option_string(argv[i] ? argv[i] : "", masked, sizeof masked), safe,
+        kest_log_safe(velora_mask_option_string(argv[i] ? argv[i] : "", masked, sizeof masked), safe,
                         sizeof safe);
         if (message)
             fprintf(stderr, "DEBUG: %s argv[%d]:%s\n", message, i, safe);
@@ -177,7 +164,7 @@ void clear_up_str(char *str)
 int is_empty(const char *path)
 {
     char safe[1024];
-    velora_log_safe(path, safe, sizeof safe);
+    kest_log_safe(path, safe, sizeof safe);
     FILE *fp = path ? fopen(path, "rb") : nullptr;
     if (!fp) {
         int err = path ? errno : EINVAL;
@@ -206,7 +193,7 @@ bool is_access(const char *path)
     int err = errno;
     char safe[1024];
     fprintf(stderr, "DEBUG: The file \"%s\" is not access with error %d(%s).\n",
-            velora_log_safe(path, safe, sizeof safe), err, strerror(err));
+            kest_log_safe(path, safe, sizeof safe), err, strerror(err));
     return false;
 }
 
@@ -235,7 +222,7 @@ int report_wait_status(pid_t pid, const char *name, int status)
         return err;
     }
     char safe[256];
-    velora_log_safe(name && *name ? name : "unknown process", safe, sizeof safe);
+    kest_log_safe(name && *name ? name : "unknown process", safe, sizeof safe);
     if (status == 0) {
         fprintf(stderr, "DEBUG: [velora] PID %d (%s) exited with no errors.\n", (int)pid, safe);
         return 0;

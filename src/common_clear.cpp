@@ -1,5 +1,5 @@
 // Syslog audit lines, secure clearing and the registry of temporary files.
-#include "common.h"
+#include "velora_common.h"
 #include "kest_fdio.h"
 
 #include <cups/cups.h>
@@ -70,9 +70,9 @@ void add_filter_log(const char *user, int job_id, const char *doc_name, int page
              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 
     char safe_user[512], safe_doc[512], safe_printer[512], safe_uri[1024];
-    velora_log_safe(user, safe_user, sizeof safe_user);
-    velora_log_safe(doc_name, safe_doc, sizeof safe_doc);
-    velora_log_safe(printer_name, safe_printer, sizeof safe_printer);
+    kest_log_safe(user, safe_user, sizeof safe_user);
+    kest_log_safe(doc_name, safe_doc, sizeof safe_doc);
+    kest_log_safe(printer_name, safe_printer, sizeof safe_printer);
     velora_uri_for_log(device_uri, safe_uri, sizeof safe_uri);
 
     char line[4096];

@@ -1,6 +1,6 @@
 // Device URI, IEEE 1284 device id over the CUPS side channel, URL decoding
 // and the model and serial inside a USB device URI.
-#include "common.h"
+#include "velora_common.h"
 
 #include <cups/sidechannel.h>
 

@@ -1,7 +1,7 @@
 // The job record and the "JobPage" job attribute over IPP.
 #include "velora_job.h"
 
-#include "common.h"
+#include "velora_common.h"
 
 #include <cups/cups.h>
 

@@ -2,7 +2,7 @@
 // options, the option vocabulary and its choice lists.
 #include "velora_option.h"
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_paths.h"
 
 #include <fcntl.h>
@@ -108,8 +108,8 @@ int log_and_correct_options(int num_options, cups_option_t **options)
     for (int i = 0; i < num_options; i++) {
         const cups_option_t &o = (*options)[i];
         char name[256], value[1024];
-        velora_log_safe(o.name, name, sizeof name);
-        velora_log_safe(velora_is_secret_option(o.name) ? VELORA_SECRET_MASK : o.value, value, sizeof value);
+        kest_log_safe(o.name, name, sizeof name);
+        kest_log_safe(velora_is_secret_option(o.name) ? VELORA_SECRET_MASK : o.value, value, sizeof value);
         fprintf(stderr, "DEBUG: Option <%s>=<%s>.\n", name, value);
         if (!strcasecmp(o.name, "ColorModel") && !strcasecmp(o.value, "Gray")) {
             char key[256];
@@ -232,7 +232,7 @@ int get_option_id(const char *choice, int code)
         if (!strcasecmp(list[i], choice))
             return i;
     char safe[256];
-    fprintf(stderr, "DEBUG: Can not match option id(%s).\n", velora_log_safe(choice, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Can not match option id(%s).\n", kest_log_safe(choice, safe, sizeof safe));
     return -1;
 }
 

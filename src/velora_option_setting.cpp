@@ -1,7 +1,7 @@
 // One resolver per option, and the settings record that resolves them all.
 #include "velora_option.h"
 
-#include "common.h"
+#include "velora_common.h"
 #include "velora_printer_internal.h"
 
 #include <cerrno>
@@ -545,15 +545,15 @@ int get_velora_option_setting(const velora_option *option, velora_option_setting
     s->is_suyuan_watermark = is_suyuan_watermark(option);
 
     char safe[VELORA_OPTION_TEXT_SIZE];
-    fprintf(stderr, "DEBUG: Velora option setting pagesize: %s\n", velora_log_safe(s->pagesize, safe, sizeof safe));
-    fprintf(stderr, "DEBUG: Velora option setting mediatype: %s\n", velora_log_safe(s->mediatype, safe, sizeof safe));
-    fprintf(stderr, "DEBUG: Velora option setting inputslot: %s\n", velora_log_safe(s->inputslot, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Velora option setting pagesize: %s\n", kest_log_safe(s->pagesize, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Velora option setting mediatype: %s\n", kest_log_safe(s->mediatype, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Velora option setting inputslot: %s\n", kest_log_safe(s->inputslot, safe, sizeof safe));
     fprintf(stderr, "DEBUG: Velora option setting duplex: %d\n", s->duplex_type);
     fprintf(stderr, "DEBUG: Velora option setting colormodel: %d\n", s->colormodel);
     fprintf(stderr, "DEBUG: Velora option setting collate: %d\n", s->collate);
-    fprintf(stderr, "DEBUG: Velora option setting resolution: %s\n", velora_log_safe(s->resolution, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Velora option setting resolution: %s\n", kest_log_safe(s->resolution, safe, sizeof safe));
     fprintf(stderr, "DEBUG: Velora option setting feed_orientation: %s\n",
-            velora_log_safe(s->feed_orientation, safe, sizeof safe));
+            kest_log_safe(s->feed_orientation, safe, sizeof safe));
     fprintf(stderr, "DEBUG: Velora option setting is_cover_print: %d\n", s->is_cover_print);
     fprintf(stderr, "DEBUG: Velora option setting is_back_cover_print: %d\n", s->is_back_cover_print);
     fprintf(stderr, "DEBUG: Velora option setting coverprint: %d %d %d %d\n", s->coverprint_front_in,

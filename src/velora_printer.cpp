@@ -1,7 +1,7 @@
 // The printer record of a filter process and the product table look-ups.
 #include "velora_printer.h"
 
-#include "common.h"
+#include "velora_common.h"
 #include "velora_printer_internal.h"
 
 #include <cstdio>
@@ -15,8 +15,7 @@ namespace {
 // does), and the cut is logged so that it never goes unnoticed.
 void copy_field(char *field, size_t size, const char *text, const char *what)
 {
-    int n = snprintf(field, size, "%s", text ? text : "");
-    if (n >= (int)size)
+    if (!kest_copy_text(field, size, text))
         fprintf(stderr, "DEBUG: The %s is longer than %zu bytes and was cut.\n", what, size - 1);
 }
 
@@ -44,7 +43,7 @@ const velora_product_properties *query_velora_product_properties_by_1284(const c
         return nullptr;
     }
     char safe[512];
-    fprintf(stderr, "DEBUG: Query device id: %s.\n", velora_log_safe(device_id, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Query device id: %s.\n", kest_log_safe(device_id, safe, sizeof safe));
     if (device_id[0]) {
         for (const velora_product_properties &row : g_support_printers)
             if (row_matches_device_id(row, device_id))

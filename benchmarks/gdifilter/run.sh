@@ -37,7 +37,7 @@ for item in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 pho
     ppd=${item#*:}
     pages=$(qpdf --show-npages "$FIX/$pdf")
     set -- $(bench_measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$PPDS/$ppd.ppd" TMPDIR="$WORK/tmp" \
-        "$BUILD/src/filters/gdi_filter/gdifilter/gdifilter" 1 bench doc 1 "" "$FIX/$pdf")
+        "$BUILD/src/filters/gdi_filter/gdi_black_filter/gdifilter" 1 bench doc 1 "" "$FIX/$pdf")
     gdi_s=$1 gdi_kb=$2
     set -- $(bench_measure sh "$WORK/peer.sh" "$FIX/$pdf" "$WORK/pages")
     peer_s=$1 peer_kb=$2

@@ -5,17 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include "kest_text.h"
 #include "pclxl.h"
 
 /* One CUPS log line (or part of one) on standard error. */
 void enc_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
-/* Copies outside text for logging with line feeds, carriage returns and other
- * control bytes replaced by '?', so that it cannot start a log line of its own. */
-void enc_safe_text(char *out, size_t size, const char *in);
-
-/* Bounded copy that always terminates. */
-void enc_copy(char *dst, size_t size, const char *src);
 
 /* Little-endian byte builder for one construct of at most 256 bytes. */
 struct PxlBytes {

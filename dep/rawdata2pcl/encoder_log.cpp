@@ -9,22 +9,3 @@ void enc_log(const char *fmt, ...)
     vfprintf(stderr, fmt, ap);
     va_end(ap);
 }
-
-void enc_safe_text(char *out, size_t size, const char *in)
-{
-    if (size == 0)
-        return;
-    size_t i = 0;
-    for (; in && in[i] && i + 1 < size; i++) {
-        unsigned char c = (unsigned char)in[i];
-        out[i] = (c < 0x20 || c == 0x7F) ? '?' : (char)c;
-    }
-    out[i] = '\0';
-}
-
-void enc_copy(char *dst, size_t size, const char *src)
-{
-    if (size == 0)
-        return;
-    snprintf(dst, size, "%s", src ? src : "");
-}

@@ -141,12 +141,12 @@ void recognise_paper(LPDEVDATA pdev, const BmpPage &bmp, bool laterPage, bool &m
     int pw = job.xres == 1200 ? bmp.width : 2 * bmp.width;
     int ph = job.yres == 1200 ? bmp.height : 2 * bmp.height;
     char previous[32];
-    enc_copy(previous, sizeof previous, job.papersize);
+    kest_copy_text(previous, sizeof previous, job.papersize);
     GetPaperSize(mapPaperSize, pw, ph, job.papersize, mixed);
     if (laterPage && strcmp(previous, job.papersize) != 0)
         mixed = true;
     char safe[32];
-    enc_safe_text(safe, sizeof safe, job.papersize);
+    kest_log_safe(job.papersize, safe, sizeof safe);
     enc_log("DEBUG: current paper size: %s, Mixed: %d\n", safe, mixed);
 }
 

@@ -79,7 +79,7 @@ bool send_media_source(LPDEVDATA pdev, int pageIndex, Sheet sheet)
                        : sheet == Sheet::back ? pdev->lastsource
                                               : pdev->jobinfo.source;
     char safe[64];
-    enc_safe_text(safe, sizeof safe, name);
+    kest_log_safe(name, safe, sizeof safe);
     enc_log("DEBUG: Paper Index= %d, %s\n", pageIndex, safe);
     const PCLTBL *table = pdev->isElki ? mapSourceId_Elki : pdev->ishesta ? mapSourceId_hesta : mapSourceId;
     int code = Win2PCL(table, name, nullptr, nullptr) & 0xFF;
@@ -98,9 +98,9 @@ bool send_media_type(LPDEVDATA pdev, int pageIndex, Sheet sheet)
                        : sheet == Sheet::back ? pdev->lasttype
                                               : job.papertype;
     char body[64], first[64], shown[64];
-    enc_safe_text(body, sizeof body, job.papertype);
-    enc_safe_text(first, sizeof first, job.firsttype);
-    enc_safe_text(shown, sizeof shown, name);
+    kest_log_safe(job.papertype, body, sizeof body);
+    kest_log_safe(job.firsttype, first, sizeof first);
+    kest_log_safe(name, shown, sizeof shown);
     enc_log("DEBUG: Paper Type= %s, %s\n", body, first);
     enc_log("DEBUG: Paper Index= %d, %s\n", pageIndex, shown);
     const PCLTBL *table = pdev->isElki ? mapMediaTypeId_Elki
@@ -110,7 +110,7 @@ bool send_media_type(LPDEVDATA pdev, int pageIndex, Sheet sheet)
     if (Win2PCL(table, name, text, "ERROR") == 0) {
         if (!name[0])
             return true;
-        enc_safe_text(text, sizeof text, name);
+        kest_log_safe(name, text, sizeof text);
     }
     enc_log("DEBUG: Papertype= %s\n", text);
     size_t len = strlen(text);
@@ -132,7 +132,7 @@ bool send_media_size(LPDEVDATA pdev)
 {
     const TJobInfo &job = pdev->jobinfo;
     char safe[64];
-    enc_safe_text(safe, sizeof safe, job.papersize);
+    kest_log_safe(job.papersize, safe, sizeof safe);
     enc_log("PCLXL_BeginPage::dmPaperSize is %s\n", safe);
     const PCLTBL *table = pdev->isGaru ? mapPaperId_Garu : pdev->ishesta ? mapPaperId_hesta : mapPaperId;
     char text[64];
@@ -204,8 +204,8 @@ int PCLXL_BeginPage(LPDEVDATA pdev, int pageIndex, int blank)
         return 0;
 
     char source[64], first[64];
-    enc_safe_text(source, sizeof source, job.source);
-    enc_safe_text(first, sizeof first, job.firstsource);
+    kest_log_safe(job.source, source, sizeof source);
+    kest_log_safe(job.firstsource, first, sizeof first);
     enc_log("DEBUG: pageIndex is %d, the page count is %d\n", pageIndex, pdev->toalpages);
     enc_log("DEBUG: duplex is %d, the bookletreverse is %d\n", job.duplex, job.bookletreverse);
     enc_log("DEBUG: CoverPrint =%d, Paper Source=%s, %s\n", job.coverprint, source, first);
@@ -228,7 +228,7 @@ bool IsFennoPlus(void)
         for (const char *model : kFennoPlusModels) {
             if (strcasecmp(ppd->modelname, model) == 0) {
                 char safe[256];
-                enc_safe_text(safe, sizeof safe, ppd->modelname);
+                kest_log_safe(ppd->modelname, safe, sizeof safe);
                 enc_log("there is Fenno PLus A3 printer %s\n", safe);
                 found = true;
                 break;

@@ -30,12 +30,12 @@ int GetPaperSize(const PAPERSIZE *table, int width, int height, char *name, int 
         return 0;
     for (const PAPERSIZE *row = table; row->lpString; row++) {
         if (abs(row->nWidth - width) <= 50 && abs(row->nHeight - height) <= 50) {
-            enc_copy(name, 32, row->lpString);
+            kest_copy_text(name, 32, row->lpString);
             return 1;
         }
     }
     if (mixed)
-        enc_copy(name, 32, "Custom");
+        kest_copy_text(name, 32, "Custom");
     return 1;
 }
 
@@ -57,14 +57,14 @@ void log_page_jobinfo(LPDEVDATA pdev)
     /* Names come from the job and the queue: keep them on one log line each. */
     char size[32], type[32], source[32], firsttype[32], firstsource[32];
     char host[256], user[256], doc[512];
-    enc_safe_text(size, sizeof size, j.papersize);
-    enc_safe_text(type, sizeof type, j.papertype);
-    enc_safe_text(source, sizeof source, j.source);
-    enc_safe_text(firsttype, sizeof firsttype, j.firsttype);
-    enc_safe_text(firstsource, sizeof firstsource, j.firstsource);
-    enc_safe_text(host, sizeof host, j.hostname);
-    enc_safe_text(user, sizeof user, j.username);
-    enc_safe_text(doc, sizeof doc, j.filename);
+    kest_log_safe(j.papersize, size, sizeof size);
+    kest_log_safe(j.papertype, type, sizeof type);
+    kest_log_safe(j.source, source, sizeof source);
+    kest_log_safe(j.firsttype, firsttype, sizeof firsttype);
+    kest_log_safe(j.firstsource, firstsource, sizeof firstsource);
+    kest_log_safe(j.hostname, host, sizeof host);
+    kest_log_safe(j.username, user, sizeof user);
+    kest_log_safe(j.filename, doc, sizeof doc);
     enc_log("DEBUG: Duplex = %d\n", j.duplex);
     enc_log("DEBUG: Resolution = [ %d, %d ]\n", j.xres, j.yres);
     enc_log("DEBUG: collate = %d\n", j.collate);

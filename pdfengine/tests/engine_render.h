@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "page_images.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 /* Page `index` (0-based) of `pdf` at `dpi`, the whole page at its own size.
  * An empty image when anything fails. */

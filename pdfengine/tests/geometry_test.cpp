@@ -5,7 +5,9 @@
 
 #include <vector>
 
-#include "test_support.h"
+#include "page_images.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "velora_pdf_engine.h"
 
 namespace {
@@ -118,11 +120,11 @@ TEST_P(BadInput, GivesErrorResults)
     page_attributes *list[] = {&page};
     EXPECT_EQ(VELORA_GetPDFWidthHeight(path.c_str(), list), -1);
     EXPECT_EQ(FPDF_LoadDocument(path.c_str(), ""), nullptr);
-    scratch_dir out;
-    EXPECT_EQ(VELORA_SplitPDF(path.c_str(), out.path("split.pdf").c_str(), "1-1"), 0);
+    TempDir out;
+    EXPECT_EQ(VELORA_SplitPDF(path.c_str(), out.file("split.pdf").c_str(), "1-1"), 0);
     const char *inputs[] = {path.c_str()};
-    EXPECT_EQ(VELORA_MergePDF(inputs, 1, out.path("merged.pdf").c_str()), 0);
-    EXPECT_EQ(VELORA_SetCropBox(path.c_str(), 0, out.path("crop.pdf").c_str(), 0, 0, 100, 100, 100, 100), 0);
+    EXPECT_EQ(VELORA_MergePDF(inputs, 1, out.file("merged.pdf").c_str()), 0);
+    EXPECT_EQ(VELORA_SetCropBox(path.c_str(), 0, out.file("crop.pdf").c_str(), 0, 0, 100, 100, 100, 100), 0);
     EXPECT_TRUE(out.files().empty());
 }
 
@@ -133,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput,
 
 /* A small hand-written PDF without a cross-reference table (MuPDF rebuilds
  * it): the page tree node `pages_object` over the page `page_object`. */
-std::string tiny_pdf(const scratch_dir &dir, const std::string &pages_object,
+std::string tiny_pdf(const TempDir &dir, const std::string &pages_object,
                      const std::string &page_object = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>")
 {
-    const std::string path = dir.path("tiny.pdf");
+    const std::string path = dir.file("tiny.pdf");
     FILE *f = fopen(path.c_str(), "w");
     fprintf(f, "%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj %s endobj\n"
                "3 0 obj %s endobj\ntrailer << /Root 1 0 R >>\n%%%%EOF\n",
@@ -147,7 +149,7 @@ std::string tiny_pdf(const scratch_dir &dir, const std::string &pages_object,
 
 TEST(PageTree, CompleteFileWithoutCrossReferenceTableOpens)
 {
-    scratch_dir dir;
+    TempDir dir;
     const std::string pdf = tiny_pdf(dir, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     ASSERT_EQ(VELORA_GetPDFPageCount(pdf.c_str()), 1);
     page_attributes page{};
@@ -161,10 +163,10 @@ TEST(PageTree, CompleteFileWithoutCrossReferenceTableOpens)
  * stay with a page that is split out of it. */
 TEST(PageTree, InheritedMediaBoxAndRotationApplyAndSurviveASplit)
 {
-    scratch_dir dir;
+    TempDir dir;
     const std::string pdf = tiny_pdf(dir, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 300] /Rotate 90 >>",
                                      "<< /Type /Page /Parent 2 0 R >>");
-    const std::string split = dir.path("split.pdf");
+    const std::string split = dir.file("split.pdf");
     ASSERT_EQ(VELORA_SplitPDF(pdf.c_str(), split.c_str(), "1-1"), 1);
     for (const std::string &file : {pdf, split}) {
         page_attributes page{};
@@ -180,7 +182,7 @@ TEST(PageTree, InheritedMediaBoxAndRotationApplyAndSurviveASplit)
  * is an error, not a million-entry allocation. */
 TEST(PageTree, ForgedCountsAndLoopsAreRefused)
 {
-    scratch_dir dir;
+    TempDir dir;
     for (const char *pages : {"<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>",
                               "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 5 >>",
                               "<< /Type /Pages /Kids [] /Count 0 >>",
@@ -193,8 +195,8 @@ TEST(PageTree, ForgedCountsAndLoopsAreRefused)
 
 TEST(BadInput, FifoIsRefusedWithoutWaitingForAWriter)
 {
-    scratch_dir dir;
-    const std::string fifo = dir.path("fifo.pdf");
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.pdf");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(VELORA_GetPDFPageCount(fifo.c_str()), -1);
     EXPECT_EQ(FPDF_LoadDocument(fifo.c_str(), ""), nullptr);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kest_render.h"
-#include "test_support.h"
+#include "page_images.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine_render.h"
-#include "test_support.h"
+#include "page_images.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "velora_pdf_engine.h"
 
 namespace {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine_render.h"
-#include "test_support.h"
+#include "page_images.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "velora_pdf_engine.h"
 
 namespace {
@@ -26,8 +28,8 @@ void expect_same_page(const std::string &got, int got_index, const std::string &
 
 TEST(Split, KeepsTheRangeAndItsContent)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("split.pdf");
+    TempDir dir;
+    const std::string out = dir.file("split.pdf");
     ASSERT_EQ(VELORA_SplitPDF(fixture("mixed.pdf").c_str(), out.c_str(), "2-4"), 1);
     ASSERT_EQ(VELORA_GetPDFPageCount(out.c_str()), 3);
     for (int i = 0; i < 3; ++i)
@@ -37,16 +39,16 @@ TEST(Split, KeepsTheRangeAndItsContent)
 
 TEST(Split, KeepsTheShownOrientationOfRotatedPages)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("split.pdf");
+    TempDir dir;
+    const std::string out = dir.file("split.pdf");
     ASSERT_EQ(VELORA_SplitPDF(fixture("rotate90.pdf").c_str(), out.c_str(), "2-2"), 1);
     expect_same_page(out, 0, fixture("rotate90.pdf"), 1);
 }
 
 TEST(Split, RefusesRangesOutsideTheDocumentAndLeavesTheOutputAlone)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("split.pdf");
+    TempDir dir;
+    const std::string out = dir.file("split.pdf");
     for (const char *range : {"0-1", "2-1", "3-4", "1", "1-", "-2", "a-b", "1-2x", "", " 1-2", "1-99999999999"}) {
         EXPECT_EQ(VELORA_SplitPDF(fixture("text.pdf").c_str(), out.c_str(), range), 0) << range;
         EXPECT_EQ(file_size(out), -1) << range;
@@ -58,9 +60,9 @@ TEST(Split, RefusesRangesOutsideTheDocumentAndLeavesTheOutputAlone)
 
 /* A page with two square stamps drawn by their appearance streams: the left
  * one is flagged for print, the right one is not (shown on screen only). */
-std::string stamped_pdf(const scratch_dir &dir)
+std::string stamped_pdf(const TempDir &dir)
 {
-    const std::string path = dir.path("stamped.pdf");
+    const std::string path = dir.file("stamped.pdf");
     FILE *f = fopen(path.c_str(), "w");
     fputs("%PDF-1.4\n"
           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
@@ -80,8 +82,8 @@ std::string stamped_pdf(const scratch_dir &dir)
  * only those meant for print are drawn. */
 TEST(Split, KeepsPrintedAnnotations)
 {
-    scratch_dir dir;
-    const std::string pdf = stamped_pdf(dir), out = dir.path("split.pdf"), merged = dir.path("merged.pdf");
+    TempDir dir;
+    const std::string pdf = stamped_pdf(dir), out = dir.file("split.pdf"), merged = dir.file("merged.pdf");
     ASSERT_EQ(VELORA_SplitPDF(pdf.c_str(), out.c_str(), "1-1"), 1);
     const char *inputs[] = {out.c_str(), pdf.c_str()};
     ASSERT_EQ(VELORA_MergePDF(inputs, 2, merged.c_str()), 1);
@@ -96,8 +98,8 @@ TEST(Split, KeepsPrintedAnnotations)
 
 TEST(Merge, ConcatenatesInArrayOrderWithRepeats)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("merged.pdf");
+    TempDir dir;
+    const std::string out = dir.file("merged.pdf");
     const std::string text = fixture("text.pdf"), vector = fixture("vector.pdf"), letter = fixture("letter.pdf");
     const char *inputs[] = {vector.c_str(), letter.c_str(), vector.c_str(), text.c_str()};
     ASSERT_EQ(VELORA_MergePDF(inputs, 4, out.c_str()), 1);
@@ -110,8 +112,8 @@ TEST(Merge, ConcatenatesInArrayOrderWithRepeats)
 
 TEST(Merge, RepeatedInputsShareTheirResources)
 {
-    scratch_dir dir;
-    const std::string once = dir.path("once.pdf"), thrice = dir.path("thrice.pdf");
+    TempDir dir;
+    const std::string once = dir.file("once.pdf"), thrice = dir.file("thrice.pdf");
     const std::string photo = fixture("photo.pdf");
     const char *one[] = {photo.c_str()};
     const char *three[] = {photo.c_str(), photo.c_str(), photo.c_str()};
@@ -124,8 +126,8 @@ TEST(Merge, RepeatedInputsShareTheirResources)
 
 TEST(Merge, AnUnreadableInputFailsTheWholeMergeAndLeavesTheOutputAlone)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("merged.pdf");
+    TempDir dir;
+    const std::string out = dir.file("merged.pdf");
     const std::string text = fixture("text.pdf"), broken = fixture("notpdf.pdf");
     const char *inputs[] = {text.c_str(), broken.c_str()};
     EXPECT_EQ(VELORA_MergePDF(inputs, 2, out.c_str()), 0);
@@ -138,8 +140,8 @@ TEST(Merge, AnUnreadableInputFailsTheWholeMergeAndLeavesTheOutputAlone)
 
 TEST(Merge, ReplacesAnExistingOutputFileWhole)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("merged.pdf");
+    TempDir dir;
+    const std::string out = dir.file("merged.pdf");
     FILE *f = fopen(out.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("stale bytes that must not survive at the end of the file", f);
@@ -162,8 +164,8 @@ TEST(Merge, OutputInAMissingFolderFails)
  * renders as that part of the full page. */
 TEST(CropBox, ShowsOnlyTheBox)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("crop.pdf");
+    TempDir dir;
+    const std::string out = dir.file("crop.pdf");
     const std::string vector = fixture("vector.pdf");
     /* Upper left quarter of an A4 page (PDF space: y grows upwards). */
     ASSERT_EQ(VELORA_SetCropBox(vector.c_str(), 0, out.c_str(), 0, 421, 297, 842, 297, 421), 1);
@@ -192,8 +194,8 @@ TEST(CropBox, ShowsOnlyTheBox)
 
 TEST(CropBox, RefusesEmptyBoxesAndMissingPages)
 {
-    scratch_dir dir;
-    const std::string out = dir.path("crop.pdf");
+    TempDir dir;
+    const std::string out = dir.file("crop.pdf");
     const std::string text = fixture("text.pdf");
     EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 0, out.c_str(), 100, 100, 100, 200, 10, 10), 0);
     EXPECT_EQ(VELORA_SetCropBox(text.c_str(), 0, out.c_str(), 0, 300, 100, 200, 10, 10), 0);

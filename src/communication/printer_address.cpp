@@ -1,6 +1,6 @@
 #include "printer_address.h"
 
-#include "common.h"
+#include "velora_common.h"
 
 #include <arpa/inet.h>
 #include <cups/http.h>
@@ -125,7 +125,7 @@ int get_printer_ip_addr(const char *device_uri, char *ip_addr, size_t size)
         if (separate(device_uri, &parts)) {
             char shown[kUriPartSize];
             fprintf(stderr, "DEBUG: host:%s.\nport:%d.\n",
-                    velora_log_safe(parts.host, shown, sizeof shown), parts.port);
+                    kest_log_safe(parts.host, shown, sizeof shown), parts.port);
             // A cut host name would name another machine: refuse it instead.
             if (parts.host[0] && strlen(parts.host) < size) {
                 memcpy(ip_addr, parts.host, strlen(parts.host) + 1);

@@ -1,6 +1,6 @@
 #include "usb.h"
 
-#include "common.h"
+#include "velora_common.h"
 
 #include <stdio.h>
 #include <string.h>

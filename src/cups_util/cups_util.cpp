@@ -1,7 +1,7 @@
 // Query primitives over the PPD and the CUPS option string.
 #include "cups_util.h"
 
-#include "common.h"
+#include "velora_common.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,8 +35,8 @@ int get_option_value(ppd_file_t *ppd, int num_options, cups_option_t *options, c
     memcpy(out, value, (size_t)len + 1);
     {
         char safe_name[256], safe_value[1024];
-        velora_log_safe(name, safe_name, sizeof safe_name);
-        velora_log_safe(velora_is_secret_option(name) ? VELORA_SECRET_MASK : value, safe_value, sizeof safe_value);
+        kest_log_safe(name, safe_name, sizeof safe_name);
+        kest_log_safe(velora_is_secret_option(name) ? VELORA_SECRET_MASK : value, safe_value, sizeof safe_value);
         fprintf(stderr, "DEBUG: Get option value: %s %s (%s).\n", safe_name, safe_value, marked ? "marked" : "not mark");
     }
     return len;

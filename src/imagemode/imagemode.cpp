@@ -5,7 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <cups/cups.h>
-#include "encoder_internal.h"
+#include "kest_text.h"
 #include "imagemode.h"
 
 namespace {
@@ -19,7 +19,7 @@ void *alloc_retry(size_t bytes, bool zeroed, bool logErrno)
         if (void *p = zeroed ? calloc(1, bytes) : malloc(bytes))
             return p;
         if (logErrno)
-            enc_log("DEBUG ::  Failed to request memory with error %d.\n", errno);
+            fprintf(stderr, "DEBUG ::  Failed to request memory with error %d.\n", errno);
         sleep(1);
     }
     return nullptr;
@@ -64,9 +64,9 @@ void set_first_sheet(TJobInfo &job, bool is_first_print, bool is_cover_print, co
         copy_or(job.firstsource, sizeof job.firstsource, coverslot, "SameAs");
     }
     char type[32], slot[32];
-    enc_safe_text(type, sizeof type, job.firsttype);
-    enc_safe_text(slot, sizeof slot, job.firstsource);
-    enc_log("DEBUG: First/Cover mediatype: %s\nFirst/Cover inputslot: %s\n", type, slot);
+    kest_log_safe(job.firsttype, type, sizeof type);
+    kest_log_safe(job.firstsource, slot, sizeof slot);
+    fprintf(stderr, "DEBUG: First/Cover mediatype: %s\nFirst/Cover inputslot: %s\n", type, slot);
     if (!job.coverprint) {
         memcpy(job.firstsource, job.source, sizeof job.source);
         memcpy(job.firsttype, job.papertype, sizeof job.papertype);
@@ -82,16 +82,16 @@ void set_first_sheet(TJobInfo &job, bool is_first_print, bool is_cover_print, co
 void log_sheets(const TJobInfo &job)
 {
     char size[32], type[32], first_type[32], source[32], first_source[32];
-    enc_safe_text(size, sizeof size, job.papersize);
-    enc_safe_text(type, sizeof type, job.papertype);
-    enc_safe_text(first_type, sizeof first_type, job.firsttype);
-    enc_safe_text(source, sizeof source, job.source);
-    enc_safe_text(first_source, sizeof first_source, job.firstsource);
-    enc_log("DEBUG : Imagemode pagesize: %s\n", size);
-    enc_log("DEBUG : Imagemode first\\cover mediatype: %s\n", first_type);
-    enc_log("DEBUG : Imagemode mediatype: %s\n", type);
-    enc_log("DEBUG : Imagemode first\\cover inputslot: %s\n", first_source);
-    enc_log("DEBUG : Imagemode inputslot: %s\n", source);
+    kest_log_safe(job.papersize, size, sizeof size);
+    kest_log_safe(job.papertype, type, sizeof type);
+    kest_log_safe(job.firsttype, first_type, sizeof first_type);
+    kest_log_safe(job.source, source, sizeof source);
+    kest_log_safe(job.firstsource, first_source, sizeof first_source);
+    fprintf(stderr, "DEBUG : Imagemode pagesize: %s\n", size);
+    fprintf(stderr, "DEBUG : Imagemode first\\cover mediatype: %s\n", first_type);
+    fprintf(stderr, "DEBUG : Imagemode mediatype: %s\n", type);
+    fprintf(stderr, "DEBUG : Imagemode first\\cover inputslot: %s\n", first_source);
+    fprintf(stderr, "DEBUG : Imagemode inputslot: %s\n", source);
 }
 
 /* The record holds copies in one byte: more than 255 print 255, not a wrapped count. */
@@ -115,7 +115,7 @@ void open_collate_file(LPDEVDATA pdev, int job_copies)
     }
     if (fd == 0)
         close(fd);
-    enc_log("ERROR: Unable to create the collate file, the printer makes the copies.\n");
+    fprintf(stderr, "ERROR: Unable to create the collate file, the printer makes the copies.\n");
     pdev->collateTempFile[0] = '\0';
     job.collate = 0;
     job.copies = copies_field(job_copies);
@@ -159,7 +159,7 @@ LPDEVDATA init_image_mode_dev_data(
     TJobInfo &job = pdev->jobinfo;
     job.coverprint = is_first_print || is_cover_print;
     job.jobId = job_id;
-    enc_log("DEBUG : First\\Cover print is %d, total pages is %d ! \n", job.coverprint, job_pages);
+    fprintf(stderr, "DEBUG : First\\Cover print is %d, total pages is %d ! \n", job.coverprint, job_pages);
 
     copy_or(job.papersize, sizeof job.papersize, pagesize, "Custom");
     copy_or(job.papertype, sizeof job.papertype, mediatype, "Plain");
@@ -184,7 +184,7 @@ LPDEVDATA init_image_mode_dev_data(
     if (job.color != 2 && wr > 0)
         job.color = (unsigned char)(wr + 2);
     job.compress_mode = 0;
-    enc_log("ImageMode: wr: %d, color: %d compress mode: %d\n", wr, job.color, job.compress_mode);
+    fprintf(stderr, "ImageMode: wr: %d, color: %d compress mode: %d\n", wr, job.color, job.compress_mode);
 
     snprintf(job.filename, sizeof job.filename, "%s", filename ? filename : "");
     snprintf(job.username, sizeof job.username, "%s", job_user ? job_user : "");

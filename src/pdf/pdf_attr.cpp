@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_paths.h"
 #include "velora_pdf_engine.h"
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common.h"
+#include "velora_common.h"
 #include "pdf_tools.h"
 #include "tool_run.h"
 #include "velora_pdf_engine.h"

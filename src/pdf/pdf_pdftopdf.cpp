@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common.h"
+#include "velora_common.h"
 #include "ink_coverage.h"
 #include "pdf_attr.h"
 #include "pdf_tools.h"

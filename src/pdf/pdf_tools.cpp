@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "common.h"
+#include "velora_common.h"
 #include "pdf_attr.h"
 #include "tool_run.h"
 

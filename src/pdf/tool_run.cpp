@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common.h"
+#include "velora_common.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void log_command(const char *name, const char *const argv[])
         line += argv[i];
     }
     std::string safe(line.size() + 1, '\0');
-    velora_log_safe(line.c_str(), &safe[0], safe.size());
+    kest_log_safe(line.c_str(), &safe[0], safe.size());
     fprintf(stderr, "DEBUG: %s command: %s\n", name, safe.c_str());
 }
 

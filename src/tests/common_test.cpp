@@ -1,7 +1,9 @@
-#include "common.h"
+#include "velora_common.h"
 
 #include "side_channel_stub.h"
-#include "test_support.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "velora_job.h"
 
-#include "test_support.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

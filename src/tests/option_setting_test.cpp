@@ -1,9 +1,11 @@
 #include "velora_option.h"
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_paths.h"
 #include "side_channel_stub.h"
-#include "test_support.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

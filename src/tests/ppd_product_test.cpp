@@ -3,7 +3,9 @@
 #include "velora_print_pclxl.h"
 #include "velora_printer_internal.h"
 
-#include "test_support.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <cups/ppd.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,9 @@
 #include "velora_printer_internal.h"
 
 #include "side_channel_stub.h"
-#include "test_support.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

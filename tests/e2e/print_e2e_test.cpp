@@ -76,9 +76,7 @@ protected:
         bool ok = g_scheduler->start(error) &&
                   g_scheduler->add_queue("xl", kPpds + "/kest-lx3100.ppd", error) &&
                   g_scheduler->add_queue("xl-nocollate", kPpds + "/kest-lo2100.ppd", error);
-#ifdef KEST_GDIFILTER_BIN
         ok = ok && g_scheduler->add_queue("gdi", kPpds + "/kest-gj200.ppd", error);
-#endif
         if (!ok) {
             ADD_FAILURE() << error;
             TearDownTestSuite();
@@ -268,7 +266,6 @@ TEST_F(PrintE2E, CancelledJobEndsCleanly)
     cancel_long_job("xl");
 }
 
-#ifdef KEST_GDIFILTER_BIN
 bool has_ink(const gdi::Page &p)
 {
     return std::any_of(p.image.bits.begin(), p.image.bits.end(), [](uint8_t b) { return b != 0; });
@@ -310,6 +307,5 @@ TEST_F(PrintE2E, GdiCancelledJobEndsCleanly)
 {
     cancel_long_job("gdi");
 }
-#endif
 
 } // namespace

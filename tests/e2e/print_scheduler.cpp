@@ -109,9 +109,7 @@ bool PrintScheduler::start(std::string &error)
     std::string filters = dir_ + "/filters", root = dir_ + "/root", out;
     std::string cmd = "umask 022 && mkdir -p " + quote(filters) + " && install -m 0755 " +
                       quote(KEST_PREPFILTER_BIN) + ' ' + quote(KEST_XLFILTER_BIN) + ' ' +
-#ifdef KEST_GDIFILTER_BIN
                       quote(KEST_GDIFILTER_BIN) + ' ' +
-#endif
                       quote(filters) + " && patchelf --set-rpath " + quote(root + KEST_PREFIX "/lib") + ' ' +
                       quote(filters) + "/* && " + stage_commands(root) + " && install -m 0644 " +
                       quote(KEST_LSAN_SUPP) + ' ' + quote(dir_ + "/lsan.supp");

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_fdio.h"
 #include "kest_paths.h"
 #include "tool_run.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "common.h"
+#include "velora_common.h"
 #include "cups_util.h"
 #include "pdf_compose.h"
 #include "tool_run.h"
@@ -59,7 +59,7 @@ void report_refused_poster_level(const prepfilter_context *ctx)
         return;
     char safe[VELORA_OPTION_TEXT_SIZE + 1];
     fprintf(stderr, "INFO: Poster level \"%s\" is not 2, 3 or 4; printing without poster.\n",
-            velora_log_safe(value, safe, sizeof safe));
+            kest_log_safe(value, safe, sizeof safe));
 }
 
 /* Covers and mixed-size duplex; never for the arvo series. */

@@ -1,6 +1,7 @@
 #include "job_status.h"
 
 #include "kest_paths.h"
+#include "kest_text.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -15,24 +16,14 @@ static_assert(sizeof(current_job_info) == 420, "the status monitor reads 420 byt
 current_job_info g_current_job_info;
 int do_cancel_flag = 0;
 
-namespace {
-
-void copy_cut(char *dst, size_t size, const char *src)
-{
-    if (src)
-        strncpy(dst, src, size - 1);
-}
-
-} // namespace
-
 void fill_current_job_info(const char *printer_name, const char *job_id, const char *user_name)
 {
     memset(&g_current_job_info, 0, sizeof g_current_job_info);
-    copy_cut(g_current_job_info.printer_name, sizeof g_current_job_info.printer_name,
-             printer_name);
+    kest_copy_text(g_current_job_info.printer_name, sizeof g_current_job_info.printer_name,
+                   printer_name);
     g_current_job_info.job_id = job_id ? static_cast<int32_t>(atoi(job_id)) : 0;
-    copy_cut(g_current_job_info.job_status, sizeof g_current_job_info.job_status, "do_cancel");
-    copy_cut(g_current_job_info.user_name, sizeof g_current_job_info.user_name, user_name);
+    kest_copy_text(g_current_job_info.job_status, sizeof g_current_job_info.job_status, "do_cancel");
+    kest_copy_text(g_current_job_info.user_name, sizeof g_current_job_info.user_name, user_name);
 }
 
 void cancel_job_via_status_monitor(void)

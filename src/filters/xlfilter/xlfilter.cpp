@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "backend_args.h"
-#include "common.h"
+#include "velora_common.h"
 #include "dammy.h"
 #include "job_status.h"
 #include "kest_fdio.h"
@@ -73,7 +73,7 @@ bool copy_stdin(char *path, size_t size)
     }
     char shown[kPathSize];
     fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n",
-            velora_log_safe(path, shown, sizeof shown));
+            kest_log_safe(path, shown, sizeof shown));
     if (!ok)
         fprintf(stderr, "ERROR: Unable to read the print data: %s\n", strerror(copy_errno));
     return ok;
@@ -274,7 +274,7 @@ int main(int argc, char *argv[])
     } else {
         input = argv[6];
         fprintf(stderr, "DEBUG: Use the filename on the command-line \"%s\"\n",
-                velora_log_safe(input, shown, sizeof shown));
+                kest_log_safe(input, shown, sizeof shown));
     }
 
     if (status == 0) {
@@ -283,7 +283,7 @@ int main(int argc, char *argv[])
             fprintf(stderr, "ERROR: The print file is empty or cannot be read.\n");
     }
     if (status == 0) {
-        fprintf(stderr, "DEBUG: Current filename: %s\n", velora_log_safe(input, shown, sizeof shown));
+        fprintf(stderr, "DEBUG: Current filename: %s\n", kest_log_safe(input, shown, sizeof shown));
         ctx = init_velora_print_context(argc, argv, pin_code);
         if (!ctx)
             status = 1;

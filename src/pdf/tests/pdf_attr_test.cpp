@@ -1,6 +1,6 @@
 #include "pdf_test_support.h"
 
-#include "common.h"
+#include "velora_common.h"
 
 class PdfAttr : public PdfTest {};
 

@@ -7,7 +7,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_paths.h"
 
 std::string fixture(const char *name)

@@ -3,7 +3,7 @@
 #ifndef GDI_MODELS_H
 #define GDI_MODELS_H
 
-#include "common.h"
+#include "gdi_paper.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,6 @@
 /* The devices' paper tables: PDF size in points, printable image in pixels at
  * 600 dpi, the device's paper code and margins, and the PPD page-size name. */
-#include "common.h"
+#include "gdi_paper.h"
 
 #define END_ROW {-1, -1, 0, 0, 0, 0, 0, ""}
 

@@ -1,6 +1,7 @@
 /* Job, page and end-of-job commands of the three command families. */
 #include "prnt.h"
 
+#include "gdi_models.h"
 #include "prnt_commands.h"
 
 #include <stdio.h>

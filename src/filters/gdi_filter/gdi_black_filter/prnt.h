@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <stddef.h>
 
-#include "common.h"
+#include "gdi_paper.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common.h"
+#include "velora_common.h"
 #include "kest_paths.h"
 #include "tool_run.h"
 

@@ -4,8 +4,10 @@
 #include "gdi_job_files.h"
 #include "gdi_keepalive.h"
 #include "gdi_libraries.h"
+#include "gdi_models.h"
 #include "gdi_options.h"
 #include "gdi_page_layout.h"
+#include "kest_text.h"
 #include "prnt.h"
 #include "velora_pdf_engine.h"
 
@@ -111,7 +113,7 @@ bool open_ppd(Job &j)
     if (j.platform == 0) {
         char safe[256];
         fprintf(stderr, "ERROR: The PPD of \"%s\" names no GDI command family.\n",
-                log_safe(gPPDFile, safe, sizeof safe));
+                kest_log_safe(gPPDFile, safe, sizeof safe));
         return false;
     }
     return true;
@@ -476,7 +478,7 @@ PageResult print_page(Job &j, int index)
 void finish_manual_duplex(Job &j)
 {
     char safe[256];
-    fprintf(stderr, "INFO:%s\n", log_safe(j.mDuplexText, safe, sizeof safe));
+    fprintf(stderr, "INFO:%s\n", kest_log_safe(j.mDuplexText, safe, sizeof safe));
     gSendDataToDevice = 1;
     const int n = j.value(COLLATE) == 1 ? j.copies : 1;
     if (!isQvkilda) {
@@ -532,13 +534,13 @@ int run(Job &j, int argc)
             fprintf(stderr, "ERROR: Unable to copy PDF file: %s\n", strerror(errno));
             return 1;
         }
-        fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n", log_safe(j.pdfPath, safe, sizeof safe));
+        fprintf(stderr, "DEBUG: copying to temp print file \"%s\"\n", kest_log_safe(j.pdfPath, safe, sizeof safe));
     } else {
         snprintf(j.pdfPath, sizeof j.pdfPath, "%s", j.argv[6]);
         fprintf(stderr, "DEBUG: Use the filename on the command-line \"%s\"\n",
-                log_safe(j.pdfPath, safe, sizeof safe));
+                kest_log_safe(j.pdfPath, safe, sizeof safe));
     }
-    fprintf(stderr, "DEBUG: Current filename: %s\n", log_safe(j.pdfPath, safe, sizeof safe));
+    fprintf(stderr, "DEBUG: Current filename: %s\n", kest_log_safe(j.pdfPath, safe, sizeof safe));
 
     Color_bit = 1;
     g_ismiddlepage = 1;

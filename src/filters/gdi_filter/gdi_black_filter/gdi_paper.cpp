@@ -1,6 +1,6 @@
 /* Page-size utilities of gdifilter: table look-up, fitting oversized pages,
  * custom sizes and margins from the option string, the system's id. */
-#include "common.h"
+#include "gdi_paper.h"
 
 #include <ctype.h>
 #include <errno.h>

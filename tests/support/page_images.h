@@ -1,30 +1,12 @@
-/* Shared pieces of the engine tests: fixture paths, a private scratch folder,
- * grey images and how alike two renders are. */
-#ifndef KESTPDF_TEST_SUPPORT_H
-#define KESTPDF_TEST_SUPPORT_H
+/* Grey page images of the tests: how alike two renders are, and a page
+ * rendered by poppler's pdftoppm for comparison. */
+#ifndef KEST_PAGE_IMAGES_H
+#define KEST_PAGE_IMAGES_H
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
-
-/* Path of a test PDF made by kest_fixtures. */
-std::string fixture(const std::string &name);
-
-/* A private folder removed with everything in it when the object goes. */
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir &) = delete;
-    scratch_dir &operator=(const scratch_dir &) = delete;
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    /* Names of the files in the folder, sorted. */
-    std::vector<std::string> files() const;
-
-private:
-    std::string dir_;
-};
 
 struct grey_image {
     int width = 0;
@@ -50,8 +32,5 @@ image_difference compare_coarse(const grey_image &a, const grey_image &b);
 
 /* Page 1-based `page` of `pdf` rendered by poppler's pdftoppm in grey. */
 grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi);
-
-/* File size in bytes, -1 when missing. */
-long long file_size(const std::string &path);
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef GDI_PAGE_LAYOUT_H
 #define GDI_PAGE_LAYOUT_H
 
-#include "common.h"
+#include "gdi_paper.h"
 #include "gdi_options.h"
 
 #ifdef __cplusplus

@@ -1,9 +1,9 @@
-#include "test_support.h"
+#include "page_images.h"
 
-#include <dirent.h>
+#include "temp_dir.h"
+
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,41 +12,6 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-
-std::string fixture(const std::string &name)
-{
-    return std::string(KEST_FIXTURE_DIR) + "/" + name;
-}
-
-scratch_dir::scratch_dir()
-{
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestpdf-test-XXXXXX";
-    if (mkdtemp(&pattern[0]))
-        dir_ = pattern;
-    else
-        ADD_FAILURE() << "cannot make a scratch folder";
-}
-
-scratch_dir::~scratch_dir()
-{
-    for (const std::string &name : files())
-        unlink(path(name).c_str());
-    rmdir(dir_.c_str());
-}
-
-std::vector<std::string> scratch_dir::files() const
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir_.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 double grey_image::ink() const
 {
@@ -116,8 +81,8 @@ grey_image read_pgm(const std::string &path)
 
 grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi)
 {
-    scratch_dir dir;
-    const std::string prefix = dir.path("page");
+    TempDir dir;
+    const std::string prefix = dir.file("page");
     const std::string p = std::to_string(page), r = std::to_string(dpi);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -131,10 +96,4 @@ grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi)
         return {};
     }
     return read_pgm(prefix + ".pgm");
-}
-
-long long file_size(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }

@@ -3,7 +3,7 @@
 // option string completed with PPD defaults, and the page rotation rules.
 #include "gdi_options.h"
 
-#include "common.h"
+#include "gdi_paper.h"
 #include "prnt.h"
 
 #include <gtest/gtest.h>
@@ -119,13 +119,6 @@ TEST(Rotation, EvenPagesTurnForDuplexAndLongEdgeAddsAQuarter)
             << "duplex " << c.duplex << " page " << c.page << " feed " << c.feedEdge;
     }
     isQvkilda = 0;
-}
-
-TEST(LogText, ControlBytesCannotStartALine)
-{
-    char out[32];
-    EXPECT_STREQ("a?PAGE: 9?b", log_safe("a\nPAGE: 9\rb", out, sizeof out));
-    EXPECT_STREQ("(null)", log_safe(nullptr, out, sizeof out));
 }
 
 } // namespace

@@ -9,14 +9,15 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include "host_address.h"
+#include "kest_text.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define VELORA_TEMP_FILE_SLOTS 1024
 #define VELORA_TEMP_FILE_PATH_SIZE 1024
-#define VELORA_HOST_IP_SIZE 32
-#define VELORA_HOST_MAC_SIZE 13
 #define VELORA_SECRET_MASK "****"
 
 /* Temporary-file registry of the process. */
@@ -28,11 +29,6 @@ extern bool g_need_log_cups_temp_file;
 void log_buf(const unsigned char *buf, size_t len);
 void log_argv(int argc, char *argv[], const char *message);
 void debug_line(int line);
-
-/* Copies `in` into `out` (size bytes) with every control byte (CR, LF, ...)
- * replaced by "?", so that outside text cannot start a log line of its own.
- * Returns `out`. */
-const char *velora_log_safe(const char *in, char *out, size_t size);
 
 /* Copies a URI into `out` without its user-info part ("user:pass@"), for
  * logging. Returns `out`. */
@@ -63,8 +59,6 @@ void vl_urldecode(char *text);
 bool get_model_serial_from_device_uri(char *uri, char *model, size_t model_size, int *model_len,
                                       char *serial, size_t serial_size, int *serial_len);
 
-bool is_wlif(const char *ifname);
-void get_host_ip_and_mac(char *ip, size_t ip_size, char *mac, size_t mac_size);
 
 void add_filter_log(const char *user, int job_id, const char *doc_name, int pages, int copies,
                     const char *printer_name, const char *device_uri, int printed_pages);

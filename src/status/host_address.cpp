@@ -1,5 +1,7 @@
 // The host's own wired address and hardware address, for the filter log.
-#include "common.h"
+#include "host_address.h"
+
+#include "kest_text.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -42,12 +44,6 @@ static bool name_contains_nocase(const char *name, const char *word)
     return false;
 }
 
-static void copy_text(char *out, size_t size, const char *text)
-{
-    if (out && size > 0)
-        snprintf(out, size, "%s", text);
-}
-
 void get_host_ip_and_mac(char *ip, size_t ip_size, char *mac, size_t mac_size)
 {
     if (!ip || ip_size == 0)
@@ -79,7 +75,7 @@ void get_host_ip_and_mac(char *ip, size_t ip_size, char *mac, size_t mac_size)
                 const struct sockaddr_in *sin = reinterpret_cast<const struct sockaddr_in *>(&req.ifr_addr);
                 if (!inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text))
                     continue;
-                copy_text(ip, ip_size, text);
+                kest_copy_text(ip, ip_size, text);
                 if (!mac || mac_size == 0)
                     break;
                 if (ioctl(fd, SIOCGIFHWADDR, &req) != 0) {
@@ -95,7 +91,7 @@ void get_host_ip_and_mac(char *ip, size_t ip_size, char *mac, size_t mac_size)
                 if (!all_zero) {
                     char hex[VELORA_HOST_MAC_SIZE];
                     snprintf(hex, sizeof hex, "%02x%02x%02x%02x%02x%02x", hw[0], hw[1], hw[2], hw[3], hw[4], hw[5]);
-                    copy_text(mac, mac_size, hex);
+                    kest_copy_text(mac, mac_size, hex);
                 }
                 break;
             }
@@ -103,5 +99,5 @@ void get_host_ip_and_mac(char *ip, size_t ip_size, char *mac, size_t mac_size)
         close(fd);
     }
     if (!ip[0])
-        copy_text(ip, ip_size, "0.0.0.0");
+        kest_copy_text(ip, ip_size, "0.0.0.0");
 }

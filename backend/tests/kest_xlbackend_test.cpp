@@ -164,8 +164,9 @@ TEST(KestXlbackend, JobPjlForDeviceCopiesAndPinHold)
         ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.err;
         std::string want = kUel + c.inserted + kStream.substr(kUel.size());
         EXPECT_TRUE(r.out == (c.mask ? masked(want) : want)) << r.out;
-        if (!c.pin.empty())
+        if (!c.pin.empty()) {
             EXPECT_EQ(r.err.find(c.pin), std::string::npos) << r.err;
+        }
     }
     for (const char *f : {"/collate.ppd", "/plain.ppd"})
         unlink((std::string(dir) + f).c_str());

@@ -1,5 +1,6 @@
 // Paper tables, the command-family choice and the page-size utilities.
-#include "common.h"
+#include "gdi_paper.h"
+#include "gdi_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 /* gdifilter's paper tables, command-family choice and page-size utilities. */
-#ifndef GDI_COMMON_H
-#define GDI_COMMON_H
+#ifndef GDI_PAPER_H
+#define GDI_PAPER_H
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -73,7 +73,5 @@ void SwapUINT(unsigned int *a, unsigned int *b);
 #ifdef __cplusplus
 }
 #endif
-
-#include "gdi_models.h"
 
 #endif

@@ -73,10 +73,6 @@ extern int IsCustomRotate90;
  * kilda custom size). feedEdge is the page's feed-edge flag (0x40 long edge). */
 int getRotation(const PRINT_FUNC_INFO *prntFuncInfo, int platform, int mDuplexType, int feedEdge);
 
-/* Copies outside text into `out` with control bytes replaced by '?', so that
- * it cannot start a line of its own in the CUPS log. */
-const char *log_safe(const char *text, char *out, size_t size);
-
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,9 @@
 /* The option table of gdifilter and the option decisions. */
 #include "gdi_options.h"
 
-#include "common.h"
+#include "kest_text.h"
+
+#include "gdi_paper.h"
 #include "gdi_libraries.h"
 #include "prnt.h"
 
@@ -129,17 +131,6 @@ bool named_in(const char *parameters, const char *name)
 
 } // namespace
 
-extern "C" const char *log_safe(const char *text, char *out, size_t size)
-{
-    if (!out || size == 0)
-        return "";
-    size_t n = 0;
-    for (const char *c = text ? text : "(null)"; *c && n + 1 < size; c++)
-        out[n++] = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F ? '?' : *c;
-    out[n] = '\0';
-    return out;
-}
-
 extern "C" void init_print_func_info(PRINT_FUNC_INFO *prntFuncInfo)
 {
     memcpy(prntFuncInfo, kTemplate, sizeof kTemplate);
@@ -160,15 +151,15 @@ extern "C" void GetFunctionValue(PRINT_FUNC_INFO *info, ppd_file_t *ppd, int num
             if (own)
                 text = own;
             fprintf(stderr, "DEBUG: - %s: choice %d(%s)\n", name, info[i].value,
-                    log_safe(text, safe, sizeof safe));
+                    kest_log_safe(text ? text : "(null)", safe, sizeof safe));
         } else {
             text = pfcupsGetOption(name, num_options, options);
             fprintf(stderr, "DEBUG: - %s: Option %d(%s)\n", name, info[i].value,
-                    log_safe(text, safe, sizeof safe));
+                    kest_log_safe(text ? text : "(null)", safe, sizeof safe));
         }
         if (text)
             info[i].value = parse_value(i, text, info[i].value);
-        fprintf(stderr, "DEBUG: - %s: %d(%s)\n", name, info[i].value, log_safe(text, safe, sizeof safe));
+        fprintf(stderr, "DEBUG: - %s: %d(%s)\n", name, info[i].value, kest_log_safe(text ? text : "(null)", safe, sizeof safe));
     }
 }
 

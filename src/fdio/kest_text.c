@@ -1,0 +1,29 @@
+/* Log-safe copies and bounded copies of text. */
+#include "kest_text.h"
+
+#include <string.h>
+
+const char *kest_log_safe(const char *in, char *out, size_t size)
+{
+    if (!out || size == 0)
+        return "";
+    size_t i = 0;
+    for (; in && in[i] && i + 1 < size; i++) {
+        unsigned char c = (unsigned char)in[i];
+        out[i] = (c < 0x20 || c == 0x7F) ? '?' : (char)c;
+    }
+    out[i] = '\0';
+    return out;
+}
+
+int kest_copy_text(char *dst, size_t size, const char *src)
+{
+    if (!dst || size == 0)
+        return 0;
+    const char *text = src ? src : "";
+    size_t len = strlen(text);
+    size_t n = len < size - 1 ? len : size - 1;
+    memcpy(dst, text, n);
+    dst[n] = '\0';
+    return n == len;
+}
