@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "kestscan_button.h"
 #include "kestscan_capabilities.h"
 #include "kestscan_job.h"
 #include "kestscan_options.h"
@@ -79,6 +80,12 @@ int main(int argc, char **argv)
     case KestScanOptions::Action::Capabilities:
         PrintCapabilities();
         return 0;
+    case KestScanOptions::Action::WaitButton: {
+        KestScanButtonWait wait(options);
+        SignalBridge bridge({SIGINT, SIGTERM});
+        QObject::connect(&bridge, &SignalBridge::Received, [&wait](int) { wait.Stop(); });
+        return wait.Run();
+    }
     case KestScanOptions::Action::Scan:
         break;
     }

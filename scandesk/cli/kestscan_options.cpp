@@ -179,6 +179,12 @@ const OptionRow kOptions[] = {
          o.action = KestScanOptions::Action::Capabilities;
          return true;
      }},
+    {"wait-button", nullptr, "serve the scan buttons of the USB scanners: each job a device asks for is scanned "
+                             "and saved as it asks, in a folder of its own under --output, until stopped",
+     [](KestScanOptions &o, const QString &) {
+         o.action = KestScanOptions::Action::WaitButton;
+         return true;
+     }},
     {"model", "NAME", "the scanner's model, as --list shows it", [](KestScanOptions &o, const QString &v) {
          o.strModel = v;
          return isSuportScanner(v);
@@ -292,6 +298,10 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
             return false;
         }
     }
+    if (options.action == KestScanOptions::Action::WaitButton && options.strOutput.isEmpty()) {
+        strError = QStringLiteral("--wait-button needs --output FOLDER");
+        return false;
+    }
     if (options.action != KestScanOptions::Action::Scan)
         return true;
     for (const auto &[pszName, strValue] : {std::pair{"model", options.strModel}, std::pair{"device", options.strAddress},
@@ -310,7 +320,7 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
 QString KestScanUsage()
 {
     QString strText = QStringLiteral(
-        "usage: kest-scan --list | --discover | --capabilities\n"
+        "usage: kest-scan --list | --discover | --capabilities | --wait-button --output FOLDER\n"
         "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER|--stream\n"
         "Scans one job and writes one BMP per page side into FOLDER, named in page order\n"
         "(page-001.bmp, ...), or the pages in the --format asked for, each page edited first\n"

@@ -10,7 +10,7 @@
 #include "scantypes.h"
 
 struct KestScanOptions {
-    enum class Action { Scan, List, Discover, Capabilities, Help };
+    enum class Action { Scan, List, Discover, Capabilities, Help, WaitButton };
     Action action = Action::Scan;
     QString strModel;
     QString strAddress;          // "USB" or the network address

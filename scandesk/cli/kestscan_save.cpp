@@ -22,15 +22,17 @@ public:
     void OpenFolder(const QString &) override {}
 };
 
+// The --format words and the save dialog's format texts.
+const struct {
+    const char *pszWord;
+    int nText;
+    int nOcrText;
+} kFormats[] = {{"bmp", 107, 0}, {"png", 108, 0},   {"jpeg", 109, 0}, {"pdf", 110, 252},
+                {"tiff", 111, 0}, {"ofd", 140, 0}, {"xps", 251, 0},  {"txt", 0, 253}};
+
 // The save dialog's format text for a --format word.
 QString FormatText(const KestScanOptions &options)
 {
-    static const struct {
-        const char *pszWord;
-        int nText;
-        int nOcrText;
-    } kFormats[] = {{"bmp", 107, 0}, {"png", 108, 0},   {"jpeg", 109, 0}, {"pdf", 110, 252},
-                    {"tiff", 111, 0}, {"ofd", 140, 0}, {"xps", 251, 0},  {"txt", 0, 253}};
     for (const auto &format : kFormats) {
         if (options.strFormat == QLatin1String(format.pszWord))
             return GetString(options.strOcr.isEmpty() ? format.nText : format.nOcrText);
@@ -85,6 +87,15 @@ bool RunSaveBatch(const KestScanOptions &options, const QList<TImageInfo> &pages
     return true;
 }
 } // namespace
+
+QString FormatWordOf(const QString &strFormatText)
+{
+    for (const auto &format : kFormats) {
+        if (format.nText != 0 && GetString(format.nText) == strFormatText)
+            return QLatin1String(format.pszWord);
+    }
+    return QString();
+}
 
 bool SaveKestScanPages(const KestScanOptions &options, QList<TImageInfo> pages, const QString &strWork, int &nWritten,
                        QString &strError)

@@ -9,6 +9,10 @@
 #include "kestscan_options.h"
 #include "scantypes.h"
 
+// The --format word of a save format's UI text (the file type a push
+// command asks for); empty for a text no word names.
+QString FormatWordOf(const QString &strFormatText);
+
 // Edits and saves the pages (in page order); strWork is the job's private
 // folder. nWritten counts the files written; false with a one-line reason
 // in strError when a page could not be edited or saved (the files written

@@ -19,7 +19,6 @@
 #include "xpshelper.h"
 
 std::atomic<int> g_nSaveImgThreadNum{0};
-std::atomic<bool> g_bPushScanSaving{false};
 QStringList g_strSavefileArr;
 
 const char kKindSearchPdf[] = "search pdf";

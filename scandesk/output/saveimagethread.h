@@ -30,8 +30,6 @@ struct tagSaveImagePara {
 
 // Save workers working now; at most four work at once.
 extern std::atomic<int> g_nSaveImgThreadNum;
-// A push-scan save is in progress.
-extern std::atomic<bool> g_bPushScanSaving;
 // Outputs written in embedded mode (GUI thread only).
 extern QStringList g_strSavefileArr;
 

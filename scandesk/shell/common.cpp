@@ -30,6 +30,7 @@ QString g_strCurPrinterNm;
 bool g_bShowMainWindow = true;
 bool g_bSDKWeb = false;
 QString g_strSavePathSDKWeb;
+std::atomic<bool> g_bPushScanSaving{false};
 
 const char *const kIpv4Pattern =
     "((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])[\\.]){3}"

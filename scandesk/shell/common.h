@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 extern QString g_strFolderName;     // base of the data folder
 extern QString g_strProcessName;    // name the instance guard looks for
 extern QString g_strTitle;          // window and message-box title
@@ -15,6 +17,8 @@ extern QString g_strCurPrinterNm;   // scanner of the current or last job
 extern bool g_bShowMainWindow;
 extern bool g_bSDKWeb;              // embedded mode
 extern QString g_strSavePathSDKWeb;
+// A push-scan save is in progress: the push-scan monitor drops commands meanwhile.
+extern std::atomic<bool> g_bPushScanSaving;
 
 QString GetWindowTitle();
 

@@ -1,6 +1,12 @@
 // Push commands from the scan button: each code through the tables of its
-// family, and the commands that must be dropped without changing anything.
+// family, the commands that must be dropped without changing anything, and
+// the monitor taking a command only when the application is idle.
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "common.h"
+#include "monobj.h"
 
 #include "pushcommand.h"
 #include "uitext.h"
@@ -106,6 +112,44 @@ TEST(PushCommand, BadCommandsAreDroppedAndChangeNothing)
     EXPECT_FALSE(TranslatePushCommand(wrongMarker, PUSH_COMMAND_READ, 1, 0, {}, job));
     EXPECT_FALSE(TranslatePushCommand(shortCmd, PUSH_COMMAND_MIN - 1, 1, 0, {}, job));
     EXPECT_EQ(job.strFileType, untouched.strFileType);
+}
+
+} // namespace
+
+namespace {
+
+// The monitor's decision on a command read from a scanner.
+TEST(PushMonitor, TakesACommandOnlyWhenIdleAndNoPushSaveRuns)
+{
+    std::atomic<int> state{1};
+    MonObj monitor;
+    monitor.SetScanState(&state);
+    QSignalSpy taken(&monitor, &MonObj::PushScan_sig);
+    const unsigned char pdfFeeder[PUSH_COMMAND_READ] = {0x56, 2, 1, 0, 2, 1, 0, 0};
+    const QString strModel = QStringLiteral("Kest MF-312");
+
+    EXPECT_TRUE(monitor.HandleCommand(strModel, pdfFeeder, PUSH_COMMAND_READ));
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken[0][0].toString(), strModel);
+    const TPushJob job = taken[0][1].value<TPushJob>();
+    EXPECT_EQ(job.strFileType, GetString(110));
+    EXPECT_EQ(job.preset.strSource, GetString(12));
+    EXPECT_TRUE(job.preset.bMerge);
+
+    state = 0; // scanning
+    EXPECT_FALSE(monitor.HandleCommand(strModel, pdfFeeder, PUSH_COMMAND_READ));
+    state = 1;
+    g_bPushScanSaving = true;
+    EXPECT_FALSE(monitor.HandleCommand(strModel, pdfFeeder, PUSH_COMMAND_READ));
+    g_bPushScanSaving = false;
+    EXPECT_FALSE(monitor.HandleCommand(QStringLiteral("Unknown 1"), pdfFeeder, PUSH_COMMAND_READ));
+    EXPECT_EQ(taken.size(), 1);
+
+    // A JPEG job names no merge: the flag of the last taken command holds.
+    const unsigned char jpeg[PUSH_COMMAND_READ] = {0x56, 2, 1, 0, 1, 0, 0, 0};
+    EXPECT_TRUE(monitor.HandleCommand(strModel, jpeg, PUSH_COMMAND_READ));
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_TRUE(taken[1][1].value<TPushJob>().preset.bMerge);
 }
 
 } // namespace

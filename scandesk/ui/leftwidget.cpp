@@ -25,6 +25,7 @@
 
 int g_nHasAddImageIndex = 0;
 bool g_bHasSavePicture = true;
+bool g_bPushScan = false;
 LeftWidget *g_pLeftWidget = nullptr;
 
 namespace {

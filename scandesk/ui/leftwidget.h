@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QMutex>
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include "pushcommand.h"
 #include "scantypes.h"
 
 class DragListWidget;
@@ -23,6 +25,7 @@ struct SaveChoice;
 
 extern int g_nHasAddImageIndex;      // pages added to the list in the current job
 extern bool g_bHasSavePicture;       // the pages were saved since the last change
+extern bool g_bPushScan;             // the current job was started from the device panel
 
 class LeftWidget : public QWidget {
     Q_OBJECT
@@ -41,6 +44,11 @@ public:
     PageEditor *Editor() const { return m_pEditor; }
     // Called by the top pane's final report: pages may still be converting.
     void SetWaiting(bool bWaiting) { m_bWaiting = bWaiting; }
+
+    // A job the device's button asked for begins; its pages are saved
+    // automatically when PushScanEnd comes and every page has arrived.
+    void PushScanStart(const TPushJob &job);
+    void PushScanEnd();
 
     // Page name of a page file: its file name without ".bmp".
     static QString PageName(const QString &strPath);
@@ -103,6 +111,7 @@ private:
     // The modal progress dialog of saves and rotations; cancel calls onCancel.
     QProgressDialog *OpenProgress(const QString &strLabel, int nTotal, std::function<void()> onCancel);
     void CloseProgress(QProgressDialog *&pDialog);
+    void PushScanAutoSave();
 
     DragListWidget *m_pList;
     QList<tagTImageInfo> m_records;
@@ -118,6 +127,10 @@ private:
     bool m_bBusy = false;
     bool m_bWaiting = false;
     std::function<bool()> m_scanIdle;
+    bool m_bPushJob = false;        // a push-scan job runs or waits for its pages
+    bool m_bPushSave = false;       // the running save is a push-scan save
+    TPushJob m_push;
+    QSet<QString> m_pagesBeforePush; // names listed before the push-scan job
 };
 
 extern LeftWidget *g_pLeftWidget;

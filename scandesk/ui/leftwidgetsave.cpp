@@ -11,6 +11,8 @@
 #include "logging.h"
 #include "savebatch.h"
 #include "saveimagedialog.h"
+#include "scanobj.h"
+#include "uitext.h"
 #include "uitranslation.h"
 #include "xmessagebox.h"
 
@@ -106,6 +108,55 @@ void LeftWidget::UpdateSaveProgress(int nDone, int nTotal)
     m_pSaveProgress->setValue(nDone);
 }
 
+void LeftWidget::PushScanStart(const TPushJob &job)
+{
+    m_push = job;
+    m_bPushJob = true;
+    m_pagesBeforePush = QSet<QString>(m_names.cbegin(), m_names.cend());
+}
+
+void LeftWidget::PushScanEnd()
+{
+    if (!m_bPushJob)
+        return;
+    m_bPushJob = false;
+    PushScanAutoSave();
+}
+
+void LeftWidget::PushScanAutoSave()
+{
+    if (g_bHasAbortScan)
+        return;
+    if (m_pSaveBatch->IsRunning() || m_bBusy) {
+        OutputString(QStringLiteral("push scan: not saved, another save or edit is running"));
+        return;
+    }
+    QList<TImageInfo> pages;
+    for (int i = 0; i < m_records.size(); ++i)
+        if (!m_pagesBeforePush.contains(m_names[i]))
+            pages << m_records[i];
+    if (pages.isEmpty())
+        return;
+    g_bPushScanSaving = true;
+    pages = PushScanSaveOrder(pages, m_push.preset.strSource == GetString(38));
+    const SaveChoice choice = PushScanSaveChoice(m_pSaveDialog->CurrentFolder(), m_push.strFileType,
+                                                 m_pSaveDialog->IsOpenFolder(), m_pSaveDialog->IsDeleteAfter(),
+                                                 m_push.preset.bMerge, pages);
+    m_bBusy = true;
+    m_bPushSave = true;
+    const int nStart = m_pSaveBatch->Start(choice, pages, true);
+    if (nStart == SaveBatch::Started) {
+        m_pSaveProgress = OpenProgress(QStringLiteral("%1  %2/%3").arg(UiText(136)).arg(1).arg(pages.size()),
+                                       pages.size(), [this] { m_pSaveBatch->Cancel(); });
+        return;
+    }
+    m_bBusy = false;
+    m_bPushSave = false;
+    g_bPushScanSaving = false;
+    if (nStart != SaveBatch::NothingToDo)
+        XMessageBox(UiText(nStart), 0);
+}
+
 void LeftWidget::SaveFinished(int nResult, bool bDeleteAfter, const QStringList &savedPages)
 {
     CloseProgress(m_pSaveProgress);
@@ -121,6 +172,12 @@ void LeftWidget::SaveFinished(int nResult, bool bDeleteAfter, const QStringList 
         if (!rows.isEmpty())
             DeleteRows(rows);
     }
-    // A batch where nothing was written still says so.
+    // A push scan that saved says nothing; any other batch, and a push scan
+    // whose save failed, says how it went.
+    const bool bPushSave = m_bPushSave;
+    m_bPushSave = false;
+    g_bPushScanSaving = false;
+    if (bPushSave && nResult >= 0)
+        return;
     XMessageBox(UiText(SaveResultText(nResult)), 0);
 }

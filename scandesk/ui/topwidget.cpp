@@ -17,6 +17,7 @@
 #include "duplexscantipsdialog.h"
 #include "leftwidget.h"
 #include "logging.h"
+#include "monobj.h"
 #include "panebackground.h"
 #include "progressbar.h"
 #include "queryscanner.h"
@@ -51,7 +52,7 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
       m_pQuery(new QueryScanner(this)),
       m_pSettings(new SettingDlg(this)),
       m_pEngine(new ScanObj),
-      m_pConverter(new DataObj)
+      m_pConverter(new DataObj), m_pMonitor(new MonObj)
 {
     setFixedHeight(160);
     for (QLabel *pLabel : {m_pScannerCaption, m_pPreSetCaption, m_pStatusLabel, m_pPageLabel})
@@ -93,6 +94,11 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     m_pConverter->moveToThread(&m_converterThread);
     connect(&m_converterThread, &QThread::finished, m_pConverter, &QObject::deleteLater);
     m_converterThread.start();
+    m_pMonitor->SetScanState(&m_nScanState);
+    m_pMonitor->moveToThread(&m_monitorThread);
+    connect(&m_monitorThread, &QThread::finished, m_pMonitor, &QObject::deleteLater);
+    connect(m_pMonitor, &MonObj::PushScan_sig, this, &TopWidget::PushScan);
+    m_monitorThread.start();
 
     connect(m_pComboScanner, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TopWidget::SelectChange_ComboScanner);
@@ -102,7 +108,7 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     });
     connect(m_pQuery, &QueryScanner::SelectScanner_sig, this, &TopWidget::SelectScanner);
     connect(m_pSettings, &SettingDlg::SelectPreSet_sig, this, &TopWidget::SelectPreSet);
-    connect(m_pScanButton, &QPushButton::clicked, this, &TopWidget::Scan);
+    connect(m_pScanButton, &QPushButton::clicked, this, [this] { Scan(false); });
     connect(m_pEngine, &ScanObj::ShowDuplexWaitDlg_sig, this, &TopWidget::ShowDuplexWaitDlg);
     connect(m_pEngine, &ScanObj::HideDuplexWaitDlg_sig, this, &TopWidget::HideDuplexWaitDlg);
     connect(this, &TopWidget::Scan_sig, m_pEngine, &ScanObj::StartScan);
@@ -130,7 +136,8 @@ TopWidget::~TopWidget()
 {
     SaveConfig();
     m_pEngine->RequestCancel();
-    for (QThread *pThread : {&m_engineThread, &m_converterThread}) {
+    // The monitor first, so that no push command arrives at a closing window.
+    for (QThread *pThread : {&m_monitorThread, &m_engineThread, &m_converterThread}) {
         pThread->quit();
         pThread->wait();
     }
@@ -283,7 +290,25 @@ void TopWidget::SelectPreSet(QString strName)
     SelectCanonical(m_pComboPreSet, m_strCurPreSet);
 }
 
-void TopWidget::Scan()
+void TopWidget::PushScan(const QString &strScanner, const TPushJob &job)
+{
+    if (m_nScanState != kStateIdle || m_bQuiet) {
+        OutputString(QStringLiteral("push scan from %1 dropped: %2")
+                         .arg(strScanner, m_bQuiet ? QStringLiteral("the window is closing") : QStringLiteral("busy")));
+        return;
+    }
+    if (QWidget *pWindow = window()) {
+        pWindow->show();
+        pWindow->activateWindow();
+        pWindow->raise();
+    }
+    emit ShowTopWidget_sig(1);
+    m_strPushScanner = strScanner;
+    m_push = job;
+    Scan(true);
+}
+
+void TopWidget::Scan(bool bPushScan)
 {
     switch (m_nScanState) {
     case kStateScanning:
@@ -296,12 +321,22 @@ void TopWidget::Scan()
         break;
     }
     QString strName, strAddr;
-    if (!GetCurScanner(strName, strAddr))
-        return;
+    TPreSetPara para;
+    if (bPushScan) {
+        strName = m_strPushScanner;
+        strAddr = QStringLiteral("USB");
+        para = m_push.preset;
+    } else {
+        if (!GetCurScanner(strName, strAddr))
+            return;
+        m_pSettings->CheckPreSet(strName, m_strCurPreSet);
+        para = m_pSettings->GetPreSetPara(m_strCurPreSet);
+    }
+    g_bPushScan = bPushScan;
     g_nHasScanImageIndex = 0;
     g_nHasAddImageIndex = 0;
-    m_pSettings->CheckPreSet(strName, m_strCurPreSet);
-    const TPreSetPara para = m_pSettings->GetPreSetPara(m_strCurPreSet);
+    if (bPushScan)
+        m_pLeft->PushScanStart(m_push);
     m_pEngine->SetScanParam(strName, strAddr, para);
     m_bJobRunning = true;
     emit Scan_sig();
@@ -353,6 +388,8 @@ void TopWidget::FinishJob()
             m_bEmptyPage = false;
             ShowError(UiText(205));
         }
+        if (g_bPushScan)
+            m_pLeft->PushScanEnd();
         return;
     }
     // Pages are still being converted: the left pane reports their arrival.

@@ -8,11 +8,15 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
+
 #include "configfile.h"
+#include "pushcommand.h"
 
 class DataObj;
 class DuplexScanTipsDialog;
 class LeftWidget;
+class MonObj;
 class ProgressBar;
 class QComboBox;
 class QLabel;
@@ -41,6 +45,7 @@ public:
     static QString ConfigPath();
 
     int ScanState() const { return m_nScanState; }
+    MonObj *Monitor() const { return m_pMonitor; }
     // Between the start of a job and the engine's final report.
     bool IsJobRunning() const { return m_bJobRunning; }
     // Exit while scanning: asks the engine to stop and waits up to nWaitMs
@@ -66,7 +71,10 @@ signals:
     void ShowTopWidget_sig(int nFlag);
 
 public slots:
-    void Scan();
+    // The scan button; bPushScan: the job the device's button asked for.
+    void Scan(bool bPushScan = false);
+    // From the push-scan monitor: scan with its preset when idle.
+    void PushScan(const QString &strScanner, const TPushJob &job);
     void ScanStatusHandle(int nCode, int nValue);
     void SelectChange_ComboScanner(int nIndex);
     void SelectChange_ComboPreSet(const QString &strName);
@@ -102,7 +110,8 @@ private:
     QLabel *m_pPageLabel;
 
     QString m_strCurPreSet;
-    int m_nScanState = kStateIdle;
+    // Read by the push-scan monitor on its own thread.
+    std::atomic<int> m_nScanState{kStateIdle};
     bool m_bJobRunning = false;
     bool m_bAdf = false;
     int m_nPageCounter = 0;
@@ -117,4 +126,8 @@ private:
     QThread m_engineThread;
     DataObj *m_pConverter;
     QThread m_converterThread;
+    MonObj *m_pMonitor;
+    QThread m_monitorThread;
+    QString m_strPushScanner;       // the job the device asked for
+    TPushJob m_push;
 };
