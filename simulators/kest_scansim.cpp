@@ -2,13 +2,39 @@
 // device. It answers the discovery queries and serves the scan port with the
 // protocol of the chosen family (a TCP stream, or the web service of the
 // HTTP families), scanning a test chart, with faults on request.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "scanner_sim.h"
+
+// "SECONDS[:HEX]": the time of the button press and its command.
+static bool ParsePush(const char *pszText, ScannerSimOptions &options)
+{
+    static const uint8_t kFeederToPdf[] = {0x56, 2, 2, 0, 2, 1, 1, 0};
+    const std::string strText = pszText;
+    const size_t nColon = strText.find(':');
+    char *pEnd = nullptr;
+    const double dSeconds = std::strtod(strText.c_str(), &pEnd);
+    if (pEnd != strText.c_str() + std::min(nColon, strText.size()) || !(dSeconds >= 0 && dSeconds <= 3600))
+        return false;
+    options.nPushAfterMs = static_cast<int>(dSeconds * 1000);
+    options.pushCmd.assign(std::begin(kFeederToPdf), std::end(kFeederToPdf));
+    if (nColon == std::string::npos)
+        return true;
+    const std::string strHex = strText.substr(nColon + 1);
+    if (strHex.empty() || strHex.size() % 2 != 0 || strHex.size() > 64 ||
+        strHex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    options.pushCmd.clear();
+    for (size_t i = 0; i < strHex.size(); i += 2)
+        options.pushCmd.push_back(static_cast<uint8_t>(std::stoul(strHex.substr(i, 2), nullptr, 16)));
+    return true;
+}
 
 static void Usage(FILE *pOut)
 {
@@ -16,6 +42,7 @@ static void Usage(FILE *pOut)
                  "usage: kest-scansim [--help] [--address A] [--port N] [--slp-port N] [--mdns-port N]\n"
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
                  "                    [--back-first] [--report-times] [--text-chart] [--intruder A] [--usb]\n"
+                 "                    [--push SECONDS[:COMMAND]]\n"
                  "                    [--fault KIND[@PAGE]]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port, or web service port of the HTTP families\n"
@@ -27,6 +54,9 @@ static void Usage(FILE *pOut)
                  "  --usb        play the family's USB device side on the port, for kest-scan and\n"
                  "               scandesk started with KEST_SCAN_USB_SOCKET=ADDRESS:PORT (no\n"
                  "               discovery answers)\n"
+                 "  --push       with --usb: the scan button is pressed SECONDS after the start;\n"
+                 "               the push command, in hex, is offered once to the host's push-scan\n"
+                 "               monitor (5602020002010100: feeder, colour, 300 dpi, one merged PDF)\n"
                  "  --sheets     sheets in the feeder (1; 0 is an empty feeder)\n"
                  "  --jpeg       send pages as JPEG data instead of raw rows\n"
                  "  --job-info   ask the host for the job information at the lock\n"
@@ -121,6 +151,8 @@ int main(int argc, char **argv)
             bOk = ParseInt(pszValue, 0, 11, options.nFamily);
         else if (bOk && std::strcmp(pszArg, "--sheets") == 0)
             bOk = ParseInt(pszValue, 0, 10000, options.play.nSheets);
+        else if (bOk && std::strcmp(pszArg, "--push") == 0)
+            bOk = ParsePush(pszValue, options);
         else if (bOk && std::strcmp(pszArg, "--fault") == 0)
             bOk = ParseFault(pszValue, options.play);
         else

@@ -84,6 +84,11 @@ void ScannerSim::SetFamily(SimFamilyFactory factory)
 
 bool ScannerSim::Start(std::string &strError)
 {
+    if (m_options.bUsb && m_options.nPushAfterMs >= 0) {
+        m_push = std::make_shared<SimPushButton>();
+        m_push->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.nPushAfterMs);
+        m_push->cmd = m_options.pushCmd;
+    }
     m_listenFd = BoundSocket(SOCK_STREAM, m_options.strAddress, m_options.nTcpPort, m_nTcpPort, strError);
     if (m_listenFd < 0)
         return false;
@@ -158,7 +163,7 @@ void ScannerSim::Accept()
     }
     auto session = std::make_unique<Session>();
     if (m_options.bUsb)
-        session->conn = std::make_unique<SimUsbConnection>(fd);
+        session->conn = std::make_unique<SimUsbConnection>(fd, m_options.strModel, m_push);
     else
         session->conn = std::make_unique<SimConnection>(fd);
     Session *pSession = session.get();

@@ -9,10 +9,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim_family.h"
 
 class SimConnection;
+struct SimPushButton;
 
 struct ScannerSimOptions {
     std::string strAddress = "127.0.0.1";
@@ -22,6 +24,8 @@ struct ScannerSimOptions {
     std::string strModel = "Kest MF-312";
     int nFamily = 1;
     bool bUsb = false;        // the scan port plays the USB device (sim_usb_connection.h)
+    int nPushAfterMs = -1;    // USB: the scan button is pressed this long after the start (-1: never)
+    std::vector<uint8_t> pushCmd;   // the push command it then offers
     SimPlay play;
 };
 
@@ -68,4 +72,5 @@ private:
     std::thread m_service;
     std::mutex m_mutex;
     std::list<std::unique_ptr<Session>> m_sessions;
+    std::shared_ptr<SimPushButton> m_push;
 };

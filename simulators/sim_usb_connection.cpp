@@ -1,12 +1,27 @@
 #include "sim_usb_connection.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "usbsocketframe.h"
 
 namespace {
 constexpr uint8_t kBulkIn = 0x82;
+constexpr uint8_t kPushIn = 0x83;
+} // namespace
+
+bool SimUsbConnection::Describe()
+{
+    if (!WriteFrame(kUsbFrameDescribe, kUsbDescribeEp, static_cast<uint32_t>(m_strModel.size()), m_strModel.data(),
+                    m_strModel.size()))
+        return false;
+    if (!m_push || std::chrono::steady_clock::now() < m_push->due || m_push->bSent.exchange(true))
+        return true;
+    std::printf("kest-scansim: scan button pressed\n");
+    std::fflush(stdout);
+    return WriteFrame(kUsbFrameInterrupt, kPushIn, static_cast<uint32_t>(m_push->cmd.size()), m_push->cmd.data(),
+                      m_push->cmd.size());
 }
 
 bool SimUsbConnection::ReadRaw(void *pData, size_t n)
@@ -52,6 +67,8 @@ bool SimUsbConnection::ReadTransfer(uint8_t &ep, std::vector<uint8_t> &data)
             return false;
         if (kind == kUsbFrameReset)
             ++m_nResets;
+        else if (kind == kUsbFrameDescribe && !Describe())
+            return false;
         else if (kind == kUsbFrameBulk && !(ep & 0x80))
             return true;
     }

@@ -6,14 +6,29 @@
 // family of several pipes (the K family) uses the endpoint-aware calls.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "sim_connection.h"
 
+// The device's scan button: one push command, offered once from its time on
+// to the host that asks which device this is (the push-scan monitor does).
+struct SimPushButton {
+    std::chrono::steady_clock::time_point due;
+    std::vector<uint8_t> cmd;
+    std::atomic<bool> bSent{false};
+};
+
 class SimUsbConnection : public SimConnection {
 public:
-    explicit SimUsbConnection(int fd) : SimConnection(fd) {}
+    explicit SimUsbConnection(int fd, std::string strModel = {}, std::shared_ptr<SimPushButton> push = nullptr)
+        : SimConnection(fd), m_strModel(std::move(strModel)), m_push(std::move(push))
+    {
+    }
 
     size_t ReadSome(void *pData, size_t n) override;
     bool WriteAll(const void *pData, size_t n) override;
@@ -34,9 +49,13 @@ private:
     bool ReadRaw(void *pData, size_t n);
     bool ReadFrame(uint8_t &kind, uint8_t &ep, std::vector<uint8_t> &payload);
     bool WriteFrame(uint8_t kind, uint8_t ep, uint32_t nField, const void *pData, size_t n);
+    // The product string, and the button's command when it is due.
+    bool Describe();
 
     std::vector<uint8_t> m_rest;   // unread bytes of the current OUT transfer
     size_t m_nRestAt = 0;
     uint8_t m_restEp = 0;
     int m_nResets = 0;
+    std::string m_strModel;
+    std::shared_ptr<SimPushButton> m_push;
 };

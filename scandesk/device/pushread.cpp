@@ -10,6 +10,7 @@
 #include "pushcommand.h"
 #include "scannertable.h"
 #include "usbcontext.h"
+#include "usbtransport.h"
 
 namespace {
 
@@ -72,10 +73,47 @@ const char *TransferError(int nRet)
     }
 }
 
+// One read of at most a command's length; what arrived goes to visit.
+template <typename Transfer>
+void ReadOneCommand(const QString &strModel, const PushCommandVisit &visit, Transfer transfer)
+{
+    // Cleared before each read: bytes that do not arrive are never taken from an older command.
+    unsigned char cmd[PUSH_COMMAND_READ];
+    std::memset(cmd, 0, sizeof(cmd));
+    int nActual = 0;
+    const int nRet = transfer(cmd, static_cast<int>(sizeof(cmd)), nActual);
+    if (nActual > 0)
+        OutputString(QStringLiteral("GetPushCmd(): nRet = %1, actLen = %2 \r\n").arg(nRet).arg(nActual), 3);
+    if (nRet != LIBUSB_SUCCESS)
+        OutputString(QString::fromLatin1(TransferError(nRet)), 0);
+    else if (nActual > 0)
+        visit(strModel, cmd, nActual);
+}
+
+// The scanner at the transport's test socket, as libusb would show it.
+void ReadPushCommandFromSocket(const QString &strHostPort, const PushCommandVisit &visit)
+{
+    std::unique_ptr<UsbTransport> device = OpenSocketUsbTransport(strHostPort);
+    if (!device)
+        return;
+    const QString strModel = device->ProductName();
+    TScannerInfo info;
+    if (!GetScannerInfo(strModel, info) || !isSuportPushScan(info.wVid, info.wPid))
+        return;
+    ReadOneCommand(strModel, visit, [&device](unsigned char *pCmd, int nLen, int &nActual) {
+        return device->InterruptTransfer(kDefaultPushEndpoint, pCmd, nLen, nActual, kPushReadTimeoutMs);
+    });
+}
+
 } // namespace
 
 void ReadPushCommands(const PushCommandVisit &visit)
 {
+    const QString strSocket = UsbSocketSetting();
+    if (!strSocket.isEmpty()) {
+        ReadPushCommandFromSocket(strSocket, visit);
+        return;
+    }
     ForEachUsbScanner([&visit](libusb_device *dev, libusb_device_handle *handle, const QString &strModel) {
         libusb_device_descriptor desc;
         if (libusb_get_device_descriptor(dev, &desc) != LIBUSB_SUCCESS || !isSuportPushScan(desc.idVendor, desc.idProduct))
@@ -83,17 +121,9 @@ void ReadPushCommands(const PushCommandVisit &visit)
         unsigned char ep = PushEndpoint(dev, handle);
         if (ep == 0)
             ep = kDefaultPushEndpoint;
-        // Cleared before each read: bytes that do not arrive are never taken from an older command.
-        unsigned char cmd[PUSH_COMMAND_READ];
-        std::memset(cmd, 0, sizeof(cmd));
-        int nActual = 0;
-        const int nRet = libusb_interrupt_transfer(handle, ep, cmd, sizeof(cmd), &nActual, kPushReadTimeoutMs);
-        if (nActual > 0)
-            OutputString(QStringLiteral("GetPushCmd(): nRet = %1, actLen = %2 \r\n").arg(nRet).arg(nActual), 3);
-        if (nRet != LIBUSB_SUCCESS)
-            OutputString(QString::fromLatin1(TransferError(nRet)), 0);
-        else if (nActual > 0)
-            visit(strModel, cmd, nActual);
+        ReadOneCommand(strModel, visit, [handle, ep](unsigned char *pCmd, int nLen, int &nActual) {
+            return libusb_interrupt_transfer(handle, ep, pCmd, nLen, &nActual, kPushReadTimeoutMs);
+        });
         OutputString(QStringLiteral("(push moniter)libusb_close"), 0);
         return false;
     });

@@ -16,7 +16,11 @@ enum : uint8_t {
     kUsbFrameInterrupt = 3,   // one interrupt transfer (LIBUSB_TRANSFER_TYPE_INTERRUPT)
     kUsbFrameReset = 0x10,    // host: the device is reset
     kUsbFrameError = 0x11,    // device: the next IN transfer on the endpoint fails with this code
+    kUsbFrameDescribe = 0x12, // host: which device is this; the device answers with its product
+                              // string as the payload, on endpoint kUsbDescribeEp
 };
+
+constexpr uint8_t kUsbDescribeEp = 0x80;
 
 constexpr int kUsbFrameHeaderBytes = 6;
 // Largest payload either side accepts; a longer frame means a broken peer.

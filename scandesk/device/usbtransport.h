@@ -26,6 +26,8 @@ public:
                                   unsigned int nTimeoutMs) = 0;
     // libusb_reset_device's contract.
     virtual int ResetDevice() = 0;
+    // The device's product string (its model name); empty when it gives none.
+    virtual QString ProductName() = 0;
 };
 
 // The environment setting that routes every USB device to the simulator.
@@ -44,3 +46,5 @@ std::unique_ptr<UsbTransport> OpenLibUsbTransport(const QString &strModel, unsig
                                                   unsigned char &epOut, bool bResetAltOnClose);
 // strHostPort is "HOST:PORT"; null when the connection fails.
 std::unique_ptr<UsbTransport> OpenSocketUsbTransport(const QString &strHostPort);
+// The HOST:PORT of the test socket when the environment asks for it, else empty.
+QString UsbSocketSetting();

@@ -41,6 +41,7 @@ public:
         return libusb_interrupt_transfer(m_handle, ep, pData, nLen, &nActual, nTimeoutMs);
     }
     int ResetDevice() override { return libusb_reset_device(m_handle); }
+    QString ProductName() override;
 
 private:
     libusb_device_handle *m_handle;
@@ -86,6 +87,16 @@ void LibUsbTransport::GetUsbEndPoint(libusb_device *dev, unsigned char &epIn, un
     OutputString(QStringLiteral("GetUsbEndPoint()-------->"));
 }
 
+QString LibUsbTransport::ProductName()
+{
+    libusb_device_descriptor desc;
+    unsigned char szName[256] = {0};
+    if (libusb_get_device_descriptor(libusb_get_device(m_handle), &desc) != LIBUSB_SUCCESS || desc.iProduct == 0 ||
+        libusb_get_string_descriptor_ascii(m_handle, desc.iProduct, szName, sizeof(szName)) < 0)
+        return QString();
+    return QString::fromLatin1(reinterpret_cast<const char *>(szName));
+}
+
 LibUsbTransport::~LibUsbTransport()
 {
     if (nInterface != -1) {
@@ -121,7 +132,7 @@ std::unique_ptr<UsbTransport> OpenLibUsbTransport(const QString &strModel, unsig
 std::unique_ptr<UsbTransport> OpenUsbTransport(const QString &strModel, unsigned char &epIn, unsigned char &epOut,
                                                bool bResetAltOnClose)
 {
-    const QString strSocket = qEnvironmentVariable(kUsbSocketEnv);
+    const QString strSocket = UsbSocketSetting();
     if (!strSocket.isEmpty())
         return OpenSocketUsbTransport(strSocket);
     return OpenLibUsbTransport(strModel, epIn, epOut, bResetAltOnClose);

@@ -41,6 +41,7 @@ public:
         return Transfer(kUsbFrameInterrupt, ep, pData, nLen, nActual, nTimeoutMs);
     }
     int ResetDevice() override;
+    QString ProductName() override;
 
 private:
     // One IN transfer the device sent: its bytes not yet taken, or an error.
@@ -93,7 +94,8 @@ bool SocketUsbTransport::Absorb(int nWaitMs)
         const uint8_t ep = static_cast<uint8_t>(m_pending[1]);
         const uint32_t nField = Get32(m_pending.constData() + 2);
         const bool bError = kind == kUsbFrameError;
-        if ((!bError && kind != kUsbFrameBulk && kind != kUsbFrameInterrupt) || !(ep & LIBUSB_ENDPOINT_IN) ||
+        const bool bData = kind == kUsbFrameBulk || kind == kUsbFrameInterrupt || kind == kUsbFrameDescribe;
+        if ((!bError && !bData) || !(ep & LIBUSB_ENDPOINT_IN) ||
             (!bError && nField > kUsbFrameMaxPayload)) {
             OutputString(QStringLiteral("USB socket: broken frame, kind %1").arg(kind));
             m_socket.abort();
@@ -179,6 +181,17 @@ int SocketUsbTransport::Transfer(uint8_t kind, unsigned char ep, unsigned char *
     return LIBUSB_SUCCESS;
 }
 
+QString SocketUsbTransport::ProductName()
+{
+    // As a string descriptor read on the control endpoint: a request, one answer.
+    unsigned char name[256];
+    int nActual = 0;
+    if (Send(kUsbFrameDescribe, kUsbDescribeEp, nullptr, 0, kConnectTimeoutMs) != LIBUSB_SUCCESS ||
+        Transfer(kUsbFrameDescribe, kUsbDescribeEp, name, sizeof(name), nActual, kConnectTimeoutMs) != LIBUSB_SUCCESS)
+        return QString();
+    return QString::fromLatin1(reinterpret_cast<const char *>(name), nActual);
+}
+
 int SocketUsbTransport::ResetDevice()
 {
     // A reset device has forgotten what it had not delivered.
@@ -187,6 +200,11 @@ int SocketUsbTransport::ResetDevice()
     return nRet == LIBUSB_SUCCESS ? LIBUSB_SUCCESS : LIBUSB_ERROR_NOT_FOUND;
 }
 } // namespace
+
+QString UsbSocketSetting()
+{
+    return qEnvironmentVariable(kUsbSocketEnv);
+}
 
 std::unique_ptr<UsbTransport> OpenSocketUsbTransport(const QString &strHostPort)
 {
