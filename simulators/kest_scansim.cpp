@@ -22,17 +22,18 @@ static bool ParsePush(const char *pszText, ScannerSimOptions &options)
     const double dSeconds = std::strtod(strText.c_str(), &pEnd);
     if (pEnd != strText.c_str() + std::min(nColon, strText.size()) || !(dSeconds >= 0 && dSeconds <= 3600))
         return false;
-    options.nPushAfterMs = static_cast<int>(dSeconds * 1000);
-    options.pushCmd.assign(std::begin(kFeederToPdf), std::end(kFeederToPdf));
-    if (nColon == std::string::npos)
-        return true;
-    const std::string strHex = strText.substr(nColon + 1);
-    if (strHex.empty() || strHex.size() % 2 != 0 || strHex.size() > 64 ||
-        strHex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    options.pushCmd.clear();
-    for (size_t i = 0; i < strHex.size(); i += 2)
-        options.pushCmd.push_back(static_cast<uint8_t>(std::stoul(strHex.substr(i, 2), nullptr, 16)));
+    ScannerSimOptions::PushPress press{static_cast<int>(dSeconds * 1000),
+                                       {std::begin(kFeederToPdf), std::end(kFeederToPdf)}};
+    if (nColon != std::string::npos) {
+        const std::string strHex = strText.substr(nColon + 1);
+        if (strHex.empty() || strHex.size() % 2 != 0 || strHex.size() > 64 ||
+            strHex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        press.cmd.clear();
+        for (size_t i = 0; i < strHex.size(); i += 2)
+            press.cmd.push_back(static_cast<uint8_t>(std::stoul(strHex.substr(i, 2), nullptr, 16)));
+    }
+    options.pushes.push_back(std::move(press));
     return true;
 }
 
@@ -56,7 +57,8 @@ static void Usage(FILE *pOut)
                  "               discovery answers)\n"
                  "  --push       with --usb: the scan button is pressed SECONDS after the start;\n"
                  "               the push command, in hex, is offered once to the host's push-scan\n"
-                 "               monitor (5602020002010100: feeder, colour, 300 dpi, one merged PDF)\n"
+                 "               monitor (5602020002010100: feeder, colour, 300 dpi, one merged PDF);\n"
+                 "               may be given again for more presses\n"
                  "  --sheets     sheets in the feeder (1; 0 is an empty feeder)\n"
                  "  --jpeg       send pages as JPEG data instead of raw rows\n"
                  "  --job-info   ask the host for the job information at the lock\n"

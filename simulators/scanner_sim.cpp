@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,13 @@ void ScannerSim::SetFamily(SimFamilyFactory factory)
 
 bool ScannerSim::Start(std::string &strError)
 {
-    if (m_options.bUsb && m_options.nPushAfterMs >= 0) {
+    if (m_options.bUsb && !m_options.pushes.empty()) {
         m_push = std::make_shared<SimPushButton>();
-        m_push->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.nPushAfterMs);
-        m_push->cmd = m_options.pushCmd;
+        const auto start = std::chrono::steady_clock::now();
+        for (const ScannerSimOptions::PushPress &press : m_options.pushes)
+            m_push->presses.push_back({start + std::chrono::milliseconds(press.nAfterMs), press.cmd});
+        std::stable_sort(m_push->presses.begin(), m_push->presses.end(),
+                         [](const SimPushButton::Press &a, const SimPushButton::Press &b) { return a.due < b.due; });
     }
     m_listenFd = BoundSocket(SOCK_STREAM, m_options.strAddress, m_options.nTcpPort, m_nTcpPort, strError);
     if (m_listenFd < 0)

@@ -24,8 +24,13 @@ struct ScannerSimOptions {
     std::string strModel = "Kest MF-312";
     int nFamily = 1;
     bool bUsb = false;        // the scan port plays the USB device (sim_usb_connection.h)
-    int nPushAfterMs = -1;    // USB: the scan button is pressed this long after the start (-1: never)
-    std::vector<uint8_t> pushCmd;   // the push command it then offers
+    // USB: presses of the scan button, each this long after the start, and
+    // the push command it offers.
+    struct PushPress {
+        int nAfterMs;
+        std::vector<uint8_t> cmd;
+    };
+    std::vector<PushPress> pushes;
     SimPlay play;
 };
 

@@ -16,12 +16,22 @@ bool SimUsbConnection::Describe()
     if (!WriteFrame(kUsbFrameDescribe, kUsbDescribeEp, static_cast<uint32_t>(m_strModel.size()), m_strModel.data(),
                     m_strModel.size()))
         return false;
-    if (!m_push || std::chrono::steady_clock::now() < m_push->due || m_push->bSent.exchange(true))
+    std::vector<uint8_t> cmd;
+    if (!m_push || !m_push->TakeDue(cmd))
         return true;
     std::printf("kest-scansim: scan button pressed\n");
     std::fflush(stdout);
-    return WriteFrame(kUsbFrameInterrupt, kPushIn, static_cast<uint32_t>(m_push->cmd.size()), m_push->cmd.data(),
-                      m_push->cmd.size());
+    return WriteFrame(kUsbFrameInterrupt, kPushIn, static_cast<uint32_t>(cmd.size()), cmd.data(), cmd.size());
+}
+
+bool SimPushButton::TakeDue(std::vector<uint8_t> &cmd)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (presses.empty() || std::chrono::steady_clock::now() < presses.front().due)
+        return false;
+    cmd = std::move(presses.front().cmd);
+    presses.pop_front();
+    return true;
 }
 
 bool SimUsbConnection::ReadRaw(void *pData, size_t n)

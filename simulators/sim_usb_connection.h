@@ -6,8 +6,9 @@
 // family of several pipes (the K family) uses the endpoint-aware calls.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,12 +16,20 @@
 
 #include "sim_connection.h"
 
-// The device's scan button: one push command, offered once from its time on
-// to the host that asks which device this is (the push-scan monitor does).
+// The device's scan button: its presses in time order, each offering one
+// push command from its time on, once, to the next host that asks which
+// device this is (the push-scan monitor does). Until then it waits in the
+// device, as on a real scanner.
 struct SimPushButton {
-    std::chrono::steady_clock::time_point due;
-    std::vector<uint8_t> cmd;
-    std::atomic<bool> bSent{false};
+    struct Press {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> cmd;
+    };
+    std::mutex mutex;
+    std::deque<Press> presses;
+
+    // The command due now, taken from the queue; false when none is due.
+    bool TakeDue(std::vector<uint8_t> &cmd);
 };
 
 class SimUsbConnection : public SimConnection {

@@ -27,6 +27,11 @@ MonObj::~MonObj()
         killTimer(m_nTimerId);
 }
 
+bool MonObj::IsIdle() const
+{
+    return m_pScanState && *m_pScanState == kStateIdle && !g_bPushScanSaving;
+}
+
 void MonObj::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_nTimerId)
@@ -39,6 +44,10 @@ void MonObj::Poll()
         OutputString(QStringLiteral("libusb_init() = false"), 3);
         return;
     }
+    // A command is read only when it can be taken: while a job or a push
+    // save runs, the button press waits in the device.
+    if (!IsIdle())
+        return;
     // Each side raises its own flag before it looks at the other's, so the
     // monitor and a starting job never hold one device at once.
     if (g_bUSBScanning)
@@ -62,8 +71,8 @@ bool MonObj::HandleCommand(const QString &strModel, const unsigned char *pCmd, i
     TPushJob job;
     if (!TranslatePushCommand(pCmd, nLen, info.nFamily, info.wPid, m_last, job))
         return false;
-    // A command that finds the application busy is consumed: the user presses again.
-    if (!m_pScanState || *m_pScanState != kStateIdle || g_bPushScanSaving)
+    // Busy since the pass began: the command is consumed; the user presses again.
+    if (!IsIdle())
         return false;
     m_last = job.preset;
     emit PushScan_sig(strModel, job);

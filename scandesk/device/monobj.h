@@ -34,6 +34,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    bool IsIdle() const;
+
     int m_nTimerId = 0;
     const std::atomic<int> *m_pScanState = nullptr;
     TPreSetPara m_last;      // the last taken preset: what a command leaves alone

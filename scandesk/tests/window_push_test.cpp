@@ -24,8 +24,7 @@ TEST_F(WindowPushTest, ButtonPressScansAndSavesOneMergedPdf)
     options.nMdnsPort = -1;
     options.bUsb = true;
     options.play.nSheets = 2;
-    options.nPushAfterMs = 0;
-    options.pushCmd = {0x56, 1, 2, 0, 2, 1, 1, 0};   // 150 dpi colour A4, feeder, one PDF
+    options.pushes = {{0, {0x56, 1, 2, 0, 2, 1, 1, 0}}};   // 150 dpi colour A4, feeder, one PDF
     ScannerSim sim(options);
     std::string strError;
     ASSERT_TRUE(sim.Start(strError)) << strError;

@@ -1,7 +1,7 @@
 // kest-scan --wait-button against the simulated USB scanner: the device's
 // button press becomes a job scanned with the preset it names and saved in the
-// file type it asks for; a command the tables refuse is dropped; a stop ends
-// the wait with status 0.
+// file type it asks for; a press during a job waits for it; a command the
+// tables refuse is dropped; a stop ends the wait with status 0.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,8 +26,10 @@ struct ButtonCase {
 class KestScanButtonTest : public ::testing::Test {
 protected:
     // Starts the wait against a simulator whose button is pressed at once,
-    // lets it run for nRunMs and stops it; the job folders it made.
-    QStringList Serve(const std::vector<uint8_t> &cmd, int nRunMs)
+    // lets it run until nJobs jobs are saved or for nRunMs, and stops it; the
+    // job folders it made.
+    QStringList Serve(const std::vector<uint8_t> &cmd, int nRunMs, int nJobs = 1,
+                      const std::vector<ScannerSimOptions::PushPress> &more = {})
     {
         ScannerSimOptions options;
         options.nTcpPort = 0;
@@ -35,8 +37,8 @@ protected:
         options.nMdnsPort = -1;
         options.bUsb = true;
         options.play.nSheets = 2;
-        options.nPushAfterMs = 0;
-        options.pushCmd = cmd;
+        options.pushes = {{0, cmd}};
+        options.pushes.insert(options.pushes.end(), more.begin(), more.end());
         ScannerSim sim(options);
         std::string strError;
         EXPECT_TRUE(sim.Start(strError)) << strError;
@@ -54,7 +56,7 @@ protected:
         while (timer.elapsed() < nRunMs && wait.state() == QProcess::Running) {
             wait.waitForReadyRead(200);
             m_strOut += QString::fromUtf8(wait.readAllStandardOutput());
-            if (m_strOut.contains(QLatin1Char('\n')))
+            if (m_strOut.count(QLatin1Char('\n')) >= nJobs)
                 break;
         }
         ::kill(static_cast<pid_t>(wait.processId()), SIGTERM);
@@ -98,6 +100,17 @@ TEST_F(KestScanButtonTest, EachPushedJobIsSavedAsTheDeviceAsks)
             EXPECT_EQ(info.count("Image Width"), 2);
         }
     }
+}
+
+TEST_F(KestScanButtonTest, PressDuringAJobWaitsForIt)
+{
+    // The second press comes while the first job scans its two sheets.
+    const std::vector<uint8_t> pdf = {0x56, 2, 2, 0, 2, 1, 1, 0};
+    const QStringList jobs = Serve(pdf, 90000, 2, {{300, {0x56, 1, 1, 0, 5, 1, 0, 0}}});
+    ASSERT_EQ(jobs.size(), 2) << qPrintable(m_strErr);
+    EXPECT_EQ(QDir(QDir(m_out.path()).filePath(jobs[0])).entryList(QDir::Files), QStringList{QStringLiteral("scan.pdf")});
+    EXPECT_EQ(QDir(QDir(m_out.path()).filePath(jobs[1])).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("page-001.png"), QStringLiteral("page-002.png")}));
 }
 
 TEST_F(KestScanButtonTest, RefusedOrShortCommandsStartNoJob)
