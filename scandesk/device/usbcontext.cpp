@@ -6,6 +6,7 @@
 
 #include "logging.h"
 #include "scannertable.h"
+#include "usbtransport.h"
 
 libusb_context *g_pUsbContext = nullptr;
 
@@ -59,6 +60,15 @@ bool ForEachUsbScanner(const UsbScannerVisit &visit)
 QStringList FindUsbScanners()
 {
     QStringList names;
+    // The test socket stands for the one device attached.
+    const QString strSocket = UsbSocketSetting();
+    if (!strSocket.isEmpty()) {
+        std::unique_ptr<UsbTransport> device = OpenSocketUsbTransport(strSocket);
+        const QString strModel = device ? device->ProductName() : QString();
+        if (isSuportScanner(strModel))
+            names << strModel;
+        return names;
+    }
     ForEachUsbScanner([&names](libusb_device *, libusb_device_handle *, const QString &strModel) {
         names << strModel;
         return false;

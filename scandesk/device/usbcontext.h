@@ -21,5 +21,6 @@ libusb_context *GetUsbContext();
 using UsbScannerVisit = std::function<bool(libusb_device *, libusb_device_handle *, const QString &strModel)>;
 bool ForEachUsbScanner(const UsbScannerVisit &visit);
 
-// Model names of the attached supported scanners that can be opened.
+// Model names of the attached supported scanners that can be opened (with
+// the USB test socket set: the simulated device there).
 QStringList FindUsbScanners();

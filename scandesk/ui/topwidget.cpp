@@ -112,6 +112,7 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     connect(m_pEngine, &ScanObj::ShowDuplexWaitDlg_sig, this, &TopWidget::ShowDuplexWaitDlg);
     connect(m_pEngine, &ScanObj::HideDuplexWaitDlg_sig, this, &TopWidget::HideDuplexWaitDlg);
     connect(this, &TopWidget::Scan_sig, m_pEngine, &ScanObj::StartScan);
+    connect(this, &TopWidget::Inquiry_sig, m_pEngine, &ScanObj::GetFlatbedType_K, Qt::BlockingQueuedConnection);
     connect(m_pEngine, &ScanObj::ScanStatus_sig, this, &TopWidget::ScanStatusHandle);
     connect(m_pEngine, &ScanObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
     connect(m_pConverter, &DataObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
@@ -329,6 +330,8 @@ void TopWidget::Scan(bool bPushScan)
     } else {
         if (!GetCurScanner(strName, strAddr))
             return;
+        if (IsFamily3Scanner())
+            emit Inquiry_sig(m_pSettings->FlatbedType(), strAddr, strName);
         m_pSettings->CheckPreSet(strName, m_strCurPreSet);
         para = m_pSettings->GetPreSetPara(m_strCurPreSet);
     }

@@ -68,6 +68,8 @@ public:
 
 signals:
     void Scan_sig();
+    // Family 3: asks the engine for the device's flatbed type (blocking).
+    void Inquiry_sig(int &nValue, QString strAddr, QString strPrinterNm);
     void ShowTopWidget_sig(int nFlag);
 
 public slots:
