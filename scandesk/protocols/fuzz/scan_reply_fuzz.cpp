@@ -1,14 +1,17 @@
-// libFuzzer target: the C family's device message and the K family's lock
-// reply, scan-begin reply, image header and inquiry, on any bytes. What the
-// host builds from them stays within its bounds.
+// libFuzzer target: the C family's device message, the K family's lock
+// reply, scan-begin reply, image header and inquiry, and the push command of
+// the scan button, on any bytes. What the host builds from them stays within
+// its bounds.
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "family_c.h"
 #include "kprotocol.h"
+#include "pushcommand.h"
 #include "scantypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -37,5 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     if (FlatbedTypeOfInquiry_K(bytes) > 255)
         abort();
+
+    // Every family's tables; a taken command names a file type.
+    for (int nFamily : {1, 7, 10, 11}) {
+        TPushJob job;
+        if (TranslatePushCommand(data, static_cast<int>(std::min<size_t>(size, PUSH_COMMAND_READ)), nFamily, 0x030b,
+                                 TPreSetPara(), job) &&
+            job.strFileType.isEmpty())
+            abort();
+    }
     return 0;
 }
