@@ -104,7 +104,7 @@ start_scheduler() {
 if start_scheduler; then
     echo "== Printing $SAMPLE on queue $QUEUE through the CUPS scheduler"
     # The device: a stand-in network printer that keeps what it receives.
-    "$BUILD/tools/preview/kest-device-sink" "$OUT" --once >"$OUT/sink.out" &
+    "$BUILD/simulators/kest-device-sink" "$OUT" --once >"$OUT/sink.out" &
     SINK=$!
     trap 'kill $SINK 2>/dev/null || true' EXIT
     for _ in $(seq 1 50); do
