@@ -62,8 +62,7 @@ void KestScanButtonWait::OnPush(const QString &strScanner, const TPushJob &push)
     options.para = push.preset;
     options.para.strName = QStringLiteral("push scan");
     options.strFormat = FormatWordOf(push.strFileType);
-    options.bMerge = push.preset.bMerge && options.strFormat != QLatin1String("bmp") &&
-                     options.strFormat != QLatin1String("png") && options.strFormat != QLatin1String("jpeg");
+    options.bMerge = push.preset.bMerge && IsDocumentFormat(options.strFormat);
     // One folder per job, so that the page names of two jobs never meet.
     const QString strStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     options.strOutput = QDir(m_base.strOutput).filePath(strStamp);

@@ -118,16 +118,6 @@ bool SetFormat(KestScanOptions &o, const QString &v)
     return false;
 }
 
-// The formats that hold several pages in one file.
-bool IsDocumentFormat(const QString &strFormat)
-{
-    for (const char *pszFormat : {"tiff", "pdf", "xps", "ofd", "txt"}) {
-        if (strFormat == QLatin1String(pszFormat))
-            return true;
-    }
-    return false;
-}
-
 bool SetPagePort(KestScanOptions &o, const QString &v)
 {
     bool bOk = false;
@@ -349,4 +339,13 @@ QString KestScanWord(const QString &strOption, const QString &strText)
     if (strOption == QLatin1String("area"))
         return WordOf(kAreas, strText);
     return QString();
+}
+
+bool IsDocumentFormat(const QString &strFormat)
+{
+    for (const char *pszFormat : {"tiff", "pdf", "xps", "ofd", "txt"}) {
+        if (strFormat == QLatin1String(pszFormat))
+            return true;
+    }
+    return false;
 }

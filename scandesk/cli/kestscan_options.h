@@ -30,6 +30,9 @@ struct KestScanOptions {
 // Parses argv (without the program name); false with a one-line reason.
 bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QString &strError);
 
+// Whether a --format word names a type that holds several pages in one file.
+bool IsDocumentFormat(const QString &strFormat);
+
 // The --help text.
 QString KestScanUsage();
 

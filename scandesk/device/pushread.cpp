@@ -17,12 +17,10 @@ namespace {
 constexpr unsigned char kDefaultPushEndpoint = 0x83;
 constexpr unsigned int kPushReadTimeoutMs = 200;
 
+// Only these two names count here, unlike the job transport's three.
 bool IsPushInterfaceName(libusb_device_handle *handle, uint8_t nIndex)
 {
-    unsigned char szName[256] = {0};
-    if (nIndex == 0 || libusb_get_string_descriptor_ascii(handle, nIndex, szName, sizeof(szName)) < 0)
-        return false;
-    const QString strName = QString::fromLatin1(reinterpret_cast<const char *>(szName)).toLower();
+    const QString strName = UsbStringLower(handle, nIndex);
     return strName == QLatin1String("scan") || strName == QLatin1String("scanner data");
 }
 

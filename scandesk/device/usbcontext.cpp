@@ -20,6 +20,14 @@ libusb_context *GetUsbContext()
     return g_pUsbContext;
 }
 
+QString UsbStringLower(libusb_device_handle *handle, unsigned char nIndex)
+{
+    unsigned char szName[256] = {0};
+    if (nIndex == 0 || libusb_get_string_descriptor_ascii(handle, nIndex, szName, sizeof(szName)) < 0)
+        return QString();
+    return QString::fromLatin1(reinterpret_cast<const char *>(szName)).toLower();
+}
+
 bool ForEachUsbScanner(const UsbScannerVisit &visit)
 {
     libusb_context *ctx = GetUsbContext();

@@ -21,6 +21,10 @@ libusb_context *GetUsbContext();
 using UsbScannerVisit = std::function<bool(libusb_device *, libusb_device_handle *, const QString &strModel)>;
 bool ForEachUsbScanner(const UsbScannerVisit &visit);
 
+// The lower-cased text of string descriptor nIndex of an open device
+// (an interface's name); empty when there is none.
+QString UsbStringLower(libusb_device_handle *handle, unsigned char nIndex);
+
 // Model names of the attached supported scanners that can be opened (with
 // the USB test socket set: the simulated device there).
 QStringList FindUsbScanners();

@@ -9,11 +9,7 @@
 namespace {
 bool IsScannerInterfaceName(libusb_device_handle *handle, uint8_t nStringIndex)
 {
-    unsigned char szName[256] = {0};
-    if (nStringIndex == 0 ||
-        libusb_get_string_descriptor_ascii(handle, nStringIndex, szName, sizeof(szName)) < 0)
-        return false;
-    const QString strName = QString::fromLatin1(reinterpret_cast<const char *>(szName)).toLower();
+    const QString strName = UsbStringLower(handle, nStringIndex);
     return strName == QLatin1String("scan") || strName == QLatin1String("scanner data") ||
            strName == QLatin1String("cfg1intf0ffs");
 }
