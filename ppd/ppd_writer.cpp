@@ -16,6 +16,29 @@ namespace {
 
 using Choices = std::vector<std::pair<std::string, std::string>>;  // keyword, text
 
+enum class ColorKind { mono, color, redblack };
+
+std::vector<std::string> choice_list(const char *const *names)
+{
+    std::vector<std::string> list;
+    for (; names && *names; names++)
+        list.emplace_back(*names);
+    return list;
+}
+
+// The PPD part of a series' row, its choice lists as texts.
+struct Profile {
+    explicit Profile(const velora_series_rules &row)
+        : rules(row), ppd(*row.ppd), slots(choice_list(row.ppd->slots)),
+          media(choice_list(row.ppd->media))
+    {
+    }
+    const velora_series_rules &rules;
+    const velora_series_ppd &ppd;
+    std::vector<std::string> slots;  // InputSlot choices, first is the default
+    std::vector<std::string> media;  // MediaType choices, first is the default
+};
+
 const int kMarginPt = 12;
 const int kMinCustomPt = 72;
 
@@ -73,41 +96,36 @@ public:
     }
 };
 
-template <typename Row> bool in_table(const Row *rows, int count, const std::string &choice)
+template <typename Table> bool in_table(const Table *table, const std::string &choice)
 {
-    for (int i = 0; i < count; i++)
-        if (choice == rows[i].choice)
+    for (int i = 0; i < table->count; i++)
+        if (choice == table->rows[i].choice)
             return true;
     return false;
 }
 
 // Every slot and media choice of a PPD must be one its series' table knows
 // (a series without a table passes its choices on as they are).
-bool check_choices(const SeriesProfile &p, std::string *error)
+bool check_choices(const Profile &p, std::string *error)
 {
-    int slot_count = 0, media_count = 0;
-    const inputslot_attributes *slots = get_inputslot_table(p.series, &slot_count);
-    const mediatype_attributes *media = get_mediatype_table(p.series, &media_count);
     for (const std::string &choice : p.slots)
-        if (slots && !in_table(slots, slot_count, choice)) {
-            *error = "input slot " + choice + " is not in the table of " + model_to_string(p.series);
+        if (p.rules.slots && !in_table(p.rules.slots, choice)) {
+            *error = "input slot " + choice + " is not in the table of " + p.rules.name;
             return false;
         }
     for (const std::string &choice : p.media)
-        if (media && !in_table(media, media_count, choice)) {
-            *error = "media type " + choice + " is not in the table of " + model_to_string(p.series);
+        if (p.rules.media && !in_table(p.rules.media, choice)) {
+            *error = "media type " + choice + " is not in the table of " + p.rules.name;
             return false;
         }
     return true;
 }
 
-ColorKind color_kind(const std::string &code, velora_model_series series)
+ColorKind color_kind(const std::string &code, const Profile &p)
 {
     if (code.rfind("LR", 0) == 0)
         return ColorKind::redblack;
-    if (series == model_elki || series == model_fenno || series == model_mirra || series == model_norva)
-        return ColorKind::color;
-    return ColorKind::mono;
+    return p.ppd.color ? ColorKind::color : ColorKind::mono;
 }
 
 void write_page_sizes(Writer &w, bool large)
@@ -151,7 +169,7 @@ void write_page_sizes(Writer &w, bool large)
           << "*ParamCustomPageSize Orientation: 5 int 0 0\n";
 }
 
-void write_layout(Writer &w, const SeriesProfile &p)
+void write_layout(Writer &w, const Profile &p)
 {
     w.boolean("Booklet", "Booklet");
     w.boolean("PamphletPageSize", "Booklet at Page Size");
@@ -160,7 +178,7 @@ void write_layout(Writer &w, const SeriesProfile &p)
     w.option("Scale", "Scale", same_text({"0.5", "0.75", "1", "1.25", "1.5", "2"}), "1");
     w.boolean("SkipBlankPage", "Skip Blank Pages");
     w.boolean("OutputPageSize", "Fit to Output Size");
-    if (p.cover) {
+    if (p.ppd.cover) {
         w.boolean("CoverPrint", "Front Cover");
         w.boolean("BackCoverPrint", "Back Cover");
         w.boolean("PrintOnFrontIn", "Print Inside Front Cover");
@@ -177,20 +195,20 @@ void write_layout(Writer &w, const SeriesProfile &p)
     }
 }
 
-void write_job_control(Writer &w, const SeriesProfile &p)
+void write_job_control(Writer &w, const Profile &p)
 {
-    if (p.pin_digits > 0) {
+    if (p.ppd.pin_digits > 0) {
         w.boolean("LockedPinPrint", "Locked Print");
-        for (int i = 1; i <= p.pin_digits; i++)
+        for (int i = 1; i <= p.ppd.pin_digits; i++)
             w.option("PinNum" + std::to_string(i), "PIN Digit " + std::to_string(i), numbers(0, 9), "0");
     }
-    if (p.hold) {
+    if (p.ppd.hold) {
         w.boolean("HoldPrint", "Hold Job");
         w.boolean("TimePrint", "Delayed Print");
         w.option("PrintDelayHour", "Delay Hours", numbers(0, 23), "0");
         w.option("PrintDelayMin", "Delay Minutes", same_text({"0", "1", "5", "10", "15", "30", "45"}), "0");
     }
-    if (p.finishing) {
+    if (p.ppd.finishing) {
         w.option("Fold", "Fold",
                  same_text({"False", "BiFoldNPages", "BiFoldCopies", "TriFoldNPages", "TriFoldCopies", "ZFold",
                             "SaddleStitch", "BiFoldInSide", "BookletFoldAndStaple"}),
@@ -206,7 +224,7 @@ void write_job_control(Writer &w, const SeriesProfile &p)
         w.option("SetBookletSize", "Booklet Sheet Size", same_text({"None", "A3", "A4"}), "None");
         w.option("OutputBins", "Output Bin", same_text({"StdBin", "Bin1", "Bin2", "Bin3"}), "StdBin");
     }
-    if (p.office_extras) {
+    if (p.ppd.office_extras) {
         w.option("MixSize", "Mixed Sizes", same_text({"Same", "Mixed"}), "Same");
         w.boolean("ImageRotation180", "Rotate 180");
         w.boolean("BottomAshRemove", "Background Removal");
@@ -217,7 +235,7 @@ void write_job_control(Writer &w, const SeriesProfile &p)
         w.option("GammaCorrection", "Gamma", same_text({"1.0", "1.4", "1.8", "2.2"}), "1.0");
         w.option("PrintMode", "Print Mode", {{"Standard", "Standard"}, {"ImageMode", "Image"}}, "Standard");
     }
-    if (p.feed_orientation)
+    if (p.ppd.feed_orientation)
         w.option("PrinterFeedOrientation", "Feed Orientation",
                  {{"ShortEdgeFeed", "Short Edge First"}, {"LongEdgeFeed", "Long Edge First"}}, "ShortEdgeFeed");
 }
@@ -225,7 +243,7 @@ void write_job_control(Writer &w, const SeriesProfile &p)
 // The command family comes from gdifilter's own model table, so the PPD and
 // the filter cannot disagree; a host-based model the filter does not know
 // gets no PPD.
-bool write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_properties &row,
+bool write_gdi_options(Writer &w, const Profile &p, const velora_product_properties &row,
                        const std::string &model_name, std::string *error)
 {
     int platform = 0;
@@ -242,7 +260,7 @@ bool write_gdi_options(Writer &w, const SeriesProfile &p, const velora_product_p
     w.boolean("BlankSuppress", "Skip Blank Pages on the Device");
     w.boolean("NegativePrint", "Negative Print");
     w.boolean("ImageRotation", "Rotate 180");
-    if (p.series == model_kilda)
+    if (p.ppd.thin_lines)
         w.boolean("EngineeringDrawings", "Thin Lines");
     w.line(std::string("*cupsIPPReason PlatForm/") + platform_name + ": \"\"");
     if (is_manual_duplex_model(row.internal_capabilities_enable)) {
@@ -267,13 +285,18 @@ std::string ppd_file_name(const velora_product_properties &row)
     return name + ".ppd";
 }
 
-std::string make_ppd(const velora_product_properties &row, const SeriesProfile &p, std::string *error)
+std::string make_ppd(const velora_product_properties &row, const velora_series_rules &rules, std::string *error)
 {
+    if (!rules.ppd) {
+        *error = std::string("no PPD is made for the ") + rules.name;
+        return "";
+    }
+    const Profile p(rules);
     if (!check_choices(p, error))
         return "";
     const std::string code = model_code(row);
     const std::string maker = piece_value(row.device_id_mfg);
-    const ColorKind color = color_kind(code, p.series);
+    const ColorKind color = color_kind(code, p);
     std::string pc_name;
     for (char c : code)
         if (isalnum((unsigned char)c) && pc_name.size() < 8)
@@ -303,26 +326,26 @@ std::string make_ppd(const velora_product_properties &row, const SeriesProfile &
     w.line(std::string("*1284DeviceID: \"") + row.device_id_mfg + row.device_id_mdl + row.device_id_cls +
            row.device_id_des + row.device_id_cid + "\"");
     w.line("*cupsVersion: 2.4");
-    w.line("*cupsModelNumber: " + std::to_string((int)p.series));
+    w.line("*cupsModelNumber: " + std::to_string((int)rules.series));
     w.line("*cupsLanguages: \"en\"");
-    if (p.manual_copies)
+    if (p.ppd.manual_copies)
         w.line("*cupsManualCopies: True");
     w.line("*cupsPreFilter: \"application/pdf 0 prepfilter\"");
-    w.line(p.gdi ? "*cupsFilter2: \"application/pdf application/vnd.kest-gdi 0 gdifilter\""
+    w.line(p.ppd.gdi ? "*cupsFilter2: \"application/pdf application/vnd.kest-gdi 0 gdifilter\""
                  : "*cupsFilter2: \"application/pdf application/vnd.kest-pclxl 0 xlfilter\"");
-    if (p.font_bold)
+    if (p.ppd.font_bold)
         w.line("*SupportVeloraBold: \"True\"");
-    if (p.paper_string)
+    if (p.ppd.paper_string)
         w.line("*SupportPaperString: \"True\"");
-    if (p.feed_orientation)
+    if (p.ppd.feed_orientation)
         w.line("*LongEdgeFeedSupport: \"A4\"");
 
-    write_page_sizes(w, p.large_format);
+    write_page_sizes(w, p.ppd.large_format);
     if (!p.slots.empty())
         w.option("InputSlot", "Media Source", same_text(p.slots), p.slots.front());
     if (!p.media.empty())
         w.option("MediaType", "Media Type", same_text(p.media), p.media.front());
-    if (p.duplex)
+    if (p.ppd.duplex)
         w.option("Duplex", "2-Sided Printing",
                  {{"None", "Off"}, {"DuplexNoTumble", "Long-Edge Binding"}, {"DuplexTumble", "Short-Edge Binding"}},
                  "None");
@@ -332,21 +355,21 @@ std::string make_ppd(const velora_product_properties &row, const SeriesProfile &
         w.option("ColorModel", "Color Mode", {{"RedBlack", "Red and Black"}, {"Grayscale", "Grayscale"}}, "RedBlack");
     else
         w.option("ColorModel", "Color Mode", {{"Grayscale", "Grayscale"}}, "Grayscale");
-    if (p.collate)
+    if (p.ppd.collate)
         w.boolean("Collate", "Collate", true);
 
-    int res_count = 0;
-    const resolution_attributes *res = get_resolution_table(p.series, &res_count);
     Choices resolutions;
-    for (int i = 0; i < res_count; i++)
-        resolutions.emplace_back(res[i].choice, std::string(res[i].choice).substr(0, strlen(res[i].choice) - 3) + " dpi");
+    for (int i = 0; rules.resolutions && i < rules.resolutions->count; i++) {
+        const char *choice = rules.resolutions->rows[i].choice;
+        resolutions.emplace_back(choice, std::string(choice).substr(0, strlen(choice) - 3) + " dpi");
+    }
     if (!resolutions.empty())
         w.option("PrinterResolution", "Resolution", resolutions, resolutions.front().first);
     w.line("*DefaultResolution: 600dpi");
 
     write_layout(w, p);
     write_job_control(w, p);
-    if (p.gdi && !write_gdi_options(w, p, row, maker + " " + code, error))
+    if (p.ppd.gdi && !write_gdi_options(w, p, row, maker + " " + code, error))
         return "";
 
     w.line("*DefaultFont: Courier");

@@ -2,7 +2,7 @@
 #ifndef KEST_PPD_WRITER_H
 #define KEST_PPD_WRITER_H
 
-#include "series_profile.h"
+#include "series_rules.h"
 #include "velora_printer.h"
 
 #include <string>
@@ -13,8 +13,9 @@ std::string model_code(const velora_product_properties &row);
 // The PPD file name of a row ("kest-lx3100.ppd").
 std::string ppd_file_name(const velora_product_properties &row);
 
-// The PPD text, or an empty text with `error` set when the series profile
-// names a choice that the series' translation tables do not know.
-std::string make_ppd(const velora_product_properties &row, const SeriesProfile &profile, std::string *error);
+// The PPD text, or an empty text with `error` set when the series' row has
+// no PPD part or its PPD part names a choice that the series' translation
+// tables do not know.
+std::string make_ppd(const velora_product_properties &row, const velora_series_rules &rules, std::string *error);
 
 #endif

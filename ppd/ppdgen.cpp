@@ -1,6 +1,5 @@
 // kest-ppdgen <folder>: writes one PPD per model of the product table.
 #include "ppd_writer.h"
-#include "series_profile.h"
 #include "velora_printer_internal.h"
 
 #include <cstdio>
@@ -23,7 +22,10 @@ int main(int argc, char *argv[])
         if (!written.insert(name).second)
             continue;
         std::string error;
-        const std::string text = make_ppd(row, series_profile(row.model_series), &error);
+        const velora_series_rules *rules = get_velora_series_rules(row.model_series);
+        const std::string text = rules ? make_ppd(row, *rules, &error) : "";
+        if (!rules)
+            error = "no rules for model series " + std::to_string((int)row.model_series);
         if (text.empty()) {
             fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return 1;

@@ -1,5 +1,8 @@
-// Media, input-slot, resolution and page-size tables per device family.
+// Media, input-slot, resolution and page-size tables per device family, and
+// the look-ups through the series' row.
 #include "velora_print_pclxl.h"
+
+#include "series_rules.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -144,18 +147,16 @@ template <typename Row, size_t N> const Row *find_in(const Row (&rows)[N], const
     return find_choice(rows, (int)N, choice);
 }
 
-template <typename Row, size_t N> const Row *whole(const Row (&rows)[N], int *count)
+template <typename Row, size_t N> constexpr int rows_in(const Row (&)[N])
 {
-    if (count)
-        *count = (int)N;
-    return rows;
+    return (int)N;
 }
 
-template <typename Row> const Row *none(int *count)
+template <typename Table> auto whole(const Table *table, int *count) -> decltype(table->rows)
 {
     if (count)
-        *count = 0;
-    return nullptr;
+        *count = table ? table->count : 0;
+    return table ? table->rows : nullptr;
 }
 
 bool begins_with(const char *text, const char *prefix)
@@ -164,6 +165,27 @@ bool begins_with(const char *text, const char *prefix)
 }
 
 }  // namespace
+
+#define VELORA_TABLE(list) {list, rows_in(list)}
+const inputslot_table g_velora_inputslot_table = VELORA_TABLE(g_velora_inputslot_attr_list);
+const inputslot_table g_velora_r_inputslot_table = VELORA_TABLE(g_velora_r_inputslot_attr_list);
+const inputslot_table g_velora_garu_inputslot_table = VELORA_TABLE(g_velora_garu_inputslot_attr_list);
+const inputslot_table g_velora_hesta_inputslot_table = VELORA_TABLE(g_velora_hesta_inputslot_attr_list);
+const inputslot_table g_velora_mirra_inputslot_table = VELORA_TABLE(g_velora_mirra_inputslot_attr_list);
+const inputslot_table g_velora_ivro_inputslot_table = VELORA_TABLE(g_velora_ivro_inputslot_attr_list);
+const inputslot_table g_velora_ossi_inputslot_table = VELORA_TABLE(g_velora_ossi_inputslot_attr_list);
+const mediatype_table g_velora_mediatype_table = VELORA_TABLE(g_velora_mediatype_attr_list);
+const mediatype_table g_velora_r_mediatype_table = VELORA_TABLE(g_velora_r_mediatype_attr_list);
+const mediatype_table g_velora_pesko_mediatype_table = VELORA_TABLE(g_velora_pesko_mediatype_attr_list);
+const mediatype_table g_velora_hesta_mediatype_table = VELORA_TABLE(g_velora_hesta_mediatype_attr_list);
+const mediatype_table g_velora_mirra_mediatype_table = VELORA_TABLE(g_velora_mirra_mediatype_attr_list);
+const mediatype_table g_velora_ivro_mediatype_table = VELORA_TABLE(g_velora_ivro_mediatype_attr_list);
+const mediatype_table g_velora_ossi_mediatype_table = VELORA_TABLE(g_velora_ossi_mediatype_attr_list);
+const resolution_table g_velora_resolution_table = VELORA_TABLE(g_velora_resolution_attr_list);
+const resolution_table g_velora_r_resolution_table = VELORA_TABLE(g_velora_r_resolution_attr_list);
+const resolution_table g_velora_mirra_resolution_table = VELORA_TABLE(g_velora_mirra_resolution_attr_list);
+const resolution_table g_velora_norva_resolution_table = VELORA_TABLE(g_velora_norva_resolution_attr_list);
+#undef VELORA_TABLE
 
 const mediatype_attributes *get_velora_mediatype_attr(const char *c) { return find_in(g_velora_mediatype_attr_list, c); }
 const mediatype_attributes *get_velora_r_mediatype_attr(const char *c) { return find_in(g_velora_r_mediatype_attr_list, c); }
@@ -225,48 +247,27 @@ const pagesize_attributes *get_velora_pamphlet_pagesize_attr(const char *choice)
 
 const pagesize_attributes *get_pagesize_table(int *count)
 {
-    return whole(g_pagesize_attr_list, count);
+    if (count)
+        *count = rows_in(g_pagesize_attr_list);
+    return g_pagesize_attr_list;
 }
 
 const inputslot_attributes *get_inputslot_table(velora_model_series series, int *count)
 {
-    switch (series) {
-    case model_brell: case model_cadi: case model_dunmo: case model_lumo: return whole(g_velora_inputslot_attr_list, count);
-    case model_elki: case model_fenno: return whole(g_velora_r_inputslot_attr_list, count);
-    case model_garu: return whole(g_velora_garu_inputslot_attr_list, count);
-    case model_hesta: case model_kilda: return whole(g_velora_hesta_inputslot_attr_list, count);
-    case model_ivro: return whole(g_velora_ivro_inputslot_attr_list, count);
-    case model_mirra: case model_norva: return whole(g_velora_mirra_inputslot_attr_list, count);
-    case model_ossi: return whole(g_velora_ossi_inputslot_attr_list, count);
-    default: return none<inputslot_attributes>(count);
-    }
+    const velora_series_rules *rules = get_velora_series_rules(series);
+    return whole(rules ? rules->slots : nullptr, count);
 }
 
 const mediatype_attributes *get_mediatype_table(velora_model_series series, int *count)
 {
-    switch (series) {
-    case model_brell: case model_cadi: case model_dunmo: case model_lumo: return whole(g_velora_mediatype_attr_list, count);
-    case model_elki: case model_fenno: return whole(g_velora_r_mediatype_attr_list, count);
-    case model_garu: return whole(g_velora_pesko_mediatype_attr_list, count);
-    case model_hesta: case model_kilda: return whole(g_velora_hesta_mediatype_attr_list, count);
-    case model_ivro: return whole(g_velora_ivro_mediatype_attr_list, count);
-    case model_mirra: case model_norva: return whole(g_velora_mirra_mediatype_attr_list, count);
-    case model_ossi: return whole(g_velora_ossi_mediatype_attr_list, count);
-    default: return none<mediatype_attributes>(count);
-    }
+    const velora_series_rules *rules = get_velora_series_rules(series);
+    return whole(rules ? rules->media : nullptr, count);
 }
 
 const resolution_attributes *get_resolution_table(velora_model_series series, int *count)
 {
-    switch (series) {
-    case model_brell: case model_cadi: case model_dunmo: case model_lumo: case model_hesta: case model_kilda:
-    case model_ivro: case model_ossi: case model_jotta:
-        return whole(g_velora_resolution_attr_list, count);
-    case model_elki: case model_fenno: case model_garu: return whole(g_velora_r_resolution_attr_list, count);
-    case model_mirra: return whole(g_velora_mirra_resolution_attr_list, count);
-    case model_norva: return whole(g_velora_norva_resolution_attr_list, count);
-    default: return none<resolution_attributes>(count);
-    }
+    const velora_series_rules *rules = get_velora_series_rules(series);
+    return whole(rules ? rules->resolutions : nullptr, count);
 }
 
 const inputslot_attributes *get_inputslot_attr(velora_model_series series, const char *choice)

@@ -3,6 +3,7 @@
 
 #include "velora_common.h"
 #include "velora_printer_internal.h"
+#include "series_rules.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,20 +69,8 @@ const velora_product_properties *query_velora_product_properties_by_shortnicknam
 
 const char *model_to_string(velora_model_series series)
 {
-    switch (series) {
-    case model_arvo: return "arvo series";
-    case model_brell: return "brell series";
-    case model_cadi: return "cadi series";
-    case model_dunmo: return "dunmo series";
-    case model_elki: return "Elki series";
-    case model_fenno: return "Fenno series";
-    case model_garu: return "Garu series";
-    case model_ivro: return "ivro series";
-    case model_mirra: return "MIRRA series";
-    case model_norva: return "NORVA series";
-    case model_ossi: return "ossi series";
-    default: return "Unknown series";
-    }
+    const velora_series_rules *rules = get_velora_series_rules(series);
+    return rules ? rules->name : "Unknown series";
 }
 
 const char *project_to_string(velora_project project)
@@ -165,8 +154,9 @@ velora_printer *init_velora_printer(int argc, char *argv[], const char *short_ni
     printer->project = row->project;
     printer->model_series = row->model_series;
     printer->internal_capabilities_enable = row->internal_capabilities_enable;
+    const velora_series_rules *rules = get_velora_series_rules(row->model_series);
     printer->is_kilda_manualduplex_model =
-        is_manual_duplex_model(row->internal_capabilities_enable) && row->model_series == model_kilda;
+        is_manual_duplex_model(row->internal_capabilities_enable) && rules && rules->manual_duplex;
     fprintf(stderr, "DEBUG: Product project: %d (%s), model series: %d (%s).\n", (int)printer->project,
             project_to_string(printer->project), (int)printer->model_series, model_to_string(printer->model_series));
     printer->xor_value = is_need_xor(printer->internal_capabilities_enable) ? (char)0xA5 : 0;

@@ -11,14 +11,19 @@
 #include "velora_common.h"
 #include "cups_util.h"
 #include "pdf_compose.h"
+#include "series_rules.h"
 #include "tool_run.h"
 #include "velora_print_pclxl.h"
 
 namespace {
 
-bool is_series(const prepfilter_context *ctx, velora_model_series series)
+/* The rules of the printer's series; a series without a row gets none of
+ * the series' layout steps. */
+const velora_series_rules &series_rules(const prepfilter_context *ctx)
 {
-    return ctx->printer->model_series == series;
+    static const velora_series_rules none{};
+    const velora_series_rules *rules = get_velora_series_rules(ctx->printer->model_series);
+    return rules ? *rules : none;
 }
 
 /* Makes `path` (when not null) the current document. */
@@ -62,13 +67,12 @@ void report_refused_poster_level(const prepfilter_context *ctx)
             kest_log_safe(value, safe, sizeof safe));
 }
 
-/* Covers and mixed-size duplex; never for the arvo series. */
+/* Covers and mixed-size duplex, for the series with page layout. */
 bool apply_covers_and_mixed_duplex(prepfilter_context *ctx)
 {
     const velora_option_setting &s = ctx->setting;
     bool covers = s.is_cover_print || s.is_back_cover_print;
-    if (!is_series(ctx, model_garu) && !is_series(ctx, model_hesta) && !is_series(ctx, model_kilda) &&
-        s.duplex_type != 0 && !covers) {
+    if (series_rules(ctx).mixed_size_duplex && s.duplex_type != 0 && !covers) {
         if (take(ctx, get_mixed_duplex_pdf(ctx->attr)) && !reread(ctx))
             return false;
     }
@@ -143,15 +147,21 @@ void apply_origin_pagesize_booklet(prepfilter_context *ctx)
 
 bool is_need_add_blankpage(const prepfilter_context *ctx, int pages)
 {
-    const velora_printer *printer = ctx->printer;
-    if (!ctx->job || pages == 0 || is_series(ctx, model_arvo))
+    if (!ctx->job || pages == 0)
         return false;
-    if (ctx->job->job_copies == 1 && !printer->is_kilda_manualduplex_model)
+    switch (series_rules(ctx).blank_filler) {
+    case blank_filler_none:
         return false;
-    bool series = is_series(ctx, model_brell) || is_series(ctx, model_cadi) || is_series(ctx, model_dunmo) ||
-                  is_series(ctx, model_ivro) || is_series(ctx, model_lumo) ||
-                  (is_series(ctx, model_kilda) && printer->is_kilda_manualduplex_model);
-    return series && pages % 2 != 0 && is_duplex(ctx->option);
+    case blank_filler_copies:
+        if (ctx->job->job_copies == 1)
+            return false;
+        break;
+    case blank_filler_manual_duplex:
+        if (!ctx->printer->is_kilda_manualduplex_model)
+            return false;
+        break;
+    }
+    return pages % 2 != 0 && is_duplex(ctx->option);
 }
 
 bool is_possible_origin_pagesize_booklet_print(const prepfilter_context *ctx)
@@ -170,7 +180,7 @@ int prepfilter_run_chain(prepfilter_context *ctx)
 {
     velora_option_setting &s = ctx->setting;
     char **argv = ctx->argv;
-    bool arvo = is_series(ctx, model_arvo);
+    const bool layout = series_rules(ctx).page_layout;
 
     const page_attributes *first = get_page_attr(ctx->attr, 0);
     if (first)
@@ -182,7 +192,7 @@ int prepfilter_run_chain(prepfilter_context *ctx)
     if (!reread(ctx))
         return 1;
 
-    if (!arvo && !apply_covers_and_mixed_duplex(ctx))
+    if (layout && !apply_covers_and_mixed_duplex(ctx))
         return 1;
 
     report_refused_poster_level(ctx);
@@ -201,7 +211,7 @@ int prepfilter_run_chain(prepfilter_context *ctx)
     add_blank_page_for_copies(ctx, pages);
 
     bool reverse = false;
-    if (!arvo && s.booklet_bind_edge == 2) {
+    if (layout && s.booklet_bind_edge == 2) {
         fputs("DEBUG: Need to reverse, because of right booklet staple.\n", stderr);
         if (!reread(ctx))
             return 1;
@@ -216,7 +226,7 @@ int prepfilter_run_chain(prepfilter_context *ctx)
         take(ctx, get_booklet_reverse_pdf(ctx->current, s.is_booklet, reverse, s.pagesize, nullptr, argv[4],
                                           s.collate));
 
-    if (is_series(ctx, model_kilda) && ctx->printer->is_kilda_manualduplex_model && s.duplex_type != 0) {
+    if (ctx->printer->is_kilda_manualduplex_model && s.duplex_type != 0) {
         if (!reread(ctx))
             return 1;
         if (get_pdf_pages(ctx->attr) > 1)

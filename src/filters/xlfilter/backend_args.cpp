@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "printer_address.h"
+#include "series_rules.h"
 
 namespace {
 
@@ -19,19 +20,18 @@ void append_cut(char *out, size_t size, const char *text)
 bool collated_series_makes_one(const velora_option *option, const velora_printer *printer,
                                const velora_job *job)
 {
-    switch (printer->model_series) {
-    case model_brell:
-    case model_cadi:
-    case model_dunmo:
-    case model_lumo:
+    const velora_series_rules *rules = get_velora_series_rules(printer->model_series);
+    switch (rules ? rules->collated_copies : collated_copies_device) {
+    case collated_copies_encoder:
         return true;
-    case model_kilda:
+    case collated_copies_encoder_unless_manual_duplex:
         return !(printer->is_kilda_manualduplex_model && is_duplex(option));
-    case model_fenno:
+    case collated_copies_encoder_gonn_long_jobs:
         return printer->project == project_gonn && job->job_pages > 4 && job->job_copies > 1;
-    default:
-        return false;
+    case collated_copies_device:
+        break;
     }
+    return false;
 }
 
 } // namespace
@@ -70,7 +70,8 @@ void build_backend_args(char *filter_argv[], const velora_option *option,
 {
     memset(args, 0, sizeof *args);
     snprintf(args->copies, sizeof args->copies, "%d", is_change_copies(option, printer, job));
-    if (printer->model_series == model_mirra)
+    const velora_series_rules *rules = get_velora_series_rules(printer->model_series);
+    if (rules && rules->plain_backend_options)
         snprintf(args->options, sizeof args->options, "%s", filter_argv[5]);
     else
         build_backend_option_string(filter_argv[5], job_orientation, job->job_pages,

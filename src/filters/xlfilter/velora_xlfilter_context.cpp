@@ -1,5 +1,7 @@
 #include "velora_xlfilter_context.h"
 
+#include "series_rules.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,7 +21,8 @@ const char *nonempty(const char *text)
 }
 
 void fill_page_size(velora_xlfilter_context *ctx, const velora_option_setting *setting,
-                    const velora_printer *printer, const pdf_attributes *pdf_attr)
+                    const velora_printer *printer, const velora_series_rules *rules,
+                    const pdf_attributes *pdf_attr)
 {
     const page_attributes *first = get_page_attr(pdf_attr, 0);
     if (first && first->width > 0 && first->height > 0 && first->orientation >= 0) {
@@ -29,17 +32,12 @@ void fill_page_size(velora_xlfilter_context *ctx, const velora_option_setting *s
             ctx->pagesize_attr = get_velora_pagesize_attr(choice);
     }
 
-    const char *resolution = nonempty(setting->resolution);
-    if (printer->model_series == model_norva) {
-        if (setting->booklet_outputpagesize != 0) {
-            ctx->pagesize_attr =
-                get_velora_pagesize_attr(setting->booklet_outputpagesize == 1 ? "A3" : "A4");
-            ctx->is_output_pagesize = true;
-        } else {
-            ctx->res_attr = resolution ? get_velora_norva_resolution_attr(resolution) : nullptr;
-            return;
-        }
+    if (rules && rules->booklet_sheet_size && setting->booklet_outputpagesize != 0) {
+        ctx->pagesize_attr =
+            get_velora_pagesize_attr(setting->booklet_outputpagesize == 1 ? "A3" : "A4");
+        ctx->is_output_pagesize = true;
     }
+    const char *resolution = nonempty(setting->resolution);
     ctx->res_attr = resolution ? get_resolution_attr(printer->model_series, resolution) : nullptr;
 }
 
@@ -85,15 +83,18 @@ void fill_velora_xlfilter_context(velora_xlfilter_context *ctx,
 {
     if (!ctx || !setting || !printer)
         return;
-    velora_model_series series = printer->model_series;
+    const velora_model_series series = printer->model_series;
+    const velora_series_rules *rules = get_velora_series_rules(series);
     ctx->is_support_collate = setting->collate != 2;
     ctx->is_collate = setting->is_booklet || setting->collate != 1;
-    ctx->is_mirra_model = series == model_mirra;
-    ctx->is_norva_model = series == model_norva;
-    ctx->is_fenno_model = series == model_fenno;
-    ctx->is_hesta_model = series == model_hesta || series == model_kilda;
-    ctx->is_pesko_model = series == model_garu || series == model_ivro || series == model_ossi;
-    ctx->is_elki_model = series == model_elki || series == model_fenno;
+    const velora_engine_family no_family{};
+    const velora_engine_family &family = rules ? rules->engine : no_family;
+    ctx->is_mirra_model = family.mirra;
+    ctx->is_norva_model = family.norva;
+    ctx->is_fenno_model = family.fenno;
+    ctx->is_hesta_model = family.hesta;
+    ctx->is_pesko_model = family.pesko;
+    ctx->is_elki_model = family.elki;
     ctx->is_image_mode = setting->printmode == 1;
     ctx->colormodel = setting->colormodel;
     ctx->gamma = setting->gamma;
@@ -116,7 +117,7 @@ void fill_velora_xlfilter_context(velora_xlfilter_context *ctx,
     ctx->is_origin_pagesize_booklet = setting->is_origin_pagesize_booklet;
     ctx->is_booklet = setting->is_booklet;
 
-    fill_page_size(ctx, setting, printer, pdf_attr);
+    fill_page_size(ctx, setting, printer, rules, pdf_attr);
     ctx->isUseXLine = ctx->pagesize_attr && (strcmp(ctx->pagesize_attr->choice, "A3") == 0 ||
                                              strcmp(ctx->pagesize_attr->choice, "A4") == 0);
 

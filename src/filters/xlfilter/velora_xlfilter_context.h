@@ -33,12 +33,13 @@ typedef struct {
     bool is_support_collate;
     bool is_collate;
     int job_copies;
+    /* The engine families of the series' row (series_rules.h). */
     bool is_mirra_model;
     bool is_norva_model;
     bool is_fenno_model;
-    bool is_hesta_model; /* hesta and kilda series */
-    bool is_pesko_model; /* garu, ivro and ossi series */
-    bool is_elki_model;  /* elki and fenno series: the encoder's elki tables */
+    bool is_hesta_model;
+    bool is_pesko_model;
+    bool is_elki_model;
     bool is_image_mode;
     int colormodel;
     const pagesize_attributes *pagesize_attr;

@@ -20,6 +20,7 @@
 #include "kest_fdio.h"
 #include "kest_paths.h"
 #include "rawdata2pcl.h"
+#include "series_rules.h"
 #include "velora_print_context.h"
 #include "velora_print_pclxl_pdfium.h"
 #include "velora_print_render.h"
@@ -188,7 +189,8 @@ int pages_sent(const velora_print_context *ctx, int pdf_pages)
 
 bool wants_filter_log(const velora_printer *printer)
 {
-    if (printer->model_series == model_mirra)
+    const velora_series_rules *rules = get_velora_series_rules(printer->model_series);
+    if (rules && rules->filter_log)
         return true;
     return printer->project == project_pesko &&
            (printer->internal_capabilities_enable & VELORA_CAP_FILTER_LOG);
@@ -288,9 +290,10 @@ int main(int argc, char *argv[])
         if (!ctx)
             status = 1;
     }
+    const velora_series_rules *rules = ctx ? get_velora_series_rules(ctx->printer->model_series) : nullptr;
     if (ctx) {
         velora_tempFd_setConfig(is_clear_data_on(ctx->printer->internal_capabilities_enable));
-        if (ctx->printer->model_series == model_elki || ctx->printer->model_series == model_fenno)
+        if (rules && rules->keep_alive)
             start_send_dammy_thread(ctx->printer->device_uri);
         else
             fprintf(stderr, "DEBUG: No need to send dammy.\n");
@@ -301,9 +304,7 @@ int main(int argc, char *argv[])
     }
 
     end_send_dammy_thread();
-    if (ctx && (ctx->printer->model_series == model_garu ||
-                ctx->printer->model_series == model_hesta ||
-                ctx->printer->model_series == model_kilda) &&
+    if (rules && rules->clear_temp_files &&
         is_clear_data_on(ctx->printer->internal_capabilities_enable))
         velora_Clear_TempFdFile(ctx->printer->printer_name, ctx->job->job_id);
     if (temp_path[0])
