@@ -1,6 +1,7 @@
 /* The rules of each model series in one table: what the filters and the PPD
- * generator do differently for a series, one row per series. A new series is
- * one row in series_rules.cpp; no other file names a series. */
+ * generator do differently for a series, one row per series. They read the
+ * row instead of naming series, so a new series is its enumerator and one
+ * row in series_rules.cpp. */
 #ifndef VELORA_SERIES_RULES_H
 #define VELORA_SERIES_RULES_H
 
