@@ -7,6 +7,7 @@
 
 #include <mupdf/pdf.h>
 
+#include "band_text_device.h"
 #include "engine_context.h"
 #include "kest_document.h"
 
@@ -79,11 +80,12 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
         return nullptr;
     fz_context *ctx = doc->ctx;
     fz_page *page = nullptr;
-    fz_device *recorder = nullptr;
+    fz_device *recorder = nullptr, *splitter = nullptr;
     fz_display_list *list = nullptr;
     fz_rect bounds = fz_empty_rect;
     fz_var(page);
     fz_var(recorder);
+    fz_var(splitter);
     fz_var(list);
     fz_try(ctx) {
         page = fz_load_page(ctx, &doc->pdf->super, index);
@@ -92,11 +94,14 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
             fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no area");
         list = fz_new_display_list(ctx, bounds);
         recorder = fz_new_list_device(ctx, list);
+        splitter = kest_new_band_text_device(ctx, recorder, placement_matrix(bounds, placement));
         /* Printing: annotations and optional content as meant for print. */
-        pdf_run_page_with_usage(ctx, reinterpret_cast<pdf_page *>(page), recorder, fz_identity, "Print", nullptr);
+        pdf_run_page_with_usage(ctx, reinterpret_cast<pdf_page *>(page), splitter, fz_identity, "Print", nullptr);
+        fz_close_device(ctx, splitter);
         fz_close_device(ctx, recorder);
     }
     fz_always(ctx) {
+        fz_drop_device(ctx, splitter);
         fz_drop_device(ctx, recorder);
         fz_drop_page(ctx, page);
     }
