@@ -175,7 +175,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    static char buf[65536];
+    // Blocks as large as xlfilter's pipe: one read and one write for each
+    // megabyte of the stream.
+    static char buf[1 << 20];
     ssize_t first = read_at_least(buf, sizeof buf, kPjlUelSize);
     if (first < 0) {
         fprintf(stderr, "ERROR: kest-xlbackend cannot read the print data: %s\n", strerror(errno));

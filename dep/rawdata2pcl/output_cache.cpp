@@ -1,6 +1,7 @@
 /* The output cache: every byte of the stream leaves through SendData and
  * flushData, in blocks of at most 8192 bytes, optionally masked with 0xA5 and
- * copied into the collate file while the first copy is being recorded. */
+ * copied into the collate file while the first copy is being recorded (or,
+ * on a render thread's record, into its send hook). */
 #include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -71,7 +72,15 @@ int SendData(LPDEVDATA pdev, unsigned char *pData, int count)
         enc_log("SendData() :: NULL == pData\n");
         return 0;
     }
-    if (!pdev || !pdev->cacheBuffer || count < 0)
+    if (!pdev || count < 0)
+        return 0;
+    if (pdev->sendHook) {
+        if (!pdev->sendHook(pdev->sendHookData, pData, count))
+            return 0;
+        pdev->writtenSize += count;
+        return 1;
+    }
+    if (!pdev->cacheBuffer)
         return 0;
     if (pdev->savetocollate && pdev->collateFile > 0 && !record(pdev, pData, (size_t)count))
         return 0;
@@ -85,9 +94,12 @@ int SendData(LPDEVDATA pdev, unsigned char *pData, int count)
             return 0;
         if (n > PCLXL_CACHE_SIZE) {
             while (n >= PCLXL_CACHE_SIZE) {
+                /* Not flushed block by block: standard output's own
+                 * buffer gathers the blocks into large writes, and
+                 * flushData reports a failure of what is left. */
                 bool ok = write_block(pdev, pData, PCLXL_CACHE_SIZE);
                 enc_log("DEBUG: SendData to device %d\n", PCLXL_CACHE_SIZE);
-                if (fflush(stdout) != 0 || !ok)
+                if (!ok)
                     return 0;
                 pData += PCLXL_CACHE_SIZE;
                 n -= PCLXL_CACHE_SIZE;

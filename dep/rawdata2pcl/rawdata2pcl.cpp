@@ -50,14 +50,15 @@ bool send_uncompressed(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, int 
     return true;
 }
 
-bool send_delta_rows(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, int height,
+/* `comp` holds at least PCLXL_BAND_ROOM(nSrcBytes, height) bytes. */
+bool send_delta_rows(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, size_t stride, int height,
                      unsigned char *comp, unsigned char *seed)
 {
     const size_t raw = (size_t)nSrcBytes * height;
     size_t used = 0;
     int startLine = 0, rows = 0;
     for (int r = 0; r < height; r++) {
-        unsigned char *row = first + (size_t)r * nSrcBytes;
+        unsigned char *row = first + (size_t)r * stride;
         convert_row(pdev->jobinfo, row, nSrcBytes);
         used += (size_t)DeltaOneLine(comp + used, row, nSrcBytes, seed);
         rows++;
@@ -171,7 +172,7 @@ int BandRawData2PCL(LPDEVDATA pdev, unsigned char *band, int nSrcBytes, int ySta
         enc_log("DEBUG: compress malloc fail!\n");
         ok = send_uncompressed(pdev, first, nSrcBytes, height);
     } else {
-        ok = send_delta_rows(pdev, first, nSrcBytes, height, comp, seed);
+        ok = send_delta_rows(pdev, first, nSrcBytes, (size_t)nSrcBytes, height, comp, seed);
     }
     free(comp);
     free(seed);
@@ -179,6 +180,17 @@ int BandRawData2PCL(LPDEVDATA pdev, unsigned char *band, int nSrcBytes, int ySta
         return 0;
     enc_log("DEBUG: BandRawData2PCL===>Leave, the written size is %d!\n", pdev->writtenSize);
     return pdev->writtenSize;
+}
+
+int BandRows2PCL(LPDEVDATA pdev, unsigned char *rows, int nSrcBytes, size_t stride, int height,
+                 unsigned char *comp, unsigned char *seed)
+{
+    pdev->writtenSize = 0;
+    if (!rows || !comp || !seed || height <= 0 || nSrcBytes <= 0 || nSrcBytes > kMaxRowBytes ||
+        stride < (size_t)nSrcBytes)
+        return 0;
+    memset(seed, 0, (size_t)nSrcBytes);
+    return send_delta_rows(pdev, rows, nSrcBytes, stride, height, comp, seed) ? pdev->writtenSize : 0;
 }
 
 int BandRawData2PCLDeltaCompress(LPDEVDATA pdev, unsigned char *band, int nSrcBytes, int yStart,

@@ -22,7 +22,7 @@ bool find_encoder_calls(encoder_calls *c)
 {
 #define KEST_FIND(name) find(#name, &c->name)
     return KEST_FIND(GetJobHeader) && KEST_FIND(GetPageHeader) && KEST_FIND(BeginRasterData) &&
-           KEST_FIND(BandRawData2PCL) && KEST_FIND(EndRasterData) && KEST_FIND(GetPageTailer) &&
+           KEST_FIND(BandRows2PCL) && KEST_FIND(SendData) && KEST_FIND(EndRasterData) && KEST_FIND(GetPageTailer) &&
            KEST_FIND(SendBlankPage) && KEST_FIND(GetJobTailer) &&
            KEST_FIND(ProcessCollateCopies) && KEST_FIND(flushData) &&
            KEST_FIND(GetPaperSize) && KEST_FIND(check_WidthAndHeight) &&

@@ -11,7 +11,8 @@ struct encoder_calls {
     int (*GetJobHeader)(LPDEVDATA);
     int (*GetPageHeader)(LPDEVDATA, int, int);
     int (*BeginRasterData)(LPDEVDATA, const TImg *);
-    int (*BandRawData2PCL)(LPDEVDATA, unsigned char *, int, int, int, int);
+    int (*BandRows2PCL)(LPDEVDATA, unsigned char *, int, size_t, int, unsigned char *, unsigned char *);
+    int (*SendData)(LPDEVDATA, unsigned char *, int);
     int (*EndRasterData)(LPDEVDATA);
     int (*GetPageTailer)(LPDEVDATA);
     int (*SendBlankPage)(LPDEVDATA);

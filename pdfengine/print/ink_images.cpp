@@ -42,10 +42,9 @@ bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
 } // namespace
 
 void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
-                     int bpp, int band_rows, unsigned char *out, std::vector<ink_image> *images)
+                     int bpp, int band_rows, std::vector<ink_image> *images)
 {
     images->clear();
-    size_t used = 0;
     for (int top = 0; top < rows; top += band_rows) {
         int end = std::min(rows, top + band_rows);
         int row = top;
@@ -69,15 +68,7 @@ void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_
             img.width = static_cast<int>((last + bpp - 1) / bpp) - img.x;
             img.y = start;
             img.height = last_ink - start + 1;
-            img.offset = used;
-            size_t img_bytes = static_cast<size_t>(img.width) * bpp;
-            // In place, a row may overlap where it came from.
-            for (int r = 0; r < img.height; ++r)
-                memmove(out + used + r * img_bytes,
-                        pixels + static_cast<size_t>(start + r) * stride +
-                            static_cast<size_t>(img.x) * bpp,
-                        img_bytes);
-            used += img_bytes * img.height;
+            img.offset = static_cast<size_t>(start) * stride + static_cast<size_t>(img.x) * bpp;
             images->push_back(img);
             row = last_ink + 1;
         }

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-/* One rectangle, in pixels of the rows it was found in; its rows are packed
- * (width x bytes per pixel each) at `offset` of the output area. */
+/* One rectangle, in pixels of the rows it was found in; its first pixel is
+ * at byte `offset` of those rows, its rows lie their stride apart. */
 struct ink_image {
     int x;
     int y;
@@ -20,11 +20,8 @@ struct ink_image {
 
 /* Scans `rows` rows of `row_bytes` bytes, `stride` apart (`bpp` bytes a
  * pixel, 0xFF white), in bands of `band_rows`; no image crosses a band's
- * edge. Each image's pixels are packed into `out`, which holds at least
- * rows x row_bytes bytes. `out` may be the start of the rows' own memory
- * (at or before `pixels`): an image never lands beyond the rows it came
- * from, so the rows are packed in place. */
+ * edge. */
 void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
-                     int bpp, int band_rows, unsigned char *out, std::vector<ink_image> *images);
+                     int bpp, int band_rows, std::vector<ink_image> *images);
 
 #endif

@@ -17,7 +17,7 @@
 #include "ink_images.h"
 #include "job_setup.h"
 #include "kest_render.h"
-#include "render_ahead.h"
+#include "page_workers.h"
 #include "render_stop.h"
 
 namespace {
@@ -25,13 +25,10 @@ namespace {
 // The encoder places every page's image 100 units in from the top left corner
 // (its page origin): the printable area leaves that margin on each side.
 constexpr int kMargin = 100;
-// The render thread draws 512 rows at a time: the engine's smoothing of
-// edges and images depends on the rows drawn at once, so this number is
-// part of what the printer receives. It works at most this many chunks
-// ahead: one being encoded, one ready, one being drawn, whatever the length
-// of the document.
+// The workers draw 512 rows at a time: the engine's smoothing of edges and
+// images depends on the rows drawn at once, so this number is part of what
+// the printer receives.
 constexpr int kChunkRows = 512;
-constexpr int kChunkBuffers = 3;
 // Letter size of the trace watermark: small, yet readable on paper.
 constexpr int kTracePoints = 6;
 
@@ -90,24 +87,14 @@ bool plan_pages(kest_document *doc, int pages, const Velora_PrintSetting *s,
     return true;
 }
 
-// The marked rectangles of a chunk, found by the render thread, as PCL XL
-// images.
-bool encode_chunk(const encoder_calls *enc, LPDEVDATA dev, const row_chunk &chunk, int bpp)
+// The stream a worker collected, sent in the encoder's calls that made it.
+bool send_piece(const encoder_calls *enc, LPDEVDATA dev, stream_piece *piece)
 {
-    for (const ink_image &r : chunk.images) {
-        TImg img{};
-        img.width = r.width;
-        img.height = r.height;
-        img.dstX = r.width;
-        img.dstY = r.height;
-        img.bitcount = bpp * 8;
-        img.xOffset = r.x;
-        img.yOffset = chunk.first_row + r.y;
-        if (enc->BeginRasterData(dev, &img) <= 0 ||
-            enc->BandRawData2PCL(dev, chunk.pixels + r.offset, r.width * bpp, 0, r.width,
-                                 r.height) <= 0 ||
-            enc->EndRasterData(dev) <= 0)
+    unsigned char *bytes = piece->bytes.data();
+    for (int count : piece->sends) {
+        if (!enc->SendData(dev, bytes, count))
             return false;
+        bytes += count;
     }
     return true;
 }
@@ -183,10 +170,9 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
     auto record = std::make_unique<device_record>();
     LPDEVDATA dev = &record->dev;
     setup_job_info(s, &enc, pages, base_name(pdf_path), dev);
-    int bpp = print_in_colour(s) ? 3 : 1;
 
-    render_ahead renderer(doc, plans, kChunkRows, band_height(s->yres), kChunkBuffers);
-    if (!renderer.start())
+    page_workers workers(doc, plans, &enc, dev, kChunkRows, band_height(s->yres));
+    if (!workers.start())
         return -1;
 
     open_collate_file(h, dev);
@@ -200,20 +186,21 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
 
     int done = 0;
     bool ok = true, page_open = false;
-    row_chunk chunk;
-    while (ok && renderer.next(&chunk)) {
-        const page_plan &plan = plans[static_cast<size_t>(chunk.page)];
+    stream_piece piece;
+    while (ok && done < pages && workers.next(done, &piece)) {
+        const page_plan &plan = plans[static_cast<size_t>(done)];
         if (!page_open) {
-            setup_page_info(s, &enc, chunk.page, plan.placement.canvas_width,
+            setup_page_info(s, &enc, done, plan.placement.canvas_width,
                             plan.placement.canvas_height, dev);
             ++dev->page;
             page_open = enc.GetPageHeader(dev, dev->page - 1, 0) > 0;
             ok = page_open;
         }
-        if (ok && chunk.rows > 0)
-            ok = encode_chunk(&enc, dev, chunk, bpp);
-        renderer.release(chunk);
-        if (ok && chunk.last_of_page) {
+        const bool last_of_page = piece.last_of_page;
+        if (ok)
+            ok = send_piece(&enc, dev, &piece);
+        workers.recycle(&piece);
+        if (ok && last_of_page) {
             ok = enc.GetPageTailer(dev) > 0;
             page_open = false;
             ++done;
@@ -244,7 +231,7 @@ int print_document(print_handle *h, kest_document *doc, const char *pdf_path)
         fprintf(stderr, "DEBUG: Rendering stopped after %d pages.\n", done);
         return dev->page;
     }
-    if (renderer.failed() || !complete)
+    if (workers.failed() || !complete)
         return -1;
     return done;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
-std::atomic<kest_page_raster *> g_watched{nullptr};
+std::atomic<kest_page_raster *> g_watched[kRenderStopSlots] = {};
 std::atomic<int> g_requests_in_flight{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
@@ -19,8 +19,9 @@ void render_stop_request(void)
 {
     g_stop.store(true);
     g_requests_in_flight.fetch_add(1);
-    if (kest_page_raster *raster = g_watched.load())
-        kest_page_raster_stop(raster);
+    for (auto &watched : g_watched)
+        if (kest_page_raster *raster = watched.load())
+            kest_page_raster_stop(raster);
     g_requests_in_flight.fetch_sub(1);
 }
 
@@ -34,9 +35,9 @@ void render_stop_reset(void)
     g_stop.store(false);
 }
 
-void render_stop_watch(kest_page_raster *raster)
+void render_stop_watch(int slot, kest_page_raster *raster)
 {
-    g_watched.store(raster);
+    g_watched[slot].store(raster);
     // A request that picked up the old raster may still be using it. The
     // request runs on another thread (or interrupted this one and is over).
     if (!raster)

@@ -1,5 +1,5 @@
 /* Stopping a print render from a signal handler: a flag, plus the page
- * raster being drawn so that the band in progress ends early too. */
+ * rasters being drawn so that the bands in progress end early too. */
 #ifndef KEST_RENDER_STOP_H
 #define KEST_RENDER_STOP_H
 
@@ -11,8 +11,12 @@ bool render_stop_requested(void);
 /* Clears a stop left from an earlier job. */
 void render_stop_reset(void);
 
-/* The raster a stop must reach, or NULL before the raster is freed; NULL
- * also waits until no stop request is using the previous one. */
-void render_stop_watch(kest_page_raster *raster);
+/* Render threads that may draw at once, each with its own slot. */
+constexpr int kRenderStopSlots = 2;
+
+/* The raster a stop must reach in `slot` (0 .. kRenderStopSlots - 1), or
+ * NULL before the raster is freed; NULL also waits until no stop request is
+ * using the previous one. */
+void render_stop_watch(int slot, kest_page_raster *raster);
 
 #endif

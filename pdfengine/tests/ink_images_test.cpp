@@ -17,12 +17,11 @@ struct Raster {
     void ink(int x, int y, int channel = 0, unsigned char v = 0) { px[(size_t(y) * width + x) * bpp + channel] = v; }
 };
 
-std::vector<ink_image> find(const Raster &r, int band_rows, std::vector<unsigned char> &out)
+std::vector<ink_image> find(const Raster &r, int band_rows)
 {
-    out.assign(r.px.size(), 0);
     std::vector<ink_image> images;
     size_t row = size_t(r.width) * r.bpp;
-    find_ink_images(r.px.data(), r.rows, row, row, r.bpp, band_rows, out.data(), &images);
+    find_ink_images(r.px.data(), r.rows, row, row, r.bpp, band_rows, &images);
     return images;
 }
 
@@ -43,8 +42,7 @@ TEST(InkImages, RectanglesCoverEveryMarkAndNoWhiteBand)
         Raster r(100, 64, 1);
         for (const auto &m : c.marks)
             r.ink(m[0], m[1]);
-        std::vector<unsigned char> out;
-        auto images = find(r, 32, out);
+        auto images = find(r, 32);
         ASSERT_EQ(images.size(), c.want.size()) << c.what;
         for (size_t i = 0; i < images.size(); ++i) {
             EXPECT_EQ(images[i].x, c.want[i][0]) << c.what;
@@ -55,29 +53,25 @@ TEST(InkImages, RectanglesCoverEveryMarkAndNoWhiteBand)
     }
 }
 
-TEST(InkImages, RgbKeepsWholePixelsAndPacksTheirBytes)
+TEST(InkImages, RgbKeepsWholePixels)
 {
     Raster r(30, 10, 3);
     r.ink(7, 2, 2, 254);  // only the blue byte of a pixel
     r.ink(20, 4, 0, 10);  // only the red byte of another
-    std::vector<unsigned char> out;
-    auto images = find(r, 128, out);
+    auto images = find(r, 128);
     ASSERT_EQ(images.size(), 1u);
     const ink_image &img = images[0];
     EXPECT_EQ(img.x, 7);
     EXPECT_EQ(img.width, 14);
     EXPECT_EQ(img.y, 2);
     EXPECT_EQ(img.height, 3);
-    for (int y = 0; y < img.height; ++y)
-        for (int b = 0; b < img.width * 3; ++b)
-            EXPECT_EQ(out[img.offset + size_t(y) * img.width * 3 + b],
-                      r.px[(size_t(img.y + y) * r.width + img.x) * 3 + b]);
+    EXPECT_EQ(img.offset, (size_t(2) * 30 + 7) * 3);
 }
 
-TEST(InkImages, PackingInPlaceInsideMarginsGivesTheSameImages)
+TEST(InkImages, RowsInsideMarginsGiveTheSameImagesAtTheirOwnOffsets)
 {
-    // Rows drawn with a margin on both sides; the images are packed over
-    // the rows themselves, from the start of their memory.
+    // Rows drawn with a margin on both sides, which may hold anything: the
+    // images and their pixels are those of the rows alone.
     const int margin = 5, bpp = 3;
     Raster r(40, 64, bpp);
     for (int y = 0; y < r.rows; ++y)
@@ -85,24 +79,26 @@ TEST(InkImages, PackingInPlaceInsideMarginsGivesTheSameImages)
             if ((x * 7 + y * 3) % 11 == 0 && y % 13 < 6)
                 r.ink(x, y, x % bpp, static_cast<unsigned char>(x + y));
     r.ink(r.width - 1, r.rows - 1);
-    std::vector<unsigned char> apart;
-    auto expect = find(r, 16, apart);
+    auto expect = find(r, 16);
+    ASSERT_FALSE(expect.empty());
 
     size_t row_bytes = size_t(r.width) * bpp, stride = row_bytes + 2 * margin * bpp;
     std::vector<unsigned char> drawn(stride * r.rows, 0);
     for (int y = 0; y < r.rows; ++y)
         std::copy_n(&r.px[y * row_bytes], row_bytes, &drawn[y * stride + margin * bpp]);
     std::vector<ink_image> images;
-    find_ink_images(drawn.data() + margin * bpp, r.rows, stride, row_bytes, bpp, 16, drawn.data(),
-                    &images);
+    const unsigned char *rows = drawn.data() + margin * bpp;
+    find_ink_images(rows, r.rows, stride, row_bytes, bpp, 16, &images);
     ASSERT_EQ(images.size(), expect.size());
     for (size_t i = 0; i < images.size(); ++i) {
         const ink_image &a = images[i], &b = expect[i];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-                    a.offset == b.offset) << "image " << i;
-        size_t bytes = size_t(a.width) * bpp * a.height;
-        EXPECT_TRUE(std::equal(&drawn[a.offset], &drawn[a.offset] + bytes, &apart[b.offset]))
-            << "pixels of image " << i;
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height)
+            << "image " << i;
+        EXPECT_EQ(a.offset, size_t(a.y) * stride + size_t(a.x) * bpp) << "image " << i;
+        for (int y = 0; y < a.height; ++y)
+            EXPECT_TRUE(std::equal(rows + a.offset + y * stride, rows + a.offset + y * stride + a.width * bpp,
+                                   &r.px[b.offset + y * row_bytes]))
+                << "row " << y << " of image " << i;
     }
 }
 

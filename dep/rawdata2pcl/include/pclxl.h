@@ -73,6 +73,11 @@ typedef struct _tag_PDEVDATA {
     bool backcoverprint;
     char lasttype[32];
     char lastsource[32];
+    /* When set, SendData hands every piece of the stream to sendHook (with
+     * sendHookData) in place of the cache: a render thread collects the
+     * stream of a part of a page, which the writer sends later in order. */
+    int (*sendHook)(void *hookData, const unsigned char *data, int count);
+    void *sendHookData;
 } _tag_PDEVDATA, *LPDEVDATA;
 
 /* One row of a name table; a row with a null lpString ends the table. */

@@ -53,6 +53,14 @@ PCLXL_EXPORT int BeginRasterData(LPDEVDATA pdev, const TImg *img);
  * `band`. Two-colour jobs convert the rows in place. */
 PCLXL_EXPORT int BandRawData2PCL(LPDEVDATA pdev, unsigned char *band, int nSrcBytes, int yStart,
                                  int width, int height);
+/* Room for the compressed rows of one call of BandRows2PCL. */
+#define PCLXL_BAND_ROOM(nSrcBytes, height) \
+    ((size_t)(nSrcBytes) * (size_t)(height) + PCLXL_DELTA_ROW_MAX((size_t)(nSrcBytes)))
+/* BandRawData2PCL (from its first row, without its log lines) for rows lying
+ * `stride` bytes apart, with buffers the caller keeps from one image to the
+ * next: `comp` of PCLXL_BAND_ROOM bytes and `seed` of nSrcBytes bytes. */
+PCLXL_EXPORT int BandRows2PCL(LPDEVDATA pdev, unsigned char *rows, int nSrcBytes, size_t stride,
+                              int height, unsigned char *comp, unsigned char *seed);
 PCLXL_EXPORT int BandRawData2PCLDeltaCompress(LPDEVDATA pdev, unsigned char *band, int nSrcBytes,
                                               int yStart, int width, int height);
 PCLXL_EXPORT int EndRasterData(LPDEVDATA pdev);

@@ -134,6 +134,9 @@ int velora_xlfilter(velora_print_context *ctx, int argc, char *argv[])
     close(fds[0]);
     close(fds[1]);
     fds[0] = fds[1] = -1;
+    // The encoder writes blocks of 8 KiB: standard output gathers them into
+    // writes the size of the pipe.
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     int pages = pdfium_xlfilter(ctx->xlfilter_ctx, input, argc, argv);
     fflush(stdout);
     fprintf(stderr, "DEBUG: Rendered page: %d\n", pages);

@@ -1,0 +1,323 @@
+#include "page_workers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include "ink_images.h"
+#include "render_stop.h"
+
+namespace {
+
+// A stop comes from a signal handler, which cannot wake a waiting thread:
+// waits look at the stop flag this often.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
+// A worker hands its stream over in pieces of about this size, and goes on
+// drawing while at most this much of it waits for the writer: enough for a
+// page or two of text, a fraction of a page of photos.
+constexpr size_t kPieceBytes = 1 << 20;
+constexpr size_t kQueueBytes = 4 << 20;
+// Sent pieces kept for their memory.
+constexpr size_t kSparePieces = 4;
+
+// The encoder's send hook of a worker: the bytes of each SendData call go
+// into the piece being collected.
+int collect(void *data, const unsigned char *bytes, int count)
+{
+    auto *piece = static_cast<stream_piece *>(data);
+    try {
+        piece->bytes.insert(piece->bytes.end(), bytes, bytes + count);
+        piece->sends.push_back(count);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return 1;
+}
+
+enum class outcome { done, stopped, failed };
+
+} // namespace
+
+struct page_workers::worker {
+    int slot = 0;
+    std::vector<unsigned char> raw;  // a chunk of rows as drawn
+    std::vector<unsigned char> comp; // the encoder's buffers
+    std::vector<unsigned char> seed;
+    std::vector<ink_image> images;
+    _tag_PDEVDATA dev{};   // the job's record, sending into `current`
+    stream_piece current;  // being collected
+    std::deque<stream_piece> queue; // collected, in page order (under mutex_)
+    size_t queued_bytes = 0;
+    std::thread thread;
+};
+
+int page_plan::printable_width() const
+{
+    return std::max(0, placement.canvas_width - 2 * margin);
+}
+
+int page_plan::printable_height() const
+{
+    return std::max(0, placement.canvas_height - 2 * margin);
+}
+
+page_workers::page_workers(kest_document *doc, std::vector<page_plan> pages, const encoder_calls *enc,
+                           const _tag_PDEVDATA *job, int chunk_rows, int band_rows)
+    : doc_(doc), pages_(std::move(pages)), enc_(enc), chunk_rows_(chunk_rows), band_rows_(band_rows),
+      workers_(kRenderStopSlots)
+{
+    for (const page_plan &p : pages_) {
+        size_t row = static_cast<size_t>(p.placement.canvas_width) * p.placement.colour;
+        if (row > stride_)
+            stride_ = row;
+    }
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        worker &w = workers_[i];
+        w.slot = static_cast<int>(i);
+        w.dev = *job;
+        // Nothing of the job's output is the worker's: its bytes go to the
+        // hook, the writer records the collated copy.
+        w.dev.cacheBuffer = nullptr;
+        w.dev.cacheBufferLen = 0;
+        w.dev.cachesize = 0;
+        w.dev.savetocollate = false;
+        w.dev.collateFile = 0;
+        w.dev.sendHook = collect;
+        w.dev.sendHookData = &w.current;
+    }
+}
+
+page_workers::~page_workers()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    for (worker &w : workers_)
+        if (w.thread.joinable())
+            w.thread.join();
+}
+
+bool page_workers::start()
+{
+    try {
+        for (worker &w : workers_) {
+            w.raw.resize(stride_ * static_cast<size_t>(chunk_rows_));
+            w.comp.resize(PCLXL_BAND_ROOM(stride_, band_rows_));
+            w.seed.resize(stride_);
+        }
+        // Signals are for the calling thread: the workers only draw.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+        for (worker &w : workers_)
+            w.thread = std::thread(&page_workers::run, this, &w);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "DEBUG: Unable to start the page renderer: %s\n", e.what());
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Pages that are never drawn end the job at its start.
+        failed_page_ = 0;
+        return false;
+    }
+    return true;
+}
+
+// True when the worker of `page` should stop: the job is stopped or over, or
+// an earlier page failed (nothing after it is sent).
+bool page_workers::give_up(int page)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quit_ || render_stop_requested() || (failed_page_ >= 0 && failed_page_ < page);
+}
+
+void page_workers::run(worker *w)
+{
+    for (;;) {
+        int page = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (quit_ || failed_page_ >= 0 || next_page_ >= static_cast<int>(pages_.size()))
+                return;
+            page = next_page_++;
+        }
+        if (render_stop_requested())
+            return;
+        outcome result = outcome::failed;
+        try {
+            result = print_page(w, page) ? outcome::done : (give_up(page) ? outcome::stopped : outcome::failed);
+        } catch (const std::exception &e) {
+            fprintf(stderr, "DEBUG: Page %d: %s\n", page + 1, e.what());
+        }
+        if (result == outcome::stopped)
+            return;
+        if (result == outcome::failed) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (failed_page_ < 0 || page < failed_page_)
+                    failed_page_ = page;
+            }
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
+// Hands the collected piece to the writer, waiting while too much of this
+// worker's stream waits already. False when the piece will never be sent.
+bool page_workers::push(worker *w, bool last_of_page)
+{
+    const int page = w->current.page;
+    w->current.last_of_page = last_of_page;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto abandoned = [&] {
+            return quit_ || render_stop_requested() || (failed_page_ >= 0 && failed_page_ < page);
+        };
+        while (w->queued_bytes >= kQueueBytes && !w->queue.empty() && !abandoned())
+            changed_.wait_for(lock, kStopPoll);
+        if (abandoned())
+            return false;
+        w->queued_bytes += w->current.bytes.size();
+        w->queue.push_back(std::move(w->current));
+        if (!spare_.empty()) {
+            w->current = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            w->current = stream_piece{};
+        }
+    }
+    changed_.notify_all();
+    w->current.page = page;
+    return true;
+}
+
+bool page_workers::encode_chunk(worker *w, const page_plan &plan, int first_row, int rows)
+{
+    const int bpp = plan.placement.colour;
+    const size_t stride = static_cast<size_t>(plan.placement.canvas_width) * bpp;
+    // The margins are drawn but never sent.
+    unsigned char *printable = w->raw.data() + static_cast<size_t>(plan.margin) * bpp;
+    find_ink_images(printable, rows, stride, static_cast<size_t>(plan.printable_width()) * bpp, bpp,
+                    band_rows_, &w->images);
+    for (const ink_image &r : w->images) {
+        TImg img{};
+        img.width = r.width;
+        img.height = r.height;
+        img.dstX = r.width;
+        img.dstY = r.height;
+        img.bitcount = bpp * 8;
+        img.xOffset = r.x;
+        img.yOffset = first_row + r.y;
+        if (enc_->BeginRasterData(&w->dev, &img) <= 0 ||
+            enc_->BandRows2PCL(&w->dev, printable + r.offset, r.width * bpp, stride, r.height, w->comp.data(),
+                               w->seed.data()) <= 0 ||
+            enc_->EndRasterData(&w->dev) <= 0)
+            return false;
+        if (w->current.bytes.size() >= kPieceBytes && !push(w, false))
+            return false;
+    }
+    return true;
+}
+
+bool page_workers::print_page(worker *w, int page)
+{
+    const page_plan &plan = pages_[static_cast<size_t>(page)];
+    const kest_placement &pl = plan.placement;
+    const size_t full_stride = static_cast<size_t>(pl.canvas_width) * pl.colour;
+    int rows_total = plan.printable_height();
+    kest_page_raster *raster = nullptr;
+    if (rows_total > 0 && plan.printable_width() > 0) {
+        {
+            std::lock_guard<std::mutex> lock(doc_mutex_);
+            raster = kest_page_raster_new(doc_, page, &pl);
+        }
+        if (!raster) {
+            fprintf(stderr, "ERROR: Unable to read page %d of the document.\n", page + 1);
+            return false;
+        }
+        if (plan.trace)
+            kest_page_raster_set_trace(raster, plan.trace, plan.trace_height, plan.margin);
+        render_stop_watch(w->slot, raster);
+    } else {
+        rows_total = 0;
+    }
+    w->current.page = page;
+    bool ok = true;
+    for (int row = 0; ok;) {
+        const int rows = std::min(chunk_rows_, rows_total - row);
+        if (rows > 0) {
+            if (give_up(page) ||
+                kest_page_raster_band(raster, plan.margin + row, rows, w->raw.data(), full_stride) != 0) {
+                if (!give_up(page))
+                    fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
+                ok = false;
+                break;
+            }
+            if (plan.tone)
+                apply_tone_curve(plan.tone, w->raw.data(), full_stride * static_cast<size_t>(rows));
+            ok = encode_chunk(w, plan, row, rows);
+            if (!ok && !give_up(page))
+                fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
+        }
+        row += rows;
+        if (!ok)
+            break;
+        if (row >= rows_total) {
+            ok = push(w, true);
+            break;
+        }
+        if (!w->current.bytes.empty())
+            ok = push(w, false);
+    }
+    if (raster) {
+        render_stop_watch(w->slot, nullptr);
+        kest_page_raster_free(raster);
+    }
+    // What was collected of an unfinished page is never sent.
+    w->current.bytes.clear();
+    w->current.sends.clear();
+    return ok;
+}
+
+bool page_workers::next(int page, stream_piece *piece)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (render_stop_requested())
+            return false;
+        for (worker &w : workers_) {
+            if (!w.queue.empty() && w.queue.front().page == page) {
+                *piece = std::move(w.queue.front());
+                w.queue.pop_front();
+                w.queued_bytes -= piece->bytes.size();
+                lock.unlock();
+                changed_.notify_all();
+                return true;
+            }
+        }
+        // A failed page's earlier pieces were queued before the failure.
+        if (failed_page_ >= 0 && failed_page_ <= page)
+            return false;
+        changed_.wait_for(lock, kStopPoll);
+    }
+}
+
+void page_workers::recycle(stream_piece *piece)
+{
+    piece->bytes.clear();
+    piece->sends.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < kSparePieces)
+        spare_.push_back(std::move(*piece));
+}
+
+bool page_workers::failed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_page_ >= 0;
+}

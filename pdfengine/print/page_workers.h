@@ -1,0 +1,88 @@
+/* Renders and encodes the pages of a print job on two threads of their own,
+ * a page at a time each: a worker draws its page a chunk of rows at a time,
+ * finds the marked areas and has the encoder turn them into PCL XL, which it
+ * collects in memory. The calling thread sends the collected pieces in page
+ * and row order. Memory stays at a fixed number of row chunks and a bounded
+ * amount of collected stream per worker, whatever the page count. */
+#ifndef KEST_PAGE_WORKERS_H
+#define KEST_PAGE_WORKERS_H
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "encoder_calls.h"
+#include "kest_render.h"
+#include "tone_curve.h"
+
+/* One page to draw: the whole page's placement, of which only the part
+ * `margin` pixels in from each edge (the printable area) is printed. */
+struct page_plan {
+    kest_placement placement;
+    int margin;
+    const tone_curve *tone; /* applied to the drawn rows; null for none */
+    const char *trace;      /* trace text printed on the page; null for none */
+    int trace_height;       /* its letter size in pixels */
+    int printable_width() const;
+    int printable_height() const;
+};
+
+/* Part of a page's stream: the bytes the encoder sent for some of its marked
+ * areas, and the sizes of its SendData calls, so that the writer sends them
+ * in the very same calls. A piece with `last_of_page` set closes its page. */
+struct stream_piece {
+    int page = 0;
+    bool last_of_page = false;
+    std::vector<unsigned char> bytes;
+    std::vector<int> sends;
+};
+
+class page_workers {
+public:
+    /* The document is used only by the workers, one at a time, from start()
+     * on. `job` is the job's device record once the job is set up: each
+     * worker encodes with a copy of it. Chunks are `chunk_rows` rows, their
+     * marked areas at most `band_rows` high. */
+    page_workers(kest_document *doc, std::vector<page_plan> pages, const encoder_calls *enc,
+                 const _tag_PDEVDATA *job, int chunk_rows, int band_rows);
+    ~page_workers();
+    page_workers(const page_workers &) = delete;
+    page_workers &operator=(const page_workers &) = delete;
+
+    bool start();
+    /* The next piece of page `page`, whose earlier pieces were all taken.
+     * False when rendering failed at this page (failed() tells) or a stop
+     * was requested. */
+    bool next(int page, stream_piece *piece);
+    /* Hands a sent piece's memory back for later pieces. */
+    void recycle(stream_piece *piece);
+    bool failed() const;
+
+private:
+    struct worker;
+    void run(worker *w);
+    bool print_page(worker *w, int page);
+    bool encode_chunk(worker *w, const page_plan &plan, int first_row, int rows);
+    bool push(worker *w, bool last_of_page);
+    bool give_up(int page);
+
+    kest_document *doc_;
+    std::vector<page_plan> pages_;
+    const encoder_calls *enc_;
+    int chunk_rows_;
+    int band_rows_;
+    size_t stride_ = 0;
+    std::vector<worker> workers_;
+
+    std::mutex doc_mutex_; /* the document's context: one worker at a time */
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<stream_piece> spare_;
+    int next_page_ = 0;
+    int failed_page_ = -1; /* the first page that could not be printed */
+    bool quit_ = false;
+};
+
+#endif
