@@ -1,18 +1,29 @@
 #!/bin/sh
 # xlfilter (its backend discarding the stream) beside Ghostscript's own PCL XL
 # devices, pxlmono and pxlcolor, at 600 dpi on the same multi-page PDFs, in an
-# optimised build. Prints both times, their ratio and both peak memories.
+# optimised build; and beside the engine's own render of the same pages on one
+# core (kestpdf_bench: the print render's 512-row bands, nothing encoded),
+# in CPU seconds. Each command runs REPEAT times, xlfilter and Ghostscript in
+# turn, and the medians count. Prints the times, the ratios (below 1 xlfilter
+# is faster) with their targets, and both peak memories.
 # Ghostscript's PCL XL devices send text and vector art as drawing commands;
 # for scale, the time Ghostscript takes to rasterise the same pages at 600 dpi
 # (pgmraw/ppmraw, no encoding) is printed too.
+# Beside the fixtures, two long documents are made from the fixtures' page
+# makers: 134 pages of text and 42 image-heavy pages (photos, a letter with a
+# photo and a table, vector art over photos).
 #   BUILD_DIR  build folder (default: build-bench beside the checkout)
+#   REPEAT     runs per command (default 3)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/../build-bench}
+REPEAT=${REPEAT:-3}
+DPI=600
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/dev/null
-cmake --build "$BUILD" --target xlfilter kest-xlbackend kest_fixtures kest_ppds -j2 >/dev/null
+cmake --build "$BUILD" --target xlfilter kest-xlbackend kestpdf_bench kest_fixtures kest_ppds -j2 >/dev/null
 FIX="$BUILD/tests/fixtures"
 PPDS="$BUILD/ppd/generated"
+RENDER="$BUILD/benchmarks/pdfengine/kestpdf_bench"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 . "$ROOT/benchmarks/bench-table.sh"
@@ -25,40 +36,76 @@ place /opt/kest-printer/bin/kest-xlbackend "$BUILD/backend/kest-xlbackend"
 place /opt/kest-printer/scripts/pdfscale.sh "$BUILD/scripts/pdfscale/pdfscale.sh"
 place /usr/bin/gs /usr/bin/gs
 place /usr/lib/cups/filter/pdftopdf /usr/lib/cups/filter/pdftopdf
-mkdir -p "$WORK/tmp"
+mkdir -p "$WORK/tmp" "$WORK/docs"
 
-# A mono queue and a colour queue; the colour one is a network device whose
-# keep-alive message goes to loopback.
-MONO_PPD="$PPDS/kest-lx3100.ppd"
-COLOUR_PPD="$PPDS/kest-le4100.ppd"
+makepdf() { # makepdf <output> <postscript>
+    gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoRotatePages=/None \
+       -sOutputFile="$WORK/docs/$1" "$ROOT/tests/fixtures/pages.ps" -c "$2"
+}
+makepdf text134.pdf "1 1 134 { a4 textpage pagenumber showpage } for"
+makepdf image42.pdf "1 3 40 { /p exch def a4 photopage p pagenumber showpage \
+    a4 documentpage p 1 add pagenumber showpage a4 vectorpage photopage p 2 add pagenumber showpage } for"
 
-printf '%-12s %-9s %5s %10s %8s %7s %11s %11s %12s\n' document mode pages xlfilter_s gs_s gs/xl xl_peak_MiB gs_peak_MiB gs_raster_s
-for item in long120.pdf:Grayscale:pxlmono:pgmraw text.pdf:Grayscale:pxlmono:pgmraw \
-            vector.pdf:Grayscale:pxlmono:pgmraw mixed.pdf:Grayscale:pxlmono:pgmraw \
-            vector.pdf:Color:pxlcolor:ppmraw mixed.pdf:Color:pxlcolor:ppmraw; do
+# timed COMMAND...: "wall cpu peak-KiB" of one run, its output discarded.
+timed() {
+    /usr/bin/time -f '%e %U %S %M' -o "$WORK/time" "$@" >/dev/null 2>"$WORK/log" || {
+        echo "failed: $*" >&2
+        tail -5 "$WORK/log" >&2
+        exit 1
+    }
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time"
+}
+
+# median FILE COLUMN: the median of a column; max FILE COLUMN: its largest.
+median() { sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
+max() { sort -g -k"$2","$2" "$1" | awk -v c="$2" 'END { print $c }'; }
+
+xlfilter() { # xlfilter MODEL PPD PDF
+    timed env KEST_STAGING_ROOT="$ROOTFS" PPD="$2" DEVICE_URI=socket://127.0.0.1:9100 \
+        TMPDIR="$WORK/tmp" CUPS_SERVER="$WORK/no-scheduler.sock" \
+        bash -c 'exec -a bench-queue "$0" 1 bench doc 1 "ColorModel=$1" "$2"' \
+        "$BUILD/src/filters/xlfilter/xlfilter" "$1" "$3"
+}
+
+echo "Medians of $REPEAT runs. xl/gs: xlfilter's wall time over Ghostscript's; xl/render: xlfilter's"
+echo "wall time over the engine's render CPU of the same pages on one core. Targets: xl/gs at most"
+echo "2 for text, 0.8 for image-heavy pages; xl/render at most 1; xlfilter's peak at most 64 MiB."
+printf '%-13s %-9s %5s %7s %6s %6s %5s %10s %9s %6s %6s %7s %8s\n' document mode pages xl_s xl_cpu gs_s xl/gs \
+    xl/gs_goal render_cpu xl/render xl_MiB gs_MiB gs_raster_s
+for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grayscale:text \
+            image42.pdf:Grayscale:image vector.pdf:Grayscale:- mixed.pdf:Grayscale:- \
+            image42.pdf:Color:image vector.pdf:Color:- mixed.pdf:Color:-; do
     pdf=${item%%:*}
     rest=${item#*:}
     model=${rest%%:*}
-    rest=${rest#*:}
-    device=${rest%%:*}
-    raster=${rest#*:}
-    ppd=$MONO_PPD
-    [ "$model" = Color ] && ppd=$COLOUR_PPD
-    pages=$(qpdf --show-npages "$FIX/$pdf")
-    set -- $(bench_measure env KEST_STAGING_ROOT="$ROOTFS" PPD="$ppd" DEVICE_URI=socket://127.0.0.1:9100 \
-        TMPDIR="$WORK/tmp" CUPS_SERVER="$WORK/no-scheduler.sock" \
-        bash -c 'exec -a bench-queue "$0" 1 bench doc 1 "ColorModel=$1" "$2"' \
-        "$BUILD/src/filters/xlfilter/xlfilter" "$model" "$FIX/$pdf")
-    xl_s=$1 xl_kb=$2
-    set -- $(bench_measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r600 \
-        -sOutputFile=/dev/null "$FIX/$pdf")
-    gs_s=$1 gs_kb=$2
-    set -- $(bench_measure gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r600 \
-        -sOutputFile=/dev/null "$FIX/$pdf")
-    raster_s=$1
-    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v gs="$gs_s" -v xk="$xl_kb" \
-        -v gk="$gs_kb" -v rs="$raster_s" \
-        'BEGIN { printf "%-12s %-9s %5d %10.2f %8.2f %7.2f %11.1f %11.1f %12.2f\n", d, m, p, xs, gs, (xs > 0 ? gs / xs : 0), xk / 1024, gk / 1024, rs }'
+    kind=${rest#*:}
+    file="$FIX/$pdf"
+    [ -f "$file" ] || file="$WORK/docs/$pdf"
+    ppd="$PPDS/kest-lx3100.ppd" device=pxlmono raster=pgmraw colour=grey
+    if [ "$model" = Color ]; then
+        ppd="$PPDS/kest-le4100.ppd" device=pxlcolor raster=ppmraw colour=rgb
+    fi
+    pages=$(qpdf --show-npages "$file")
+    : >"$WORK/xl" && : >"$WORK/gs" && : >"$WORK/render"
+    for _ in $(seq "$REPEAT"); do
+        xlfilter "$model" "$ppd" "$file" >>"$WORK/xl"
+        timed gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r$DPI -sOutputFile=/dev/null "$file" >>"$WORK/gs"
+        timed "$RENDER" "$colour" $DPI "$file" 1 "$pages" 512 >>"$WORK/render"
+    done
+    raster_s=$(timed gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r$DPI -sOutputFile=/dev/null "$file" |
+        cut -d' ' -f1)
+    xl_s=$(median "$WORK/xl" 1) xl_cpu=$(median "$WORK/xl" 2) xl_kb=$(max "$WORK/xl" 3)
+    gs_s=$(median "$WORK/gs" 1) gs_kb=$(max "$WORK/gs" 3)
+    render_cpu=$(median "$WORK/render" 2) render_kb=$(max "$WORK/render" 3)
+    goal=-
+    [ "$kind" = text ] && goal=2
+    [ "$kind" = image ] && goal=0.8
+    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v xc="$xl_cpu" -v gs="$gs_s" -v goal="$goal" \
+        -v rc="$render_cpu" -v xk="$xl_kb" -v gk="$gs_kb" -v rs="$raster_s" \
+        'BEGIN { printf "%-13s %-9s %5d %7.2f %6.2f %6.2f %5.2f %10s %9.2f %6.2f %6.1f %7.1f %8.2f\n",
+                 d, m, p, xs, xc, gs, (gs > 0 ? xs / gs : 0), goal, rc, (rc > 0 ? xs / rc : 0),
+                 xk / 1024, gk / 1024, rs }'
     bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb"
+    bench_row "xlfilter $pdf $model wall / engine render cpu, 1 core" "$xl_s" "$render_cpu" "$xl_kb" "$render_kb"
 done
-echo "gs/xl above 1: xlfilter is faster. Peaks are the largest resident set of one process."
+echo "Peaks are the largest resident set of one process; xl_cpu is xlfilter's own CPU time (both cores)."

@@ -50,17 +50,21 @@ bool send_uncompressed(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, int 
     return true;
 }
 
-/* `comp` holds at least PCLXL_BAND_ROOM(nSrcBytes, height) bytes. */
+/* `comp` holds at least PCLXL_BAND_ROOM(nSrcBytes, height) bytes; `zeros`
+ * is the first row's seed. Each later row's seed is the row before it,
+ * converted as it was sent. */
 bool send_delta_rows(LPDEVDATA pdev, unsigned char *first, int nSrcBytes, size_t stride, int height,
-                     unsigned char *comp, unsigned char *seed)
+                     unsigned char *comp, const unsigned char *zeros)
 {
     const size_t raw = (size_t)nSrcBytes * height;
     size_t used = 0;
     int startLine = 0, rows = 0;
+    const unsigned char *seed = zeros;
     for (int r = 0; r < height; r++) {
         unsigned char *row = first + (size_t)r * stride;
         convert_row(pdev->jobinfo, row, nSrcBytes);
-        used += (size_t)DeltaOneLine(comp + used, row, nSrcBytes, seed);
+        used += (size_t)DeltaRowAgainst(comp + used, row, nSrcBytes, seed);
+        seed = row;
         rows++;
         /* A block goes out once it outgrows the band's raw size, so a band
          * usually becomes a single ReadImage. */

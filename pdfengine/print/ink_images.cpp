@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Rows of ink closer than this stay in one image: an image costs a header,
@@ -14,9 +18,29 @@ constexpr int kWhiteGap = 8;
 // True when the 32 bytes at p are all white.
 inline bool white32(const unsigned char *p)
 {
+#ifdef __SSE2__
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), _mm_set1_epi8(-1))) == 0xFFFF;
+#else
     uint64_t w[4];
     memcpy(w, p, sizeof w);
     return (w[0] & w[1] & w[2] & w[3]) == ~0ULL;
+#endif
+}
+
+// White rows and margins are most of a page: they are passed 64 bytes at a
+// time.
+inline bool white64(const unsigned char *p)
+{
+#ifdef __SSE2__
+    const __m128i *v = reinterpret_cast<const __m128i *>(p);
+    const __m128i all = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                      _mm_and_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) == 0xFFFF;
+#else
+    return white32(p) && white32(p + 32);
+#endif
 }
 
 // Bytes lo..hi of the row that are not white, found 32 bytes at a time from
@@ -24,6 +48,8 @@ inline bool white32(const unsigned char *p)
 bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
 {
     size_t lo = 0, hi = bytes;
+    while (lo + 64 <= hi && white64(row + lo))
+        lo += 64;
     while (lo + 32 <= hi && white32(row + lo))
         lo += 32;
     while (lo < hi && row[lo] == 255)

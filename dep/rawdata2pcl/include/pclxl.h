@@ -160,6 +160,10 @@ PCLXL_EXPORT int PCLXL_SetOperator(LPDEVDATA pdev, int op);
  * 2-byte count included. */
 PCLXL_EXPORT int DeltaOneLine(unsigned char *dst, const unsigned char *src, int len,
                               unsigned char *seed);
+/* DeltaOneLine against a seed row it leaves as it is (the previous row of
+ * a band, as sent). */
+PCLXL_EXPORT int DeltaRowAgainst(unsigned char *dst, const unsigned char *src, int len,
+                                 const unsigned char *seed);
 /* One DeltaRow replacement run of 1 to 8 bytes; returns the bytes written. */
 PCLXL_EXPORT int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int offset);
 
