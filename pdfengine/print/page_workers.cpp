@@ -39,6 +39,31 @@ int collect(void *data, const unsigned char *bytes, int count)
 
 enum class outcome { done, stopped, failed };
 
+// The raster a worker draws, watched by stops while it exists.
+class watched_raster {
+public:
+    explicit watched_raster(int slot) : slot_(slot) {}
+    ~watched_raster()
+    {
+        if (raster_) {
+            render_stop_watch(slot_, nullptr);
+            kest_page_raster_free(raster_);
+        }
+    }
+    watched_raster(const watched_raster &) = delete;
+    watched_raster &operator=(const watched_raster &) = delete;
+    void watch(kest_page_raster *raster)
+    {
+        raster_ = raster;
+        render_stop_watch(slot_, raster);
+    }
+    kest_page_raster *get() const { return raster_; }
+
+private:
+    int slot_;
+    kest_page_raster *raster_ = nullptr;
+};
+
 } // namespace
 
 struct page_workers::worker {
@@ -230,58 +255,45 @@ bool page_workers::print_page(worker *w, int page)
     const kest_placement &pl = plan.placement;
     const size_t full_stride = static_cast<size_t>(pl.canvas_width) * pl.colour;
     int rows_total = plan.printable_height();
-    kest_page_raster *raster = nullptr;
+    watched_raster raster(w->slot);
+    w->current.bytes.clear();
+    w->current.sends.clear();
     if (rows_total > 0 && plan.printable_width() > 0) {
+        kest_page_raster *drawn = nullptr;
         {
             std::lock_guard<std::mutex> lock(doc_mutex_);
-            raster = kest_page_raster_new(doc_, page, &pl);
+            drawn = kest_page_raster_new(doc_, page, &pl);
         }
-        if (!raster) {
+        if (!drawn) {
             fprintf(stderr, "ERROR: Unable to read page %d of the document.\n", page + 1);
             return false;
         }
         if (plan.trace)
-            kest_page_raster_set_trace(raster, plan.trace, plan.trace_height, plan.margin);
-        render_stop_watch(w->slot, raster);
+            kest_page_raster_set_trace(drawn, plan.trace, plan.trace_height, plan.margin);
+        raster.watch(drawn);
     } else {
         rows_total = 0;
     }
     w->current.page = page;
-    bool ok = true;
-    for (int row = 0; ok;) {
+    for (int row = 0;;) {
         const int rows = std::min(chunk_rows_, rows_total - row);
         if (rows > 0) {
-            if (give_up(page) ||
-                kest_page_raster_band(raster, plan.margin + row, rows, w->raw.data(), full_stride) != 0) {
+            bool drawn = !give_up(page) &&
+                         kest_page_raster_band(raster.get(), plan.margin + row, rows, w->raw.data(), full_stride) == 0;
+            if (drawn && plan.tone)
+                apply_tone_curve(plan.tone, w->raw.data(), full_stride * static_cast<size_t>(rows));
+            if (!drawn || !encode_chunk(w, plan, row, rows)) {
                 if (!give_up(page))
                     fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
-                ok = false;
-                break;
+                return false;
             }
-            if (plan.tone)
-                apply_tone_curve(plan.tone, w->raw.data(), full_stride * static_cast<size_t>(rows));
-            ok = encode_chunk(w, plan, row, rows);
-            if (!ok && !give_up(page))
-                fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
         }
         row += rows;
-        if (!ok)
-            break;
-        if (row >= rows_total) {
-            ok = push(w, true);
-            break;
-        }
-        if (!w->current.bytes.empty())
-            ok = push(w, false);
+        if (row >= rows_total)
+            return push(w, true);
+        if (!w->current.bytes.empty() && !push(w, false))
+            return false;
     }
-    if (raster) {
-        render_stop_watch(w->slot, nullptr);
-        kest_page_raster_free(raster);
-    }
-    // What was collected of an unfinished page is never sent.
-    w->current.bytes.clear();
-    w->current.sends.clear();
-    return ok;
 }
 
 bool page_workers::next(int page, stream_piece *piece)
