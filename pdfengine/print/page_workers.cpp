@@ -94,10 +94,20 @@ page_workers::page_workers(kest_document *doc, std::vector<page_plan> pages, con
     : doc_(doc), pages_(std::move(pages)), enc_(enc), chunk_rows_(chunk_rows), band_rows_(band_rows),
       workers_(kRenderStopSlots)
 {
-    for (const page_plan &p : pages_) {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        const page_plan &p = pages_[i];
         size_t row = static_cast<size_t>(p.placement.canvas_width) * p.placement.colour;
         if (row > stride_)
             stride_ = row;
+        const int page = static_cast<int>(i), rows = p.printable_width() > 0 ? p.printable_height() : 0;
+        const int chunks = (rows + chunk_rows - 1) / chunk_rows;
+        if (i + 1 == pages_.size() && chunks >= 2) {
+            const int half = (chunks + 1) / 2 * chunk_rows;
+            tasks_.push_back(task{page, 0, half, false});
+            tasks_.push_back(task{page, half, rows, true});
+        } else {
+            tasks_.push_back(task{page, 0, rows, true});
+        }
     }
     for (size_t i = 0; i < workers_.size(); ++i) {
         worker &w = workers_[i];
@@ -146,45 +156,45 @@ bool page_workers::start()
         fprintf(stderr, "DEBUG: Unable to start the page renderer: %s\n", e.what());
         std::lock_guard<std::mutex> lock(mutex_);
         // Pages that are never drawn end the job at its start.
-        failed_page_ = 0;
+        failed_task_ = 0;
         return false;
     }
     return true;
 }
 
-// True when the worker of `page` should stop: the job is stopped or over, or
-// an earlier page failed (nothing after it is sent).
-bool page_workers::give_up(int page)
+// True when the worker of task `index` should stop: the job is stopped or
+// over, or an earlier task failed (nothing after it is sent).
+bool page_workers::give_up(int index)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return quit_ || render_stop_requested() || (failed_page_ >= 0 && failed_page_ < page);
+    return quit_ || render_stop_requested() || (failed_task_ >= 0 && failed_task_ < index);
 }
 
 void page_workers::run(worker *w)
 {
     for (;;) {
-        int page = 0;
+        int index = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (quit_ || failed_page_ >= 0 || next_page_ >= static_cast<int>(pages_.size()))
+            if (quit_ || failed_task_ >= 0 || next_task_ >= static_cast<int>(tasks_.size()))
                 return;
-            page = next_page_++;
+            index = next_task_++;
         }
         if (render_stop_requested())
             return;
         outcome result = outcome::failed;
         try {
-            result = print_page(w, page) ? outcome::done : (give_up(page) ? outcome::stopped : outcome::failed);
+            result = print_rows(w, index) ? outcome::done : (give_up(index) ? outcome::stopped : outcome::failed);
         } catch (const std::exception &e) {
-            fprintf(stderr, "DEBUG: Page %d: %s\n", page + 1, e.what());
+            fprintf(stderr, "DEBUG: Page %d: %s\n", tasks_[static_cast<size_t>(index)].page + 1, e.what());
         }
         if (result == outcome::stopped)
             return;
         if (result == outcome::failed) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (failed_page_ < 0 || page < failed_page_)
-                    failed_page_ = page;
+                if (failed_task_ < 0 || index < failed_task_)
+                    failed_task_ = index;
             }
             changed_.notify_all();
             return;
@@ -194,14 +204,15 @@ void page_workers::run(worker *w)
 
 // Hands the collected piece to the writer, waiting while too much of this
 // worker's stream waits already. False when the piece will never be sent.
-bool page_workers::push(worker *w, bool last_of_page)
+bool page_workers::push(worker *w, bool last_of_task)
 {
-    const int page = w->current.page;
-    w->current.last_of_page = last_of_page;
+    const int index = w->current.task;
+    w->current.last_of_task = last_of_task;
+    w->current.last_of_page = last_of_task && tasks_[static_cast<size_t>(index)].closes_page;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         auto abandoned = [&] {
-            return quit_ || render_stop_requested() || (failed_page_ >= 0 && failed_page_ < page);
+            return quit_ || render_stop_requested() || (failed_task_ >= 0 && failed_task_ < index);
         };
         while (w->queued_bytes >= kQueueBytes && !w->queue.empty() && !abandoned())
             changed_.wait_for(lock, kStopPoll);
@@ -217,7 +228,7 @@ bool page_workers::push(worker *w, bool last_of_page)
         }
     }
     changed_.notify_all();
-    w->current.page = page;
+    w->current.task = index;
     return true;
 }
 
@@ -249,47 +260,45 @@ bool page_workers::encode_chunk(worker *w, const page_plan &plan, int first_row,
     return true;
 }
 
-bool page_workers::print_page(worker *w, int page)
+bool page_workers::print_rows(worker *w, int index)
 {
-    const page_plan &plan = pages_[static_cast<size_t>(page)];
+    const task &t = tasks_[static_cast<size_t>(index)];
+    const page_plan &plan = pages_[static_cast<size_t>(t.page)];
     const kest_placement &pl = plan.placement;
     const size_t full_stride = static_cast<size_t>(pl.canvas_width) * pl.colour;
-    int rows_total = plan.printable_height();
     watched_raster raster(w->slot);
     w->current.bytes.clear();
     w->current.sends.clear();
-    if (rows_total > 0 && plan.printable_width() > 0) {
+    w->current.task = index;
+    if (t.end_row > t.first_row) {
         kest_page_raster *drawn = nullptr;
         {
             std::lock_guard<std::mutex> lock(doc_mutex_);
-            drawn = kest_page_raster_new(doc_, page, &pl);
+            drawn = kest_page_raster_new(doc_, t.page, &pl);
         }
         if (!drawn) {
-            fprintf(stderr, "ERROR: Unable to read page %d of the document.\n", page + 1);
+            fprintf(stderr, "ERROR: Unable to read page %d of the document.\n", t.page + 1);
             return false;
         }
         if (plan.trace)
             kest_page_raster_set_trace(drawn, plan.trace, plan.trace_height, plan.margin);
         raster.watch(drawn);
-    } else {
-        rows_total = 0;
     }
-    w->current.page = page;
-    for (int row = 0;;) {
-        const int rows = std::min(chunk_rows_, rows_total - row);
+    for (int row = t.first_row;;) {
+        const int rows = std::min(chunk_rows_, t.end_row - row);
         if (rows > 0) {
-            bool drawn = !give_up(page) &&
+            bool drawn = !give_up(index) &&
                          kest_page_raster_band(raster.get(), plan.margin + row, rows, w->raw.data(), full_stride) == 0;
             if (drawn && plan.tone)
                 apply_tone_curve(plan.tone, w->raw.data(), full_stride * static_cast<size_t>(rows));
             if (!drawn || !encode_chunk(w, plan, row, rows)) {
-                if (!give_up(page))
-                    fprintf(stderr, "ERROR: Unable to render page %d.\n", page + 1);
+                if (!give_up(index))
+                    fprintf(stderr, "ERROR: Unable to render page %d.\n", t.page + 1);
                 return false;
             }
         }
         row += rows;
-        if (row >= rows_total)
+        if (row >= t.end_row)
             return push(w, true);
         if (!w->current.bytes.empty() && !push(w, false))
             return false;
@@ -300,20 +309,23 @@ bool page_workers::next(int page, stream_piece *piece)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (render_stop_requested())
+        if (render_stop_requested() || sending_task_ >= static_cast<int>(tasks_.size()) ||
+            tasks_[static_cast<size_t>(sending_task_)].page != page)
             return false;
         for (worker &w : workers_) {
-            if (!w.queue.empty() && w.queue.front().page == page) {
+            if (!w.queue.empty() && w.queue.front().task == sending_task_) {
                 *piece = std::move(w.queue.front());
                 w.queue.pop_front();
                 w.queued_bytes -= piece->bytes.size();
+                if (piece->last_of_task)
+                    ++sending_task_;
                 lock.unlock();
                 changed_.notify_all();
                 return true;
             }
         }
-        // A failed page's earlier pieces were queued before the failure.
-        if (failed_page_ >= 0 && failed_page_ <= page)
+        // A failed task's earlier pieces were queued before the failure.
+        if (failed_task_ >= 0 && failed_task_ <= sending_task_)
             return false;
         changed_.wait_for(lock, kStopPoll);
     }
@@ -331,5 +343,5 @@ void page_workers::recycle(stream_piece *piece)
 bool page_workers::failed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return failed_page_ >= 0;
+    return failed_task_ >= 0;
 }

@@ -1,9 +1,10 @@
 /* Renders and encodes the pages of a print job on two threads of their own,
- * a page at a time each: a worker draws its page a chunk of rows at a time,
- * finds the marked areas and has the encoder turn them into PCL XL, which it
- * collects in memory. The calling thread sends the collected pieces in page
- * and row order. Memory stays at a fixed number of row chunks and a bounded
- * amount of collected stream per worker, whatever the page count. */
+ * a page at a time each (the last page, which has no next one to go beside,
+ * in two halves): a worker draws its rows a chunk at a time, finds the marked
+ * areas and has the encoder turn them into PCL XL, which it collects in
+ * memory. The calling thread sends the collected pieces in page and row
+ * order. Memory stays at a fixed number of row chunks and a bounded amount of
+ * collected stream per worker, whatever the page count. */
 #ifndef KEST_PAGE_WORKERS_H
 #define KEST_PAGE_WORKERS_H
 
@@ -33,7 +34,8 @@ struct page_plan {
  * areas, and the sizes of its SendData calls, so that the writer sends them
  * in the very same calls. A piece with `last_of_page` set closes its page. */
 struct stream_piece {
-    int page = 0;
+    int task = 0; /* see page_workers::task */
+    bool last_of_task = false;
     bool last_of_page = false;
     std::vector<unsigned char> bytes;
     std::vector<int> sends;
@@ -61,15 +63,24 @@ public:
     bool failed() const;
 
 private:
+    /* Printable rows first_row .. end_row - 1 of a page, drawn by one worker
+     * in chunks from first_row (a whole number of chunks from the top). */
+    struct task {
+        int page;
+        int first_row;
+        int end_row;
+        bool closes_page;
+    };
     struct worker;
     void run(worker *w);
-    bool print_page(worker *w, int page);
+    bool print_rows(worker *w, int index);
     bool encode_chunk(worker *w, const page_plan &plan, int first_row, int rows);
-    bool push(worker *w, bool last_of_page);
-    bool give_up(int page);
+    bool push(worker *w, bool last_of_task);
+    bool give_up(int index);
 
     kest_document *doc_;
     std::vector<page_plan> pages_;
+    std::vector<task> tasks_;
     const encoder_calls *enc_;
     int chunk_rows_;
     int band_rows_;
@@ -80,8 +91,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<stream_piece> spare_;
-    int next_page_ = 0;
-    int failed_page_ = -1; /* the first page that could not be printed */
+    int next_task_ = 0;    /* the next to start */
+    int sending_task_ = 0; /* the one the writer takes pieces of */
+    int failed_task_ = -1; /* the first that could not be printed */
     bool quit_ = false;
 };
 
