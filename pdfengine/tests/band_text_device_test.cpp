@@ -22,34 +22,55 @@ struct recorded_page {
     fz_irect canvas = fz_empty_irect;
 };
 
-/* Page `index` at `dpi`, turned by `rotation`, recorded with or without the
- * band text device in between. */
-recorded_page record(fz_context *ctx, fz_document *doc, int index, float dpi, float rotation, bool split)
+/* Page `index` at `dpi`, turned by `rotation`, recorded as it is. */
+recorded_page record(fz_context *ctx, fz_document *doc, int index, float dpi, float rotation)
 {
     recorded_page r;
     fz_page *page = fz_load_page(ctx, doc, index);
-    fz_device *recorder = nullptr, *splitter = nullptr;
+    r.ctm = fz_concat(fz_scale(dpi / 72, dpi / 72), fz_rotate(rotation));
+    r.canvas = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), r.ctm));
+    r.list = fz_new_display_list_from_page(ctx, page);
+    fz_drop_page(ctx, page);
+    return r;
+}
+
+/* The same page replayed into a new list through the band text device. */
+recorded_page in_pieces(fz_context *ctx, const recorded_page &whole)
+{
+    recorded_page r = whole;
+    r.list = fz_new_display_list(ctx, fz_bound_display_list(ctx, whole.list));
+    fz_device *recorder = fz_new_list_device(ctx, r.list);
+    fz_device *splitter = kest_new_band_text_device(ctx, recorder, r.ctm);
+    fz_run_display_list(ctx, whole.list, splitter, fz_identity, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, splitter);
+    fz_close_device(ctx, recorder);
+    fz_drop_device(ctx, splitter);
+    fz_drop_device(ctx, recorder);
+    return r;
+}
+
+/* Rows `band` of the canvas, appended to `bytes`. */
+void draw_band(fz_context *ctx, const recorded_page &r, fz_colorspace *cs, fz_irect band,
+               std::vector<unsigned char> *bytes)
+{
+    fz_pixmap *pix = fz_new_pixmap_with_bbox(ctx, cs, band, nullptr, 0);
+    fz_device *dev = nullptr;
+    fz_var(dev);
     fz_try(ctx) {
-        const fz_rect bounds = fz_bound_page(ctx, page);
-        r.ctm = fz_concat(fz_scale(dpi / 72, dpi / 72), fz_rotate(rotation));
-        r.canvas = fz_round_rect(fz_transform_rect(bounds, r.ctm));
-        r.list = fz_new_display_list(ctx, bounds);
-        recorder = fz_new_list_device(ctx, r.list);
-        splitter = split ? kest_new_band_text_device(ctx, recorder, r.ctm) : nullptr;
-        fz_run_page(ctx, page, splitter ? splitter : recorder, fz_identity, nullptr);
-        if (splitter)
-            fz_close_device(ctx, splitter);
-        fz_close_device(ctx, recorder);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_display_list(ctx, r.list, dev, r.ctm, fz_rect_from_irect(band), nullptr);
+        fz_close_device(ctx, dev);
+        const unsigned char *p = fz_pixmap_samples(ctx, pix);
+        bytes->insert(bytes->end(), p, p + static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * (band.y1 - band.y0));
     }
     fz_always(ctx) {
-        fz_drop_device(ctx, splitter);
-        fz_drop_device(ctx, recorder);
-        fz_drop_page(ctx, page);
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) {
         ADD_FAILURE() << fz_caught_message(ctx);
     }
-    return r;
 }
 
 /* The canvas drawn in bands of `band_rows`, as the print render draws it. */
@@ -60,23 +81,7 @@ std::vector<unsigned char> draw(fz_context *ctx, const recorded_page &r, fz_colo
         fz_irect band = r.canvas;
         band.y0 = y;
         band.y1 = std::min(y + band_rows, r.canvas.y1);
-        fz_pixmap *pix = fz_new_pixmap_with_bbox(ctx, cs, band, nullptr, 0);
-        fz_device *dev = nullptr;
-        fz_try(ctx) {
-            fz_clear_pixmap_with_value(ctx, pix, 255);
-            dev = fz_new_draw_device(ctx, fz_identity, pix);
-            fz_run_display_list(ctx, r.list, dev, r.ctm, fz_rect_from_irect(band), nullptr);
-            fz_close_device(ctx, dev);
-            const unsigned char *p = fz_pixmap_samples(ctx, pix);
-            bytes.insert(bytes.end(), p, p + static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * (band.y1 - band.y0));
-        }
-        fz_always(ctx) {
-            fz_drop_device(ctx, dev);
-            fz_drop_pixmap(ctx, pix);
-        }
-        fz_catch(ctx) {
-            ADD_FAILURE() << fz_caught_message(ctx);
-        }
+        draw_band(ctx, r, cs, band, &bytes);
     }
     return bytes;
 }
@@ -103,8 +108,8 @@ TEST(BandText, PiecesRenderToTheSameBytesAsTheWholeText)
         pdf_document *pdf = pdf_open_document(ctx, fixture(c.pdf).c_str());
         fz_document *doc = &pdf->super;
         fz_colorspace *cs = c.rgb ? fz_device_rgb(ctx) : fz_device_gray(ctx);
-        recorded_page whole = record(ctx, doc, c.page, c.dpi, c.rotation, false);
-        recorded_page pieces = record(ctx, doc, c.page, c.dpi, c.rotation, true);
+        recorded_page whole = record(ctx, doc, c.page, c.dpi, c.rotation);
+        recorded_page pieces = in_pieces(ctx, whole);
         // Bands of the print render's height and a height that cuts lines.
         for (int rows : {512, 37}) {
             std::vector<unsigned char> expect = draw(ctx, whole, cs, rows), got = draw(ctx, pieces, cs, rows);
