@@ -74,7 +74,7 @@ struct page_workers::worker {
     std::vector<ink_image> images;
     _tag_PDEVDATA dev{};   // the job's record, sending into `current`
     stream_piece current;  // being collected
-    std::deque<stream_piece> queue; // collected, in page order (under mutex_)
+    std::deque<stream_piece> queue; // collected, in task order (under mutex_)
     size_t queued_bytes = 0;
     std::thread thread;
 };
