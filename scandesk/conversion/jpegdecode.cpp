@@ -2,62 +2,31 @@
 // caller instead of ending the process.
 #include "jpegdecode.h"
 
-#include <csetjmp>
-#include <cstdio>
-
-#include <jpeglib.h>
-
-namespace {
-
-struct ErrorJump {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<ErrorJump *>(cinfo->err)->jump, 1);
-}
-
-void NoMessage(j_common_ptr)
-{
-}
-
-} // namespace
+#include "jpegerrors.h"
 
 bool DecodeJpeg(const unsigned char *pData, size_t nLen, JpegPixels pixels, qint64 nMaxSide,
                 std::vector<unsigned char> &rows, int &w, int &h)
 {
-    // Nothing with a destructor lives between setjmp and a jump back.
     jpeg_decompress_struct cinfo;
-    ErrorJump err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnError;
-    err.mgr.output_message = NoMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, pData, static_cast<unsigned long>(nLen));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = pixels == JpegPixels::Grey ? JCS_GRAYSCALE : pixels == JpegPixels::Rgb ? JCS_RGB : JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    const qint64 nWidth = cinfo.output_width;
-    const qint64 nHeight = cinfo.output_height;
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > nMaxSide || nHeight > nMaxSide) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    const qint64 nRowBytes = nWidth * cinfo.output_components;
-    rows.assign(static_cast<size_t>(nRowBytes * nHeight), 255);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW line = rows.data() + cinfo.output_scanline * nRowBytes;
-        jpeg_read_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    w = static_cast<int>(nWidth);
-    h = static_cast<int>(nHeight);
-    return true;
+    return RunJpeg(reinterpret_cast<j_common_ptr>(&cinfo), [&] {
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, pData, static_cast<unsigned long>(nLen));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = pixels == JpegPixels::Grey ? JCS_GRAYSCALE : pixels == JpegPixels::Rgb ? JCS_RGB : JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        const qint64 nWidth = cinfo.output_width;
+        const qint64 nHeight = cinfo.output_height;
+        if (nWidth <= 0 || nHeight <= 0 || nWidth > nMaxSide || nHeight > nMaxSide)
+            return false;
+        const qint64 nRowBytes = nWidth * cinfo.output_components;
+        rows.assign(static_cast<size_t>(nRowBytes * nHeight), 255);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW line = rows.data() + cinfo.output_scanline * nRowBytes;
+            jpeg_read_scanlines(&cinfo, &line, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        w = static_cast<int>(nWidth);
+        h = static_cast<int>(nHeight);
+        return true;
+    });
 }

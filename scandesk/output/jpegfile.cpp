@@ -4,28 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "bmpfile.h"
+#include "jpegerrors.h"
 #include "logging.h"
 
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr cinfo)
-{
-    longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1);
-}
-
-void OnJpegMessage(j_common_ptr) {}
 
 FILE *OpenFile(const QString &strPath, const char *mode)
 {
@@ -52,71 +38,56 @@ void ConvertRow(const BmpPage &bmp, int y, bool bSetBitBlack, unsigned char *out
     }
 }
 
-// The libjpeg part of SaveAsJpeg; only plain locals, since an error jumps out.
+// The libjpeg part of SaveAsJpeg.
 bool CompressRows(FILE *out, const BmpPage &bmp, int nQuality, unsigned char *rowBuf)
 {
     jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = OnJpegMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(bmp.nWidth);
-    cinfo.image_height = static_cast<JDIMENSION>(bmp.nHeight);
-    cinfo.input_components = bmp.nBitCount == 24 ? 3 : 1;
-    cinfo.in_color_space = bmp.nBitCount == 24 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, nQuality, TRUE);
-    cinfo.density_unit = 1;
-    const int nDpi = BmpDensityDpi(bmp.nXPelsPerMeter);
-    cinfo.X_density = static_cast<UINT16>(nDpi);
-    cinfo.Y_density = static_cast<UINT16>(nDpi);
-    jpeg_start_compress(&cinfo, TRUE);
-    const bool bSetBitBlack = !bmp.palette.isEmpty() && static_cast<unsigned char>(bmp.palette[0]) == 0xFF;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        ConvertRow(bmp, static_cast<int>(cinfo.next_scanline), bSetBitBlack, rowBuf);
-        JSAMPROW rows[1] = {rowBuf};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
+    return RunJpeg(reinterpret_cast<j_common_ptr>(&cinfo), [&] {
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, out);
+        cinfo.image_width = static_cast<JDIMENSION>(bmp.nWidth);
+        cinfo.image_height = static_cast<JDIMENSION>(bmp.nHeight);
+        cinfo.input_components = bmp.nBitCount == 24 ? 3 : 1;
+        cinfo.in_color_space = bmp.nBitCount == 24 ? JCS_RGB : JCS_GRAYSCALE;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, nQuality, TRUE);
+        cinfo.density_unit = 1;
+        const int nDpi = BmpDensityDpi(bmp.nXPelsPerMeter);
+        cinfo.X_density = static_cast<UINT16>(nDpi);
+        cinfo.Y_density = static_cast<UINT16>(nDpi);
+        jpeg_start_compress(&cinfo, TRUE);
+        const bool bSetBitBlack = !bmp.palette.isEmpty() && static_cast<unsigned char>(bmp.palette[0]) == 0xFF;
+        while (cinfo.next_scanline < cinfo.image_height) {
+            ConvertRow(bmp, static_cast<int>(cinfo.next_scanline), bSetBitBlack, rowBuf);
+            JSAMPROW rows[1] = {rowBuf};
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        return true;
+    });
 }
 
 // Header (and, with pixels, the rows) of a JPEG file.
 bool Decompress(FILE *in, JpegRaster &pixels, bool bHeaderOnly)
 {
     jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = OnJpegMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    pixels.nWidth = static_cast<int>(cinfo.image_width);
-    pixels.nHeight = static_cast<int>(cinfo.image_height);
-    pixels.nComponents = cinfo.num_components == 1 ? 1 : 3;
-    if (cinfo.density_unit == 1) {
-        pixels.nDensityX = cinfo.X_density;
-        pixels.nDensityY = cinfo.Y_density;
-    }
-    // A header may claim any size; no page of ours comes near a gigabyte.
-    const quint64 nBytes = static_cast<quint64>(cinfo.image_width) * cinfo.image_height * static_cast<quint64>(pixels.nComponents);
-    if (!bHeaderOnly && nBytes > (1u << 30)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    if (!bHeaderOnly) {
+    return RunJpeg(reinterpret_cast<j_common_ptr>(&cinfo), [&] {
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in);
+        jpeg_read_header(&cinfo, TRUE);
+        pixels.nWidth = static_cast<int>(cinfo.image_width);
+        pixels.nHeight = static_cast<int>(cinfo.image_height);
+        pixels.nComponents = cinfo.num_components == 1 ? 1 : 3;
+        if (cinfo.density_unit == 1) {
+            pixels.nDensityX = cinfo.X_density;
+            pixels.nDensityY = cinfo.Y_density;
+        }
+        if (bHeaderOnly)
+            return true;
+        // A header may claim any size; no page of ours comes near a gigabyte.
+        const quint64 nBytes = static_cast<quint64>(cinfo.image_width) * cinfo.image_height * static_cast<quint64>(pixels.nComponents);
+        if (nBytes > (1u << 30))
+            return false;
         cinfo.out_color_space = pixels.nComponents == 1 ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_start_decompress(&cinfo);
         const size_t nRowBytes = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
@@ -126,9 +97,8 @@ bool Decompress(FILE *in, JpegRaster &pixels, bool bHeaderOnly)
             jpeg_read_scanlines(&cinfo, rows, 1);
         }
         jpeg_finish_decompress(&cinfo);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return true;
+        return true;
+    });
 }
 
 bool ReadJpegFile(const QString &strPath, JpegRaster &pixels, bool bHeaderOnly)
