@@ -7,11 +7,11 @@
 #include "bmpimage.h"
 #include "common.h"
 #include "logging.h"
+#include "pagemargins.h"
 #include "uitext.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -112,22 +112,7 @@ void DataObj::ImgSharp(const tagDataHandleInfo &info, unsigned char *pData, int 
         OutputString(QStringLiteral("ImgSharp: nSharpTopLen = %1, nSharpBottomLen = %2, nSharpLeftLen = %3, "
                                     "nSharpRightLen = %4")
                          .arg(si.nSharpTopLen).arg(si.nSharpBottomLen).arg(si.nSharpLeftLen).arg(si.nSharpRightLen));
-    const qint64 bpp = si.strColor == GetString(14) ? 3 : 1;
-    const qint64 nStride = nRowPixels * bpp;
-    const qint64 nLeft = std::clamp<qint64>(si.nSharpLeftLen * bpp, 0, nStride);
-    const qint64 nRight = std::clamp<qint64>(static_cast<qint64>(si.nImageWidth - si.nSharpRightLen) * bpp, 0, nStride);
-    for (int r = 0; r < nRows; ++r) {
-        unsigned char *pRow = pData + r * nStride;
-        const int i = nFirstRow + r;
-        if (i < si.nSharpTopLen || i > si.nImageHeight - si.nSharpBottomLen) {
-            std::fill(pRow, pRow + nStride, 255);
-            continue;
-        }
-        if (si.nSharpLeftLen > 0)
-            std::fill(pRow, pRow + nLeft, 255);
-        if (si.nSharpRightLen > 0)
-            std::fill(pRow + nRight, pRow + nStride, 255);
-    }
+    WhitenMargins(si, si.strColor == GetString(14) ? 3 : 1, nRowPixels, pData, nRows, nFirstRow);
 }
 
 void DataObj::ImgGamma(const tagDataHandleInfo &info, int nRows, int nRowPixels, unsigned char *pData)

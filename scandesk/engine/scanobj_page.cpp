@@ -8,6 +8,7 @@
 #include "common.h"
 #include "diskspace.h"
 #include "logging.h"
+#include "pagemargins.h"
 #include "scanobj.h"
 #include "uitext.h"
 
@@ -221,23 +222,7 @@ void ScanObj::DataHandle()
 
 void ScanObj::ImgSharp(int nRows, unsigned char *pData, int nFirstRow)
 {
-    const int bpp = scanInfo.nBytesPerPixel;
-    const long nStride = static_cast<long>(scanInfo.nReportWidth) * bpp;
-    const long nLeft = std::min<long>(static_cast<long>(scanInfo.nSharpLeftLen) * bpp, nStride);
-    const long nRight = std::clamp<long>(static_cast<long>(scanInfo.nImageWidth - scanInfo.nSharpRightLen) * bpp,
-                                         0, nStride);
-    for (int r = 0; r < nRows; ++r) {
-        unsigned char *pRow = pData + r * nStride;
-        const int i = nFirstRow + r;
-        if (i < scanInfo.nSharpTopLen || i > scanInfo.nImageHeight - scanInfo.nSharpBottomLen) {
-            std::fill(pRow, pRow + nStride, 255);
-            continue;
-        }
-        if (scanInfo.nSharpLeftLen > 0)
-            std::fill(pRow, pRow + nLeft, 255);
-        if (scanInfo.nSharpRightLen > 0)
-            std::fill(pRow + nRight, pRow + nStride, 255);
-    }
+    WhitenMargins(scanInfo, scanInfo.nBytesPerPixel, scanInfo.nReportWidth, pData, nRows, nFirstRow);
 }
 
 void ScanObj::ImgGamma(int nRows, unsigned char *pData)
