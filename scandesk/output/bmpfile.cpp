@@ -1,9 +1,13 @@
 // BMP page files: header checks, rows turned to top-first order and back.
 #include "bmpfile.h"
 
+#include "logging.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -12,6 +16,80 @@ const int kFileHeader = 14;
 quint32 U32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 qint32 S32(const QByteArray &b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 quint16 U16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+int ColorTableSize(int nBits) { return nBits == 1 ? 8 : nBits == 8 ? 1024 : 0; }
+
+bool Refuse(const char *pszWhy)
+{
+    OutputString(QStringLiteral("bmp header invalid: %1").arg(QLatin1String(pszWhy)));
+    return false;
+}
+
+// Checks the headers against each other and the file length; fills the
+// geometry of the image.
+bool CheckHeaders(PageBmp &image, qint64 nFileLength)
+{
+    const QByteArray &h = image.header;
+    if (h.at(0) != 'B' || h.at(1) != 'M')
+        return Refuse("type");
+    if (U32(h, BMP_INFO_SIZE) != 40)
+        return Refuse("information header size");
+    const qint32 nWidth = S32(h, BMP_WIDTH);
+    const qint32 nHeight = S32(h, BMP_HEIGHT);
+    const int nBits = U16(h, BMP_BIT_COUNT);
+    if (nWidth <= 0 || nHeight <= 0)
+        return Refuse("size");
+    if (nBits != 1 && nBits != 8 && nBits != 24)
+        return Refuse("depth");
+    if (U32(h, BMP_COMPRESSION) != 0)
+        return Refuse("compression");
+    if (U32(h, BMP_PIXEL_OFFSET) != static_cast<quint32>(BMP_HEADER_SIZE + ColorTableSize(nBits)))
+        return Refuse("pixel offset");
+    const qint64 nRowBytes = (static_cast<qint64>(nWidth) * nBits + 7) / 8;
+    qint64 nImageSize = U32(h, BMP_IMAGE_SIZE);
+    qint64 nStride;
+    if (nImageSize == 0) {
+        nStride = (nRowBytes + 3) / 4 * 4;
+        nImageSize = nStride * nHeight;
+    } else {
+        nStride = nImageSize / nHeight;
+        if (nStride * nHeight != nImageSize)
+            return Refuse("image size");
+    }
+    if (nStride < nRowBytes || nStride > INT32_MAX)
+        return Refuse("stride");
+    image.nWidth = nWidth;
+    image.nHeight = nHeight;
+    image.nBits = nBits;
+    image.nStride = static_cast<int>(nStride);
+    if (nFileLength < BMP_HEADER_SIZE + ColorTableSize(nBits) + nImageSize) {
+        OutputString(QStringLiteral("nRet != biSizeImage"));
+        return false;
+    }
+    return true;
+}
+
+bool ReadHeaders(QFile &src, PageBmp &image)
+{
+    if (!src.open(QIODevice::ReadOnly)) {
+        OutputString(QStringLiteral("srcFile.open false"));
+        return false;
+    }
+    image.header = src.read(BMP_HEADER_SIZE);
+    if (image.header.size() < BMP_HEADER_SIZE) {
+        OutputString(QStringLiteral("block.isEmpty"));
+        return false;
+    }
+    if (!CheckHeaders(image, src.size()))
+        return false;
+    const int nTable = ColorTableSize(image.nBits);
+    image.colorTable = src.read(nTable);
+    if (image.colorTable.size() != nTable) {
+        OutputString(QStringLiteral("nRet != biSizeImage"));
+        return false;
+    }
+    return true;
+}
 
 void Put32(unsigned char *b, int at, quint32 v)
 {
@@ -57,61 +135,47 @@ int DpiToPelsPerMeter(int nDpi)
     return static_cast<int>(nDpi * 1000 / 25.4);
 }
 
+bool ReadBmp(const QString &strPath, PageBmp &image)
+{
+    QFile src(strPath);
+    if (!ReadHeaders(src, image))
+        return false;
+    const qint64 nSize = static_cast<qint64>(image.nStride) * image.nHeight;
+    image.pixels = src.read(nSize);
+    if (image.pixels.size() != nSize) {
+        OutputString(QStringLiteral("nRet != biSizeImage"));
+        return false;
+    }
+    return true;
+}
+
+bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight)
+{
+    QFile src(strPath);
+    PageBmp image;
+    if (!ReadHeaders(src, image))
+        return false;
+    *pWidth = image.nWidth;
+    *pHeight = image.nHeight;
+    return true;
+}
+
 bool ReadBMP(const QString &strPath, BmpPage &image)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    PageBmp file;
+    if (!ReadBmp(strPath, file))
         return false;
-    const qint64 nFileSize = file.size();
-    QByteArray head = file.read(kFileHeader + 40);
-    if (head.size() < kFileHeader + 40 || head[0] != 'B' || head[1] != 'M')
-        return false;
-    const quint32 nDataOffset = U32(head, 10);
-    const quint32 nInfoSize = U32(head, 14);
-    const qint32 nWidth = S32(head, 18);
-    const qint32 nRawHeight = S32(head, 22);
-    const int nBitCount = U16(head, 28);
-    const quint32 nCompression = U32(head, 30);
-    // Far beyond any page a scanner makes (A3 at 1200 dpi is 14,000 by 20,000).
-    const qint32 kMaxSide = 1 << 17;
-    if (nInfoSize < 40 || nWidth <= 0 || nWidth > kMaxSide || nRawHeight == 0 || nRawHeight > kMaxSide
-        || nRawHeight < -kMaxSide || nCompression != 0
-        || (nBitCount != 1 && nBitCount != 8 && nBitCount != 24))
-        return false;
-    const bool bTopDown = nRawHeight < 0;
-    const qint64 nHeight = bTopDown ? -static_cast<qint64>(nRawHeight) : nRawHeight;
-    const qint64 nStride = BmpStride(nWidth, nBitCount);
-    // The sizes must agree with the file before anything is allocated.
-    if (nDataOffset < kFileHeader + nInfoSize || nDataOffset + nStride * nHeight > nFileSize)
-        return false;
-
     BmpPage out;
-    out.nWidth = nWidth;
-    out.nHeight = static_cast<int>(nHeight);
-    out.nBitCount = nBitCount;
-    out.nXPelsPerMeter = S32(head, 38);
-    out.nYPelsPerMeter = S32(head, 42);
-    out.nStride = static_cast<int>(nStride);
-    if (nBitCount <= 8) {
-        const qint64 nPaletteBytes = qMin<qint64>(nDataOffset - kFileHeader - nInfoSize, 4 << nBitCount);
-        if (!file.seek(kFileHeader + nInfoSize))
-            return false;
-        out.palette = file.read(nPaletteBytes);
-        if (out.palette.size() != nPaletteBytes)
-            return false;
-    }
-    if (!file.seek(nDataOffset))
-        return false;
-    QByteArray data = file.read(nStride * nHeight);
-    if (data.size() != nStride * nHeight)
-        return false;
-    if (bTopDown) {
-        out.pixels = data;
-    } else {
-        out.pixels.resize(data.size());
-        for (qint64 y = 0; y < nHeight; ++y)
-            memcpy(out.pixels.data() + y * nStride, data.constData() + (nHeight - 1 - y) * nStride, nStride);
-    }
+    out.nWidth = file.nWidth;
+    out.nHeight = file.nHeight;
+    out.nBitCount = file.nBits;
+    out.nXPelsPerMeter = S32(file.header, BMP_X_PELS);
+    out.nYPelsPerMeter = S32(file.header, BMP_Y_PELS);
+    out.palette = file.colorTable;
+    out.nStride = file.nStride;
+    out.pixels.resize(file.pixels.size());
+    for (int y = 0; y < out.nHeight; ++y)
+        memcpy(out.Row(y), file.TopRow(y), static_cast<size_t>(out.nStride));
     image = out;
     return true;
 }
@@ -124,17 +188,17 @@ bool WriteBMP(const QString &strPath, const BmpPage &image)
     unsigned char head[kFileHeader + 40 + 1024] = {};
     head[0] = 'B';
     head[1] = 'M';
-    Put32(head, 2, static_cast<quint32>(nDataOffset + nDataSize));
-    Put32(head, 10, nDataOffset);
-    Put32(head, 14, 40);
-    Put32(head, 18, static_cast<quint32>(image.nWidth));
-    Put32(head, 22, static_cast<quint32>(image.nHeight));
-    Put16(head, 26, 1);
-    Put16(head, 28, static_cast<quint16>(image.nBitCount));
-    Put32(head, 34, static_cast<quint32>(nDataSize));
-    Put32(head, 38, static_cast<quint32>(image.nXPelsPerMeter));
-    Put32(head, 42, static_cast<quint32>(image.nYPelsPerMeter));
-    Put32(head, 46, image.nBitCount <= 8 ? (1u << image.nBitCount) : 0);
+    Put32(head, BMP_FILE_SIZE, static_cast<quint32>(nDataOffset + nDataSize));
+    Put32(head, BMP_PIXEL_OFFSET, nDataOffset);
+    Put32(head, BMP_INFO_SIZE, 40);
+    Put32(head, BMP_WIDTH, static_cast<quint32>(image.nWidth));
+    Put32(head, BMP_HEIGHT, static_cast<quint32>(image.nHeight));
+    Put16(head, BMP_PLANES, 1);
+    Put16(head, BMP_BIT_COUNT, static_cast<quint16>(image.nBitCount));
+    Put32(head, BMP_IMAGE_SIZE, static_cast<quint32>(nDataSize));
+    Put32(head, BMP_X_PELS, static_cast<quint32>(image.nXPelsPerMeter));
+    Put32(head, BMP_Y_PELS, static_cast<quint32>(image.nYPelsPerMeter));
+    Put32(head, BMP_COLOURS_USED, image.nBitCount <= 8 ? (1u << image.nBitCount) : 0);
     if (nPaletteBytes)
         memcpy(head + kFileHeader + 40, image.palette.constData(), static_cast<size_t>(qMin(nPaletteBytes, image.palette.size())));
 

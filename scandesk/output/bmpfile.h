@@ -1,8 +1,52 @@
-// Reading and writing the page files: uncompressed 1-, 8- and 24-bit BMPs.
+// Reading and writing the page files: uncompressed 1-, 8- and 24-bit BMPs,
+// read as they are stored (for editing in place) or with rows top first.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+// One whole BMP in memory as stored. Rows are bottom row first, nStride apart.
+struct PageBmp {
+    QByteArray header;       // the 14-byte file header and 40-byte information header
+    QByteArray colorTable;   // 8 bytes (1-bit), 1024 bytes (8-bit) or empty (24-bit)
+    QByteArray pixels;       // nStride x nHeight bytes
+    int nWidth = 0;
+    int nHeight = 0;
+    int nBits = 0;           // 1, 8 or 24
+    int nStride = 0;
+
+    // Row y counted from the top.
+    unsigned char *TopRow(int y) { return reinterpret_cast<unsigned char *>(pixels.data()) + static_cast<qsizetype>(nHeight - 1 - y) * nStride; }
+    const unsigned char *TopRow(int y) const { return reinterpret_cast<const unsigned char *>(pixels.constData()) + static_cast<qsizetype>(nHeight - 1 - y) * nStride; }
+};
+
+enum { BMP_HEADER_SIZE = 54 };
+
+// Offsets of the header fields.
+enum BmpField {
+    BMP_FILE_SIZE = 2,
+    BMP_PIXEL_OFFSET = 10,
+    BMP_INFO_SIZE = 14,
+    BMP_WIDTH = 18,
+    BMP_HEIGHT = 22,
+    BMP_PLANES = 26,
+    BMP_BIT_COUNT = 28,
+    BMP_COMPRESSION = 30,
+    BMP_IMAGE_SIZE = 34,
+    BMP_X_PELS = 38,
+    BMP_Y_PELS = 42,
+    BMP_COLOURS_USED = 46,
+};
+
+// Reads and checks the headers (positive size, depth 1, 8 or 24, the colour
+// table and pixel offset of that depth, a stride holding a whole row, image
+// size = stride x height, a file long enough) before any pixel is read. An
+// image size of 0 is taken as stride x height. Logs the reason and returns
+// false on any fault.
+bool ReadBmp(const QString &strPath, PageBmp &image);
+
+// Width and height of a page file, with the same checks as ReadBmp.
+bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
 
 // A page bitmap with rows held top row first, each padded to 4 bytes as in
 // the file. 24-bit pixels are in the file's B, G, R order.
@@ -30,8 +74,7 @@ BmpPage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi);
 // Bytes of one padded row.
 int BmpStride(int nWidth, int nBitCount);
 
-// Reads a BMP; false for a file that is missing, truncated, compressed, of
-// another depth, or whose header sizes disagree with its length.
+// Reads a BMP through ReadBmp, with its checks, and turns the rows top first.
 bool ReadBMP(const QString &strPath, BmpPage &image);
 
 // Writes the image bottom row first with a 40-byte info header; false when

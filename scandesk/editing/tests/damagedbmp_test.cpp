@@ -1,5 +1,7 @@
-// Damaged or inconsistent page files: every operation refuses before it
-// reads a pixel, and the page, its folder and the backup stay as they were.
+// Damaged or inconsistent page files: every editing operation, and the
+// reading of a page for saving, refuses before it reads a pixel, and the
+// page, its folder and the backup stay as they were.
+#include "bmpfile.h"
 #include "bmpfixture.h"
 #include "pageedit.h"
 
@@ -47,6 +49,7 @@ const struct Operation {
     {"rotate 180", [](const QString &p) { return RotateBmp(p, Rotate_180); }},
     {"border wipe", [](const QString &p) { return WipeBmp(p, Wipe_Border, 1, 1, 5, 5); }},
     {"content wipe", [](const QString &p) { return WipeBmp(p, Wipe_Content, 1, 1, 5, 5); }},
+    {"read for saving", [](const QString &p) { BmpPage page; return ReadBMP(p, page); }},
 };
 
 TEST(DamagedBmpTest, EveryOperationRefusesAndLeavesThePage)
