@@ -29,25 +29,7 @@ int check_pointers(CMS_TRANSFER_SRC *src, CMS_SETTINGS *settings, CMS_CALIBRATIO
 int check_geometry(CMS_TRANSFER_SRC *src)
 {
     src->iStructVersion = CMS_STRUCT_VERSION_jotta;
-    if (src->InputDataX > kOriginLimit || src->InputDataY > kOriginLimit) {
-        cms_log("invalid InputDataX or Y!\n");
-        return CMS_ERR_ORIGIN;
-    }
-    if (src->InputDataWidth % 8 != 0) {
-        cms_log("LineByte1 or width is not a multiple of eight!\n");
-        return CMS_ERR_WIDTH;
-    }
-    if (src->InputDataWidth == 0) {
-        cms_log("cms: Illegal input inWidth!\n");
-        return CMS_ERR_WIDTH;
-    }
-    cms_log("cms: Okay inWidth can divided by 8!\n");
-    if (src->InputDataHeight == 0) {
-        cms_log("cms: Illegal input inHeight!\n");
-        return CMS_ERR_HEIGHT;
-    }
-    cms_log("cms: Okay inHeight more than 0!\n");
-    return 0;
+    return cms_check_geometry(src, kOriginLimit);
 }
 
 /* Grey input takes CMSType 1 or 2, colour input the others up to 5. */

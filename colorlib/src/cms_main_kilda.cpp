@@ -20,20 +20,9 @@ int check_records(CMS_TRANSFER_SRC *src, CMS_SETTINGS *settings, CMS_TRANSFER_DS
         return missing;
     src->iStructVersion = CMS_STRUCT_VERSION_kilda;
     cms_log("cms: version:%ld\n", (long)CMS_STRUCT_VERSION_kilda);
-    if (src->InputDataX > kOriginLimit || src->InputDataY > kOriginLimit) {
-        cms_log("invalid InputDataX or Y!\n");
-        return CMS_ERR_ORIGIN;
-    }
-    if (src->InputDataWidth % 8 != 0 || src->InputDataWidth == 0) {
-        cms_log("cms: Illegal input inWidth!\n");
-        return CMS_ERR_WIDTH;
-    }
-    cms_log("cms: Okay inWidth can divided by 8!\n");
-    if (src->InputDataHeight == 0) {
-        cms_log("cms: Illegal input inHeight!\n");
-        return CMS_ERR_HEIGHT;
-    }
-    cms_log("cms: Okay inHeight more than 0!\n");
+    const int bad = cms_check_geometry(src, kOriginLimit);
+    if (bad != 0)
+        return bad;
     if (src->InputDataLineByte == 0) {
         cms_log("cms: Illegal input InputDataLineByte is 0!\n");
         return CMS_ERR_LINEBYTE;

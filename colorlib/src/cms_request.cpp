@@ -26,6 +26,25 @@ int cms_check_records(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
     return 0;
 }
 
+int cms_check_geometry(const CMS_TRANSFER_SRC *src, unsigned origin_limit)
+{
+    if (src->InputDataX > origin_limit || src->InputDataY > origin_limit) {
+        cms_log("invalid InputDataX or Y!\n");
+        return CMS_ERR_ORIGIN;
+    }
+    if (src->InputDataWidth % 8 != 0 || src->InputDataWidth == 0) {
+        cms_log("cms: Illegal input inWidth!\n");
+        return CMS_ERR_WIDTH;
+    }
+    cms_log("cms: Okay inWidth can divided by 8!\n");
+    if (src->InputDataHeight == 0) {
+        cms_log("cms: Illegal input inHeight!\n");
+        return CMS_ERR_HEIGHT;
+    }
+    cms_log("cms: Okay inHeight more than 0!\n");
+    return 0;
+}
+
 int cms_source_fits(const CMS_TRANSFER_SRC *src, unsigned bytes_per_pixel)
 {
     const int64_t last_row = (int64_t)(src->InputDataHeight - 1) * src->InputDataLineByte;

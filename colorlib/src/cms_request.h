@@ -14,6 +14,11 @@
 int cms_check_records(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings,
                       const CMS_TRANSFER_DST *dst);
 
+/* The geometry checks both generations make: an origin within origin_limit,
+ * a width that is a non-zero multiple of 8 and a height. 0, or
+ * CMS_ERR_ORIGIN, CMS_ERR_WIDTH or CMS_ERR_HEIGHT after a line in the log. */
+int cms_check_geometry(const CMS_TRANSFER_SRC *src, unsigned origin_limit);
+
 /* Bytes of a work row: the width rounded up to a multiple of 8. */
 static inline size_t cms_work_row_bytes(unsigned width) { return ((size_t)width + 7) & ~(size_t)7; }
 

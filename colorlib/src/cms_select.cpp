@@ -65,7 +65,7 @@ const Matrix *kilda_mono(int resolution, int bits, int selector)
     return nullptr;
 }
 
-const Matrix *jotta_mono(int resolution, int bits)
+const Matrix *jotta_mono(int resolution, int bits, int /* selector */)
 {
     if (resolution != 600 && resolution != 1200)
         return nullptr;
@@ -76,31 +76,31 @@ const Matrix *jotta_mono(int resolution, int bits)
     return nullptr;
 }
 
-} // namespace
-
 /* The resolution comes twice (across and down); a matrix serves only equal ones. */
-extern "C" void GDI1getditherthresh_kilda(CMS_DITHER_THRESH *result, int colour, int channel,
-                                          int resolution, int resolution2, int bits, int selector)
+void choose(CMS_DITHER_THRESH *result, const Screens &screens,
+            const Matrix *(*mono)(int resolution, int bits, int selector), int colour, int channel,
+            int resolution, int resolution2, int bits, int selector)
 {
     if (!result)
         return;
     if (resolution != resolution2)
         set(result, nullptr);
     else if (colour == 0)
-        set(result, kilda_mono(resolution, bits, selector));
+        set(result, mono(resolution, bits, selector));
     else
-        set(result, colour_choice(kKilda, channel, resolution, bits, selector));
+        set(result, colour_choice(screens, channel, resolution, bits, selector));
+}
+
+} // namespace
+
+extern "C" void GDI1getditherthresh_kilda(CMS_DITHER_THRESH *result, int colour, int channel,
+                                          int resolution, int resolution2, int bits, int selector)
+{
+    choose(result, kKilda, kilda_mono, colour, channel, resolution, resolution2, bits, selector);
 }
 
 extern "C" void GDI1getditherthresh_jotta(CMS_DITHER_THRESH *result, int colour, int channel,
                                           int resolution, int resolution2, int bits, int selector)
 {
-    if (!result)
-        return;
-    if (resolution != resolution2)
-        set(result, nullptr);
-    else if (colour == 0)
-        set(result, jotta_mono(resolution, bits));
-    else
-        set(result, colour_choice(kJotta, channel, resolution, bits, selector));
+    choose(result, kJotta, jotta_mono, colour, channel, resolution, resolution2, bits, selector);
 }
