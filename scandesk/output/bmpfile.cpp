@@ -11,13 +11,9 @@
 
 namespace {
 
-const int kFileHeader = 14;
-
 quint32 U32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 qint32 S32(const QByteArray &b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 quint16 U16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-
-int ColorTableSize(int nBits) { return nBits == 1 ? 8 : nBits == 8 ? 1024 : 0; }
 
 bool Refuse(const char *pszWhy)
 {
@@ -43,7 +39,7 @@ bool CheckHeaders(PageBmp &image, qint64 nFileLength)
         return Refuse("depth");
     if (U32(h, BMP_COMPRESSION) != 0)
         return Refuse("compression");
-    if (U32(h, BMP_PIXEL_OFFSET) != static_cast<quint32>(BMP_HEADER_SIZE + ColorTableSize(nBits)))
+    if (U32(h, BMP_PIXEL_OFFSET) != static_cast<quint32>(BMP_HEADER_SIZE + BmpColourTableBytes(nBits)))
         return Refuse("pixel offset");
     const qint64 nRowBytes = (static_cast<qint64>(nWidth) * nBits + 7) / 8;
     qint64 nImageSize = U32(h, BMP_IMAGE_SIZE);
@@ -62,7 +58,7 @@ bool CheckHeaders(PageBmp &image, qint64 nFileLength)
     image.nHeight = nHeight;
     image.nBits = nBits;
     image.nStride = static_cast<int>(nStride);
-    if (nFileLength < BMP_HEADER_SIZE + ColorTableSize(nBits) + nImageSize) {
+    if (nFileLength < BMP_HEADER_SIZE + BmpColourTableBytes(nBits) + nImageSize) {
         OutputString(QStringLiteral("nRet != biSizeImage"));
         return false;
     }
@@ -82,24 +78,13 @@ bool ReadHeaders(QFile &src, PageBmp &image)
     }
     if (!CheckHeaders(image, src.size()))
         return false;
-    const int nTable = ColorTableSize(image.nBits);
+    const int nTable = BmpColourTableBytes(image.nBits);
     image.colorTable = src.read(nTable);
     if (image.colorTable.size() != nTable) {
         OutputString(QStringLiteral("nRet != biSizeImage"));
         return false;
     }
     return true;
-}
-
-void Put32(unsigned char *b, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void Put16(unsigned char *b, int at, quint16 v)
-{
-    b[at] = static_cast<unsigned char>(v);
-    b[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
 } // namespace
@@ -118,10 +103,8 @@ BmpPage NewBmp(int nWidth, int nHeight, int nBitCount, int nDpi)
     bmp.nXPelsPerMeter = bmp.nYPelsPerMeter = DpiToPelsPerMeter(nDpi);
     bmp.nStride = BmpStride(nWidth, nBitCount);
     bmp.pixels = QByteArray(bmp.nStride * nHeight, '\0');
-    if (nBitCount == 8) {
-        for (int v = 0; v < 256; ++v)
-            bmp.palette.append(static_cast<char>(v)).append(static_cast<char>(v)).append(static_cast<char>(v)).append('\0');
-    }
+    if (nBitCount == 8)
+        bmp.palette = BmpGreyTable(8);
     return bmp;
 }
 
@@ -182,28 +165,13 @@ bool ReadBMP(const QString &strPath, BmpPage &image)
 
 bool WriteBMP(const QString &strPath, const BmpPage &image)
 {
-    const int nPaletteBytes = image.nBitCount <= 8 ? (4 << image.nBitCount) : 0;
-    const quint32 nDataOffset = kFileHeader + 40 + nPaletteBytes;
     const qint64 nDataSize = static_cast<qint64>(image.nStride) * image.nHeight;
-    unsigned char head[kFileHeader + 40 + 1024] = {};
-    head[0] = 'B';
-    head[1] = 'M';
-    Put32(head, BMP_FILE_SIZE, static_cast<quint32>(nDataOffset + nDataSize));
-    Put32(head, BMP_PIXEL_OFFSET, nDataOffset);
-    Put32(head, BMP_INFO_SIZE, 40);
-    Put32(head, BMP_WIDTH, static_cast<quint32>(image.nWidth));
-    Put32(head, BMP_HEIGHT, static_cast<quint32>(image.nHeight));
-    Put16(head, BMP_PLANES, 1);
-    Put16(head, BMP_BIT_COUNT, static_cast<quint16>(image.nBitCount));
-    Put32(head, BMP_IMAGE_SIZE, static_cast<quint32>(nDataSize));
-    Put32(head, BMP_X_PELS, static_cast<quint32>(image.nXPelsPerMeter));
-    Put32(head, BMP_Y_PELS, static_cast<quint32>(image.nYPelsPerMeter));
-    Put32(head, BMP_COLOURS_USED, image.nBitCount <= 8 ? (1u << image.nBitCount) : 0);
-    if (nPaletteBytes)
-        memcpy(head + kFileHeader + 40, image.palette.constData(), static_cast<size_t>(qMin(nPaletteBytes, image.palette.size())));
+    const QByteArray head = BmpHeaders(image.nWidth, image.nHeight, image.nBitCount, static_cast<quint32>(nDataSize),
+                                       static_cast<quint32>(image.nXPelsPerMeter), static_cast<quint32>(image.nYPelsPerMeter),
+                                       static_cast<quint32>(BMP_HEADER_SIZE + BmpColourTableBytes(image.nBitCount) + nDataSize), image.palette);
 
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(head), nDataOffset) != nDataOffset)
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
         return false;
     for (int y = image.nHeight - 1; y >= 0; --y) {
         if (file.write(reinterpret_cast<const char *>(image.Row(y)), image.nStride) != image.nStride)

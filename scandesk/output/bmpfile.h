@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "bmpheader.h"
+
 // One whole BMP in memory as stored. Rows are bottom row first, nStride apart.
 struct PageBmp {
     QByteArray header;       // the 14-byte file header and 40-byte information header
@@ -18,24 +20,6 @@ struct PageBmp {
     // Row y counted from the top.
     unsigned char *TopRow(int y) { return reinterpret_cast<unsigned char *>(pixels.data()) + static_cast<qsizetype>(nHeight - 1 - y) * nStride; }
     const unsigned char *TopRow(int y) const { return reinterpret_cast<const unsigned char *>(pixels.constData()) + static_cast<qsizetype>(nHeight - 1 - y) * nStride; }
-};
-
-enum { BMP_HEADER_SIZE = 54 };
-
-// Offsets of the header fields.
-enum BmpField {
-    BMP_FILE_SIZE = 2,
-    BMP_PIXEL_OFFSET = 10,
-    BMP_INFO_SIZE = 14,
-    BMP_WIDTH = 18,
-    BMP_HEIGHT = 22,
-    BMP_PLANES = 26,
-    BMP_BIT_COUNT = 28,
-    BMP_COMPRESSION = 30,
-    BMP_IMAGE_SIZE = 34,
-    BMP_X_PELS = 38,
-    BMP_Y_PELS = 42,
-    BMP_COLOURS_USED = 46,
 };
 
 // Reads and checks the headers (positive size, depth 1, 8 or 24, the colour
