@@ -237,35 +237,52 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         SimFault fault;
         int nPage;
         const char *pszSource;
+        int nDpi;
         int nStatus;
         int nKept;
     } const cases[] = {
         // M family over the network.
-        {"Kest MF-312", 1, false, SimFault::Busy, 1, "feeder", 6, 0},
-        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "feeder", 7, 0},
-        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "flatbed", 39, 0},
-        {"Kest MF-312", 1, false, SimFault::Jam, 3, "feeder", 8, 2},
-        {"Kest MF-312", 1, false, SimFault::CoverOpen, 2, "feeder", 9, 1},
-        {"Kest MF-312", 1, false, SimFault::Drop, 2, "feeder", 5, 1},
-        {"Kest MF-312", 1, false, SimFault::AbsurdLength, 1, "feeder", 5, 0},
+        {"Kest MF-312", 1, false, SimFault::Busy, 1, "feeder", 75, 6, 0},
+        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "feeder", 75, 7, 0},
+        {"Kest MF-312", 1, false, SimFault::NoPaper, 1, "flatbed", 75, 39, 0},
+        {"Kest MF-312", 1, false, SimFault::Jam, 3, "feeder", 75, 8, 2},
+        {"Kest MF-312", 1, false, SimFault::CoverOpen, 2, "feeder", 75, 9, 1},
+        {"Kest MF-312", 1, false, SimFault::Drop, 2, "feeder", 75, 5, 1},
+        {"Kest MF-312", 1, false, SimFault::AbsurdLength, 1, "feeder", 75, 5, 0},
+        {"Kest MF-312", 1, true, SimFault::Drop, 2, "feeder", 75, 4, 1},           // over USB: a device gone
         // Compact L messages over USB.
-        {"Kest LX-420", 2, true, SimFault::Busy, 1, "feeder", 6, 0},
-        {"Kest LX-420", 2, true, SimFault::NoPaper, 1, "feeder", 7, 0},
-        {"Kest LX-420", 2, true, SimFault::CoverOpen, 1, "flatbed", 9, 0},
-        {"Kest LX-420", 2, true, SimFault::Jam, 3, "feeder", 8, 2},
-        {"Kest LX-420", 2, true, SimFault::Drop, 2, "feeder", 4, 1},
-        {"Kest LX-420", 2, true, SimFault::Truncated, 2, "feeder", 4, 1},      // a reply cut short, then the device is gone
-        {"Kest LX-420", 2, true, SimFault::Malformed, 1, "feeder", 5, 0},      // the settings answered with another message
-        {"Kest LX-420", 2, true, SimFault::AbsurdLength, 2, "feeder", 5, 1},   // a page longer than the job's
+        {"Kest LX-420", 2, true, SimFault::Busy, 1, "feeder", 75, 6, 0},
+        {"Kest LX-420", 2, true, SimFault::NoPaper, 1, "feeder", 75, 7, 0},
+        {"Kest LX-420", 2, true, SimFault::CoverOpen, 1, "flatbed", 75, 9, 0},
+        {"Kest LX-420", 2, true, SimFault::Jam, 3, "feeder", 75, 8, 2},
+        {"Kest LX-420", 2, true, SimFault::Drop, 2, "feeder", 75, 4, 1},
+        {"Kest LX-420", 2, true, SimFault::Truncated, 2, "feeder", 75, 4, 1},      // a reply cut short, then the device is gone
+        {"Kest LX-420", 2, true, SimFault::Malformed, 1, "feeder", 75, 5, 0},      // the settings answered with another message
+        {"Kest LX-420", 2, true, SimFault::AbsurdLength, 2, "feeder", 75, 5, 1},   // a page longer than the job's
         // L RGB frames and their PXM stream over USB.
-        {"Kest LX-440C", 4, true, SimFault::Busy, 1, "feeder", 6, 0},          // five busy answers, two seconds apart
-        {"Kest LX-440C", 4, true, SimFault::NoPaper, 1, "feeder", 7, 0},
-        {"Kest LX-440C", 4, true, SimFault::Jam, 1, "feeder", 8, 0},
-        {"Kest LX-440C", 4, true, SimFault::CoverOpen, 1, "feeder", 9, 0},
-        {"Kest LX-440C", 4, true, SimFault::Drop, 2, "feeder", 4, 1},
-        {"Kest LX-440C", 4, true, SimFault::Truncated, 2, "feeder", 5, 1},
-        {"Kest LX-440C", 4, true, SimFault::Malformed, 2, "feeder", 5, 1},
-        {"Kest LX-440C", 4, true, SimFault::AbsurdLength, 2, "feeder", 5, 1},
+        {"Kest LX-440C", 4, true, SimFault::Busy, 1, "feeder", 75, 6, 0},          // five busy answers, two seconds apart
+        {"Kest LX-440C", 4, true, SimFault::NoPaper, 1, "feeder", 75, 7, 0},
+        {"Kest LX-440C", 4, true, SimFault::Jam, 1, "feeder", 75, 8, 0},
+        {"Kest LX-440C", 4, true, SimFault::CoverOpen, 1, "feeder", 75, 9, 0},
+        {"Kest LX-440C", 4, true, SimFault::Drop, 2, "feeder", 75, 4, 1},
+        {"Kest LX-440C", 4, true, SimFault::Truncated, 2, "feeder", 75, 5, 1},
+        {"Kest LX-440C", 4, true, SimFault::Malformed, 2, "feeder", 75, 5, 1},
+        {"Kest LX-440C", 4, true, SimFault::AbsurdLength, 2, "feeder", 75, 5, 1},
+        // HTTP L and SOAP over the network.
+        {"Kest LX-450C", 5, false, SimFault::Busy, 1, "flatbed", 150, 6, 0},
+        {"Kest LX-450C", 5, false, SimFault::NoPaper, 1, "feeder", 150, 7, 0},
+        {"Kest LX-450C", 5, false, SimFault::Jam, 1, "feeder", 150, 8, 0},
+        {"Kest LX-450C", 5, false, SimFault::Drop, 2, "feeder", 150, 5, 1},
+        {"Kest LX-450C", 5, false, SimFault::Malformed, 1, "flatbed", 150, 5, 0},
+        {"Kest LX-450C", 5, false, SimFault::Truncated, 2, "feeder", 150, 5, 1},
+        {"Kest LX-450C", 5, false, SimFault::Http500, 1, "flatbed", 150, 5, 0},
+        {"Kest LX-440C", 4, false, SimFault::NoPaper, 1, "feeder", 150, 7, 0},
+        {"Kest LX-440C", 4, false, SimFault::Jam, 2, "feeder", 150, 8, 1},
+        {"Kest LX-440C", 4, false, SimFault::Drop, 2, "feeder", 150, 5, 1},
+        {"Kest LX-440C", 4, false, SimFault::Malformed, 1, "flatbed", 150, 5, 0},
+        {"Kest LX-440C", 4, false, SimFault::Truncated, 2, "feeder", 150, 5, 1},
+        {"Kest LX-440C", 4, false, SimFault::Http500, 1, "flatbed", 150, 5, 0},
+        {"Kest LX-440C", 4, false, SimFault::Busy, 1, "flatbed", 150, 6, 0},   // five polls, two seconds apart
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + " fault " + std::to_string(static_cast<int>(c.fault)));
@@ -276,52 +293,76 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         job.play.nSheets = 4;
         job.play.fault = c.fault;
         job.play.nFaultPage = c.nPage;
-        job.args = Args(c.pszSource, "grey", 75);
-        ExpectFaultEnd(Scan(job), c.nStatus, c.nKept, 75, 0);
+        job.args = Args(c.pszSource, "grey", c.nDpi);
+        if (!c.bUsb)
+            job.args << QStringLiteral("--page-port=0");   // HTTP L pushes its pages to a free port
+        // SOAP pages come as JPEG.
+        ExpectFaultEnd(Scan(job), c.nStatus, c.nKept, c.nDpi, !c.bUsb && c.nFamily == 4 ? 24 : 0);
     }
 }
 
-TEST_F(KestScanTest, UsbFamiliesScanThroughTheTestSocket)
+TEST_F(KestScanTest, FamiliesDeliverEveryPage)
 {
-    // Each USB family's device side over the USB frames: its pages in order,
-    // each the chart page the device scanned.
+    // Each USB family's device side over the USB frames, and the HTTP
+    // families over the network: every page of the job in order, its size
+    // and colour mode, each the chart page the device scanned. The compact L
+    // protocol (family 2) sends the backs of a two-sided job upside down; the
+    // host turns them. The RGB L variants (families 4 to 6) send a PXM stream
+    // over USB. HTTP L pushes raw rows to the page port (a free one here);
+    // SOAP pages come as JPEG, or as TIFF for a scan started at the device.
     struct Case {
         const char *pszModel;
         int nFamily;
+        bool bUsb;
         const char *pszSource;
         const char *pszMode;
-        int nPages;
+        int nDpi;
+        const char *pszArea;
+        const char *pszExtra;
+        int nSheets, nPages, nWidth, nHeight;
         int nTolerance;
     } const cases[] = {
-        {"Kest MF-312", 1, "feeder", "grey", 2, 0},
-        {"Kest SC-220", 0, "flatbed", "colour", 1, 0},
-        {"Kest KB-530", 3, "feeder", "grey", 2, 12},   // JPEG pages
-        {"Kest KB-530", 3, "feeder", "bw", 2, 0},      // packed bits
-        {"Kest JT-1140", 11, "feeder", "grey", 2, 12},
+        {"Kest MF-312", 1, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 310, 437, 0},
+        {"Kest SC-220", 0, true, "flatbed", "colour", 75, "A6", nullptr, 2, 1, 637, 877, 0},   // no A6: the whole bed
+        {"Kest KB-530", 3, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 310, 437, 12},     // JPEG pages
+        {"Kest KB-530", 3, true, "feeder", "bw", 75, "A6", nullptr, 2, 2, 310, 437, 0},        // packed bits
+        {"Kest JT-1140", 11, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 320, 437, 12},   // rows of whole 32 pixels
+        {"Kest LX-420", 2, true, "flatbed", "colour", 75, "A6", nullptr, 1, 1, 310, 437, 0},
+        {"Kest LX-420", 2, true, "duplex", "grey", 75, "A6", nullptr, 2, 4, 310, 437, 0},
+        {"Kest LX-420", 2, true, "feeder", "bw", 150, "A5", nullptr, 2, 2, 874, 1240, 0},
+        {"Kest LX-440C", 4, true, "duplex", "colour", 75, "A4", nullptr, 2, 4, 620, 877, 0},
+        {"Kest LX-450C", 5, true, "feeder", "grey", 75, "A4", nullptr, 3, 3, 620, 877, 0},
+        {"Kest LX-460C", 6, true, "flatbed", "bw", 150, "A4", nullptr, 1, 1, 1240, 1754, 0},
+        {"Kest LX-450C", 5, false, "feeder", "grey", 150, "A6", "--page-port=0", 2, 2, 620, 874, 0},
+        {"Kest LX-450C", 5, false, "flatbed", "colour", 150, "A6", "--page-port=0", 2, 1, 620, 874, 0},
+        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A6", nullptr, 2, 2, 620, 874, 24},
+        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A6", nullptr, 2, 1, 620, 874, 24},
+        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A6", "--soap-tiff", 2, 2, 620, 874, 0},
+        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A6", "--soap-tiff", 2, 1, 620, 874, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszMode);
+        SCOPED_TRACE(std::string(c.pszModel) + (c.bUsb ? " usb " : " network ") + c.pszSource + " " + c.pszMode + " "
+                     + (c.pszExtra ? c.pszExtra : ""));
         Job job;
+        job.bUsb = c.bUsb;
         job.pszModel = c.pszModel;
         job.nFamily = c.nFamily;
-        job.bUsb = true;
-        job.play.nSheets = 2;
-        job.args = Args(c.pszSource, c.pszMode, 75);
+        job.play.nSheets = c.nSheets;
+        job.args = Args(c.pszSource, c.pszMode, c.nDpi, c.pszArea);
+        if (c.pszExtra)
+            job.args << QLatin1String(c.pszExtra);
         ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-        ASSERT_EQ(Pages().size(), c.nPages);
-        for (int i = 1; i <= c.nPages; ++i)
-            ExpectChart(i, i - 1, 75, c.pszMode, c.nTolerance);
+        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
+        const QString strMode = QLatin1String(c.pszMode);
+        const int nDepth = strMode == QLatin1String("colour") ? 24 : strMode == QLatin1String("grey") ? 8 : 1;
+        for (int i = 1; i <= c.nPages; ++i) {
+            const QImage page = Page(i);
+            EXPECT_EQ(page.width(), c.nWidth);
+            EXPECT_EQ(page.height(), c.nHeight);
+            EXPECT_EQ(page.depth() == 1 ? 1 : page.format() == QImage::Format_Indexed8 ? 8 : 24, nDepth);
+            ExpectChart(i, i - 1, c.nDpi, c.pszMode, c.nTolerance);
+        }
     }
-
-    // A device that vanishes mid-page is a device gone (4).
-    Job job;
-    job.bUsb = true;
-    job.play.nSheets = 2;
-    job.play.fault = SimFault::Drop;
-    job.play.nFaultPage = 2;
-    job.args = Args("feeder", "grey", 75);
-    EXPECT_EQ(Scan(job), 4) << m_strErr.toStdString();
-    EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")});
 }
 
 TEST_F(KestScanTest, UsbWithoutDeviceEndsWithNotConnected)
@@ -431,42 +472,6 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
         ExpectChart(i, i - 1, 150, "grey", 24);
 }
 
-TEST_F(KestScanTest, HttpFamiliesDeliverEveryPageThroughTheSameCommand)
-{
-    // HTTP L pushes raw rows to the page port (a free one here); SOAP pages
-    // come as JPEG, or as TIFF for a scan started at the device.
-    struct Case {
-        const char *pszModel;
-        int nFamily;
-        const char *pszSource;
-        const char *pszMode;
-        const char *pszExtra;
-        int nPages;
-        int nTolerance;
-    } const cases[] = {
-        {"Kest LX-450C", 5, "feeder", "grey", "--page-port=0", 2, 0},
-        {"Kest LX-450C", 5, "flatbed", "colour", "--page-port=0", 1, 0},
-        {"Kest LX-440C", 4, "feeder", "grey", nullptr, 2, 24},
-        {"Kest LX-440C", 4, "flatbed", "colour", nullptr, 1, 24},
-        {"Kest LX-440C", 4, "feeder", "grey", "--soap-tiff", 2, 0},
-        {"Kest LX-440C", 4, "flatbed", "colour", "--soap-tiff", 1, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource + " " + c.pszMode + " " + (c.pszExtra ? c.pszExtra : ""));
-        Job job;
-        job.pszModel = c.pszModel;
-        job.nFamily = c.nFamily;
-        job.play.nSheets = 2;
-        job.args = Args(c.pszSource, c.pszMode, 150);
-        if (c.pszExtra)
-            job.args << QLatin1String(c.pszExtra);
-        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
-        for (int i = 1; i <= c.nPages; ++i)
-            ExpectChart(i, i - 1, 150, c.pszMode, c.nTolerance);
-    }
-}
-
 TEST_F(KestScanTest, HttpLRefusesAStreamFromAnotherAddress)
 {
     Job job;
@@ -479,45 +484,6 @@ TEST_F(KestScanTest, HttpLRefusesAStreamFromAnotherAddress)
     ASSERT_EQ(Pages().size(), 2);
     for (int i = 1; i <= 2; ++i)
         ExpectChart(i, i - 1, 150, "grey");
-}
-
-TEST_F(KestScanTest, HttpFamilyFaultsEndWithTheirStatusAndKeepTheFinishedPages)
-{
-    struct Case {
-        const char *pszModel;
-        int nFamily;
-        SimFault fault;
-        int nPage;
-        const char *pszSource;
-        int nStatus;
-        int nKept;
-    } const cases[] = {
-        {"Kest LX-450C", 5, SimFault::Busy, 1, "flatbed", 6, 0},
-        {"Kest LX-450C", 5, SimFault::NoPaper, 1, "feeder", 7, 0},
-        {"Kest LX-450C", 5, SimFault::Jam, 1, "feeder", 8, 0},
-        {"Kest LX-450C", 5, SimFault::Drop, 2, "feeder", 5, 1},
-        {"Kest LX-450C", 5, SimFault::Malformed, 1, "flatbed", 5, 0},
-        {"Kest LX-450C", 5, SimFault::Truncated, 2, "feeder", 5, 1},
-        {"Kest LX-450C", 5, SimFault::Http500, 1, "flatbed", 5, 0},
-        {"Kest LX-440C", 4, SimFault::NoPaper, 1, "feeder", 7, 0},
-        {"Kest LX-440C", 4, SimFault::Jam, 2, "feeder", 8, 1},
-        {"Kest LX-440C", 4, SimFault::Drop, 2, "feeder", 5, 1},
-        {"Kest LX-440C", 4, SimFault::Malformed, 1, "flatbed", 5, 0},
-        {"Kest LX-440C", 4, SimFault::Truncated, 2, "feeder", 5, 1},
-        {"Kest LX-440C", 4, SimFault::Http500, 1, "flatbed", 5, 0},
-        {"Kest LX-440C", 4, SimFault::Busy, 1, "flatbed", 6, 0},   // five polls, two seconds apart
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pszModel) + " fault " + std::to_string(static_cast<int>(c.fault)));
-        Job job;
-        job.pszModel = c.pszModel;
-        job.nFamily = c.nFamily;
-        job.play.nSheets = 3;
-        job.play.fault = c.fault;
-        job.play.nFaultPage = c.nPage;
-        job.args = Args(c.pszSource, "grey", 150) + QStringList{QStringLiteral("--page-port=0")};
-        ExpectFaultEnd(Scan(job), c.nStatus, c.nKept, 150, c.nFamily == 4 ? 24 : 0);
-    }
 }
 
 namespace {
@@ -794,48 +760,4 @@ TEST_F(KestScanTest, CapabilitiesListEachModelsOffers)
         EXPECT_TRUE(out.contains(pszLine)) << pszLine;
     // Manual duplex needs someone at the device: not offered to programs.
     EXPECT_FALSE(out.contains("manual-duplex"));
-}
-
-TEST_F(KestScanTest, UsbLFamiliesDeliverEveryPage)
-{
-    // The compact L protocol (family 2) and the RGB variant's PXM stream
-    // (families 4 to 6) over the USB test socket: every page of the feeder,
-    // its size and colour mode. The compact device sends the backs of a
-    // two-sided job upside down; the host turns them.
-    struct Case {
-        const char *pszModel;
-        int nFamily;
-        const char *pszSource;
-        const char *pszMode;
-        int nDpi;
-        const char *pszArea;
-        int nSheets, nPages, nWidth, nHeight;
-    } const cases[] = {
-        {"Kest LX-420", 2, "flatbed", "colour", 75, "A6", 1, 1, 310, 437},
-        {"Kest LX-420", 2, "duplex", "grey", 75, "A6", 2, 4, 310, 437},
-        {"Kest LX-420", 2, "feeder", "bw", 150, "A5", 2, 2, 874, 1240},
-        {"Kest LX-440C", 4, "duplex", "colour", 75, "A4", 2, 4, 620, 877},
-        {"Kest LX-450C", 5, "feeder", "grey", 75, "A4", 3, 3, 620, 877},
-        {"Kest LX-460C", 6, "flatbed", "bw", 150, "A4", 1, 1, 1240, 1754},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pszModel) + " " + c.pszSource + " " + c.pszMode);
-        Job job;
-        job.bUsb = true;
-        job.pszModel = c.pszModel;
-        job.nFamily = c.nFamily;
-        job.play.nSheets = c.nSheets;
-        job.args = Args(c.pszSource, c.pszMode, c.nDpi, c.pszArea);
-        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
-        const QString strMode = QLatin1String(c.pszMode);
-        const int nDepth = strMode == QLatin1String("colour") ? 24 : strMode == QLatin1String("grey") ? 8 : 1;
-        for (int i = 1; i <= c.nPages; ++i) {
-            const QImage page = Page(i);
-            EXPECT_EQ(page.width(), c.nWidth);
-            EXPECT_EQ(page.height(), c.nHeight);
-            EXPECT_EQ(page.depth() == 1 ? 1 : page.format() == QImage::Format_Indexed8 ? 8 : 24, nDepth);
-            ExpectChart(i, i - 1, c.nDpi, c.pszMode);
-        }
-    }
 }
