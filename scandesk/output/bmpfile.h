@@ -32,8 +32,8 @@ bool ReadBmp(const QString &strPath, PageBmp &image);
 // Width and height of a page file, with the same checks as ReadBmp.
 bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
 
-// A page bitmap with rows held top row first, each padded to 4 bytes as in
-// the file. 24-bit pixels are in the file's B, G, R order.
+// A page bitmap with rows held top row first, each nStride bytes as in the
+// file. 24-bit pixels are in the file's B, G, R order.
 struct BmpPage {
     int nWidth = 0;
     int nHeight = 0;
