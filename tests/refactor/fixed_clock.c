@@ -1,5 +1,9 @@
 /* Preloaded by print-streams.sh: time() answers one fixed moment, so the
- * dates and times the filters write into a stream repeat from run to run. */
+ * dates and times the filters write into a stream repeat from run to run;
+ * and interval timers are never armed, so the host-based keep-alive (two
+ * bytes every 10 s of a job) cannot lengthen the stream of a slow run. */
+#include <string.h>
+#include <sys/time.h>
 #include <time.h>
 
 time_t time(time_t *out)
@@ -8,4 +12,13 @@ time_t time(time_t *out)
     if (out)
         *out = fixed;
     return fixed;
+}
+
+int setitimer(int which, const struct itimerval *value, struct itimerval *old)
+{
+    (void)which;
+    (void)value;
+    if (old)
+        memset(old, 0, sizeof *old);
+    return 0;
 }

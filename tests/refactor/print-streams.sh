@@ -6,6 +6,10 @@
 #   tests/refactor/print-streams.sh record BUILD_DIR OUT_DIR
 #   tests/refactor/print-streams.sh compare BEFORE_DIR AFTER_DIR
 #
+# prepfilter's output carries the fixture PDFs' ids, which differ from one
+# build folder to another: to compare records of two build folders, record
+# both from one fixture folder (KEST_STREAM_FIXTURES=DIR).
+#
 # BUILD_DIR is a configured and built tree (cmake --build BUILD_DIR). Each
 # job is kept as <filter>/<model>/<fixture>[.<options>]: the exit status and
 # the size and SHA-256 of its standard output. The clock is fixed during the
@@ -14,7 +18,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 die() { echo "print-streams: $*" >&2; exit 1; }
@@ -108,7 +112,7 @@ record() {
     OUT=$(cd "$2" && pwd)
     [ -f "$BUILD/generated/kest_paths_config.h" ] || die "$BUILD is not a configured build tree"
     PPDS="$BUILD/ppd/generated"
-    FIXTURES="$BUILD/tests/fixtures"
+    FIXTURES=$(cd "${KEST_STREAM_FIXTURES:-$BUILD/tests/fixtures}" && pwd)
     STAGE=$(mktemp -d /tmp/print-streams-XXXXXX)
     trap 'rm -rf "$STAGE"' EXIT
     CLOCK="$STAGE/fixed_clock.so"
@@ -124,17 +128,21 @@ record() {
     link_below "$(fixed_path KEST_GS)" "$(fixed_path KEST_GS)"
     link_below "$(fixed_path KEST_PDFTOPDF)" "$(fixed_path KEST_PDFTOPDF)"
 
+    mkdir -p "$OUT"
+    (cd "$FIXTURES" && sha256sum -- *.pdf) >"$OUT/fixtures.sha256"
     record_lane gdi "$gdifilter" &
     local gdi_lane=$!
     record_lane xl "$xlfilter"
     wait "$gdi_lane"
-    echo "print-streams: recorded $(find "$OUT" -type f | wc -l) jobs in $OUT" >&2
+    echo "print-streams: recorded $(find "$OUT" -mindepth 2 -type f | wc -l) jobs in $OUT" >&2
 }
 
 compare() {
     [ -d "$1" ] && [ -d "$2" ] || die "compare needs two recorded folders"
+    cmp -s "$1/fixtures.sha256" "$2/fixtures.sha256" ||
+        echo "print-streams: the records were made from different fixture PDFs (see KEST_STREAM_FIXTURES)" >&2
     if diff -r "$1" "$2"; then
-        echo "print-streams: $(find "$1" -type f | wc -l) jobs byte-identical" >&2
+        echo "print-streams: $(find "$1" -mindepth 2 -type f | wc -l) jobs byte-identical" >&2
     else
         die "the records differ (listed above)"
     fi
