@@ -50,7 +50,7 @@ bool replay_range(int fd, off_t from, off_t len, unsigned char *buf, size_t bloc
     while (len > 0) {
         size_t want = static_cast<off_t>(block) < len ? block : static_cast<size_t>(len);
         ssize_t got = read_some(fd, buf, want, from);
-        if (got <= 0 || !kest_write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)))
+        if (got <= 0 || !kest_write_all(gDeviceFd, buf, static_cast<size_t>(got)))
             return false;
         from += got;
         len -= got;

@@ -29,11 +29,11 @@ int CreateCacheFile(JobFileKind kind);
 /* Name of a job file ("" when it does not exist). */
 const char *JobFileName(JobFileKind kind);
 
-/* Writes the whole cache file `times` times to standard output (not cached
+/* Writes the whole cache file `times` times to the device (not cached
  * again), in blocks of `block` bytes. Returns 1, or 0 when a write fails. */
 int ReplayCacheFile(JobFileKind kind, int times, size_t block);
 
-/* Writes the cached even pages 2 .. lastPage to standard output, last page
+/* Writes the cached even pages 2 .. lastPage to the device, last page
  * first; each page's bytes are found through gEvenNumberCacheSize. */
 int ReplayEvenPagesDescending(int lastPage);
 

@@ -14,7 +14,6 @@
 
 #include <string>
 
-int IsCustomRotate90 = 0;
 
 namespace {
 
@@ -235,9 +234,10 @@ extern "C" char *checkOptionKey(const char *parameters, ppd_file_t *ppd)
     return strdup(out.c_str());
 }
 
-extern "C" int getRotation(const PRINT_FUNC_INFO *info, int platform, int mDuplexType, int feedEdge)
+extern "C" int getRotation(const PRINT_FUNC_INFO *info, int platform, int mDuplexType, int feedEdge, int page,
+                           int customRotate90)
 {
-    const int p = g_page;
+    const int p = page;
     const bool longEdge = feedEdge == 0x40;
     const int duplex = info[AUTODUPLEX].value;
     const bool manual = info[MANUALDUPLEX].value == 1;
@@ -257,5 +257,5 @@ extern "C" int getRotation(const PRINT_FUNC_INFO *info, int platform, int mDuple
         fprintf(stderr, "DEBUG: ##page is %d, rotate180 is %d\n", p, 0);
         base = rotated ? 180 : 0;
     }
-    return base + (longEdge ? 90 : 0) + (isQvkilda && IsCustomRotate90 ? 90 : 0);
+    return base + (longEdge ? 90 : 0) + (isQvkilda && customRotate90 ? 90 : 0);
 }

@@ -66,12 +66,11 @@ int is1200dpiprint(const char *parameter, ppd_file_t *ppd);
  * did not name (PLATFORM_Z). Returns a new string (free it), or NULL. */
 char *checkOptionKey(const char *parameters, ppd_file_t *ppd);
 
-/* Set for a kilda custom size wider than tall on a portrait table page. */
-extern int IsCustomRotate90;
-
-/* Rotation of page g_page in degrees (0, 90, 180, 270, plus 90 for a turned
- * kilda custom size). feedEdge is the page's feed-edge flag (0x40 long edge). */
-int getRotation(const PRINT_FUNC_INFO *prntFuncInfo, int platform, int mDuplexType, int feedEdge);
+/* Rotation of page `page` (from 1) in degrees (0, 90, 180, 270, plus 90 for
+ * a kilda custom size turned by its layout, customRotate90). feedEdge is the
+ * page's feed-edge flag (0x40 long edge). */
+int getRotation(const PRINT_FUNC_INFO *prntFuncInfo, int platform, int mDuplexType, int feedEdge, int page,
+                int customRotate90);
 
 #ifdef __cplusplus
 }

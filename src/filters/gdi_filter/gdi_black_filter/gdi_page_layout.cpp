@@ -27,7 +27,6 @@ bool refuse(int width, int height, const char *why)
 bool fill(const GDI_LAYOUT_JOB *job, int width, int height, GDI_PAGE_LAYOUT *l)
 {
     memset(l, 0, sizeof *l);
-    IsCustomRotate90 = 0;
     const PRINT_FUNC_INFO *info = job->funcInfo;
     const bool highRes = (job->platform == PLATFORM_C || isQvkilda) &&
                          (info[DPI1200].value == 1 || (isQvkilda && job->is1200dpi));
@@ -46,7 +45,7 @@ bool fill(const GDI_LAYOUT_JOB *job, int width, int height, GDI_PAGE_LAYOUT *l)
         l->isCustom = GetCustomSize(job->optionString, &l->customWidth, &l->customHeight, job->isastra) != 0;
         if (l->isCustom) {
             if (l->customWidth > l->customHeight && size.height > size.width && l->tableIndex >= 0)
-                IsCustomRotate90 = 1;
+                l->customRotate90 = 1;
             l->tableIndex = -1;
             if (pixels(l->customWidth, l->resolution) > kMaxSide ||
                 pixels(l->customHeight, l->resolution) > kMaxSide)
@@ -67,7 +66,7 @@ bool fill(const GDI_LAYOUT_JOB *job, int width, int height, GDI_PAGE_LAYOUT *l)
         const float *m = job->ppd ? job->ppd->custom_margins : nullptr; /* left, bottom, right, top */
         const double left = m ? m[0] : 0, bottom = m ? m[1] : 0, right = m ? m[2] : 0, top = m ? m[3] : 0;
         w = (pixels(size.width - left - right, l->resolution) + 31) / 32 * 32;
-        const long long step = isQvkilda && l->isCustom && IsCustomRotate90 ? 32 : 8;
+        const long long step = isQvkilda && l->isCustom && l->customRotate90 ? 32 : 8;
         h = (pixels(size.height - bottom - top, l->resolution) + step - 1) / step * step;
         l->paperCode = job->platform == PLATFORM_C ? 255 : 0;
     }

@@ -19,6 +19,7 @@ typedef struct {
     int imageWidth, imageHeight;   /* device pixels */
     int marginX, marginY;
     int paperCode;
+    int customRotate90; /* kilda custom size wider than tall on a portrait table page */
 } GDI_PAGE_LAYOUT;
 
 /* The job settings the layout depends on. */
@@ -35,8 +36,7 @@ typedef struct {
     int b2Bit;
 } GDI_LAYOUT_JOB;
 
-/* Fills `layout` for a page of width x height points (rounded). Sets
- * IsCustomRotate90. Returns 1, or 0 after an "ERROR:" line for a page that
+/* Fills `layout` for a page of width x height points (rounded). Returns 1, or 0 after an "ERROR:" line for a page that
  * has no size or is too large for the command stream. */
 int GetPageLayout(const GDI_LAYOUT_JOB *job, int width, int height, GDI_PAGE_LAYOUT *layout);
 

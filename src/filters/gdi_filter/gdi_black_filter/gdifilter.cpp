@@ -5,6 +5,7 @@
 #include "gdi_keepalive.h"
 #include "gdi_libraries.h"
 #include "gdi_models.h"
+#include "gdi_page_pipe.h"
 #include "gdi_options.h"
 #include "gdi_page_layout.h"
 #include "kest_text.h"
@@ -12,7 +13,9 @@
 #include "velora_pdf_engine.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <malloc.h>
 #include <math.h>
 #include <signal.h>
 #include <stdio.h>
@@ -20,6 +23,8 @@
 #include <string.h>
 #include <strings.h>
 #include <unistd.h>
+
+#include <new>
 
 volatile sig_atomic_t Canceled = 0;
 int iSupportManDuplex = 0;
@@ -55,11 +60,16 @@ struct Job {
     int mDuplexType = 0;
     int b2Bit = 0;
     int isastra = 0;
+    int pagesMade = 0; /* pages begun by the page loop (the stream's g_page follows behind) */
+    /* The grey raster, kept from page to page (the largest so far): a fresh
+     * one a page costs its page faults again. The main thread's alone. */
+    unsigned char *grey = nullptr;
+    size_t greySize = 0;
     char mDuplexText[256] = "";
-    bool docStarted = false;
+    bool docStarted = false; /* the writer's, read after it ended */
     bool pageFailed = false; /* a page was lost: the job reports failure */
     bool skipEndOfDoc = false;
-    /* The last page as sent, for the blank filler pages. */
+    /* The last page as sent, for the blank filler pages (the writer's). */
     GDI_START_PAGE_PARAM lastStart = {};
     GDI_SEND_PAGE_PARAM lastSend = {};
     int lastResolution = 600;
@@ -68,6 +78,14 @@ struct Job {
 };
 
 enum class PageResult { printed, skipped, stop, fatal };
+
+/* A page rendered and converted, on its way to the writer. */
+struct PageWork {
+    GDI_PIPE_PAGE pipe;
+    int pageNum;
+    GDI_PAGE_LAYOUT layout;
+    int feedEdge;
+};
 
 /* The IPP-reason text of the PPD (its "*cupsIPPReason name/text" line). */
 bool reason_text(ppd_file_t *ppd, const char *name, char *buf, size_t size)
@@ -182,7 +200,7 @@ bool start_doc(Job &j)
     return true;
 }
 
-GDI_START_PAGE_PARAM page_start_param(const Job &j, const GDI_PAGE_LAYOUT &l, int feedEdge)
+GDI_START_PAGE_PARAM page_start_param(const Job &j, const GDI_PAGE_LAYOUT &l, int feedEdge, int pageNum)
 {
     GDI_START_PAGE_PARAM sp;
     memset(&sp, 0, sizeof sp);
@@ -195,7 +213,7 @@ GDI_START_PAGE_PARAM page_start_param(const Job &j, const GDI_PAGE_LAYOUT &l, in
     sp.copies = static_cast<unsigned short>(j.value(COLLATE) == 1 ? 1 : j.copies);
     sp.marginX = static_cast<unsigned short>(l.marginX);
     sp.marginY = static_cast<unsigned short>(l.marginY);
-    sp.pageNum = static_cast<unsigned short>(g_page);
+    sp.pageNum = static_cast<unsigned short>(pageNum);
     const bool custom = isQvkilda && l.isCustom;
     sp.userPhyPgW = static_cast<unsigned short>((custom ? l.customWidth : l.pageWidth) * l.resolution / 72);
     sp.userPhyPgH = static_cast<unsigned short>((custom ? l.customHeight : l.pageHeight) * l.resolution / 72);
@@ -217,7 +235,7 @@ GDI_START_PAGE_PARAM page_start_param(const Job &j, const GDI_PAGE_LAYOUT &l, in
         SwapUSHORT(&sp.userPhyPgW, &sp.userPhyPgH);
         SwapUSHORT(&sp.userPrntAreaW, &sp.userPrntAreaH);
     }
-    if (custom && IsCustomRotate90)
+    if (custom && l.customRotate90)
         SwapUSHORT(&sp.userPrntAreaW, &sp.userPrntAreaH);
     return sp;
 }
@@ -320,81 +338,82 @@ void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, 
     pGdiColormain(CMS_PLATFORM_kilda, &src, &set, nullptr, &dst);
 }
 
-/* Renders the page into a grey raster (no flag bytes: nothing reads them)
- * and converts it into the device image, with standard output lent to the
- * log meanwhile (the engine must not write into the stream). The page is
- * drawn whole: drawn in bands, scaled images come out slightly otherwise.
- * False when the page could not be rendered. */
-bool render_and_convert(const Job &j, const GDI_PAGE_LAYOUT &l, FPDF_PAGE page, int index,
-                        const RenderPageSetting &setting, unsigned char *img, size_t imgLen)
+/* Renders the page into the job's grey raster (no flag bytes: nothing reads
+ * them). The page is drawn whole: drawn in bands, scaled images come out
+ * slightly otherwise, and the stream must not change. False when the page
+ * could not be rendered. */
+bool render_page(Job &j, FPDF_PAGE page, int index, const RenderPageSetting &setting)
 {
-    fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
     const int width = setting.width, height = setting.height;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
-    unsigned char *grey =
-        bands ? static_cast<unsigned char *>(malloc(static_cast<size_t>(width) * static_cast<size_t>(height)))
-              : nullptr;
-    const bool drawn = grey && VELORA_RenderPageBand(bands, 0, height, grey, static_cast<size_t>(width)) == 0;
-    VELORA_ClosePageBands(bands);
-    fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
+    if (bands && size > j.greySize) {
+        free(j.grey);
+        j.grey = static_cast<unsigned char *>(malloc(size));
+        j.greySize = j.grey ? size : 0;
     }
-    if (drawn) {
-        convert(j, l, grey, width, width, height, img, imgLen);
-        if (j.value(NEGATIVEPRINT) != 0)
-            for (size_t i = 0; i < imgLen; i++)
-                img[i] = static_cast<unsigned char>(~img[i]);
-    } else {
+    const bool drawn = bands && j.grey && VELORA_RenderPageBand(bands, 0, height, j.grey, static_cast<size_t>(width)) == 0;
+    VELORA_ClosePageBands(bands);
+    if (!drawn)
         fprintf(stderr,
                 "DEBUG: failed to VELORA_RenderPageToBmp(%p, &pageSetting),index=%d, pageSetting.width = %d, "
                 "pageSetting.height = %d\n",
                 static_cast<void *>(page), index, setting.width, setting.height);
-    }
-    free(grey);
     return drawn;
 }
 
-bool send_page(Job &j, const GDI_PAGE_LAYOUT &l, int feedEdge, int width, int height, unsigned char *img,
-               size_t imgLen)
+void release_page(PageWork *w)
 {
-    if (!j.docStarted && !start_doc(j))
-        return false;
-    if (IsManDuplex) {
-        const bool odd = g_page % 2 == 1;
-        gSendDataToDevice = isQvkilda ? !odd : odd;
-    }
-    GDI_START_PAGE_PARAM sp = page_start_param(j, l, feedEdge);
-    if (!Prnt_StartPage(&sp, j.platform))
-        stream_failed("main() :: Start page Fail !");
-    EndCommandGroup();
-    GDI_SEND_PAGE_PARAM send = page_send_param(j, width, height, img, imgLen);
-    if (!Prnt_SendPage(&send, j.platform, 0))
-        stream_failed("main() :: Send page Fail !");
-    EndCommandGroup();
-    GDI_END_PAGE_PARAM ep;
-    memset(&ep, 0, sizeof ep);
-    ep.page = g_page;
-    ep.bMachDup = j.value(AUTODUPLEX) != 0;
-    ep.resolutionE = l.resolution;
-    const int widthPoints = isQvkilda && l.isCustom ? l.customWidth : l.pageWidth;
-    ep.paperWidthE = static_cast<int>(widthPoints / 72.0 * 25.4);
-    ep.densityE = j.value(DENSITY);
-    if (!Prnt_EndPage(&ep, j.platform))
-        stream_failed("main() :: End page Fail !");
-    EndCommandGroup();
-    j.lastStart = sp;
-    j.lastSend = send;
-    j.lastSend.sendImgBuf = nullptr;
-    j.lastResolution = l.resolution;
-    return true;
+    Prnt_ReleasePageCode(&w->pipe.code);
+    free(w->pipe.img);
+    delete w;
 }
 
-PageResult print_page(Job &j, int index)
+/* The writer: one coded page into the stream (start doc before the first). */
+int write_page(void *job, GDI_PIPE_PAGE *page)
+{
+    Job &j = *static_cast<Job *>(job);
+    PageWork *w = static_cast<PageWork *>(page->user);
+    g_page = w->pageNum;
+    bool ok = j.docStarted || start_doc(j);
+    if (ok) {
+        if (IsManDuplex) {
+            const bool odd = g_page % 2 == 1;
+            gSendDataToDevice = isQvkilda ? !odd : odd;
+        }
+        const GDI_PAGE_LAYOUT &l = w->layout;
+        GDI_START_PAGE_PARAM sp = page_start_param(j, l, w->feedEdge, w->pageNum);
+        if (!Prnt_StartPage(&sp, j.platform))
+            stream_failed("main() :: Start page Fail !");
+        EndCommandGroup();
+        GDI_SEND_PAGE_PARAM &send = page->send;
+        if (!page->code.piece || !Prnt_SendCodedPage(&send, j.platform, 0, &page->code))
+            stream_failed("main() :: Send page Fail !");
+        EndCommandGroup();
+        GDI_END_PAGE_PARAM ep;
+        memset(&ep, 0, sizeof ep);
+        ep.page = g_page;
+        ep.bMachDup = j.value(AUTODUPLEX) != 0;
+        ep.resolutionE = l.resolution;
+        const int widthPoints = isQvkilda && l.isCustom ? l.customWidth : l.pageWidth;
+        ep.paperWidthE = static_cast<int>(widthPoints / 72.0 * 25.4);
+        ep.densityE = j.value(DENSITY);
+        if (!Prnt_EndPage(&ep, j.platform))
+            stream_failed("main() :: End page Fail !");
+        EndCommandGroup();
+        j.lastStart = sp;
+        j.lastSend = send;
+        j.lastSend.sendImgBuf = nullptr;
+        j.lastResolution = l.resolution;
+    }
+    release_page(w);
+    return ok ? 1 : 0;
+}
+
+void drop_page(void *, GDI_PIPE_PAGE *page) { release_page(static_cast<PageWork *>(page->user)); }
+
+/* Renders and converts page `index` and hands it to the writer. */
+PageResult print_page(Job &j, GDI_PAGE_PIPE *pipe, int index)
 {
     FPDF_PAGE page = FPDF_LoadPage(j.doc, index);
     if (!page) {
@@ -417,15 +436,15 @@ PageResult print_page(Job &j, int index)
         FPDF_ClosePage(page);
         return PageResult::skipped;
     }
-    g_page += 1;
-    fprintf(stderr, "PAGE: %d %d\n", g_page, j.copies);
+    const int pageNum = ++j.pagesMade;
+    fprintf(stderr, "PAGE: %d %d\n", pageNum, j.copies);
     if (IsManDuplex && !j.mDuplexText[0])
         reason_text(j.ppd, "MDuplex", j.mDuplexText, sizeof j.mDuplexText);
 
     const bool longEdge = j.value(LONGEDGEFEED) == 1 &&
                           (isQvkilda || (j.platform == PLATFORM_C ? l.paperCode == 6 : l.paperCode == 11));
     const int feedEdge = longEdge ? 0x40 : 0;
-    const int rotation = getRotation(j.info, j.platform, j.mDuplexType, feedEdge);
+    const int rotation = getRotation(j.info, j.platform, j.mDuplexType, feedEdge, pageNum, l.customRotate90);
     fprintf(stderr, "DEBUG: ## rotation = %d\n", rotation);
     /* Long-edge feed: the device takes the sheet sideways, so the canvas is turned. */
     const int width = longEdge ? l.imageHeight : l.imageWidth;
@@ -436,16 +455,6 @@ PageResult print_page(Job &j, int index)
     GetTargetPaperWHWithRotation(width, height, pw, ph, &renderW, &renderH, rotation);
     fprintf(stderr, "DEBUG: renderWidth = %d, renderHeight = %d\n", renderW, renderH);
 
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
-    /* The device image is whole: its coded length goes before its data. */
-    unsigned char *img = static_cast<unsigned char *>(malloc(imgLen));
-    if (!img) {
-        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", imgLen);
-        fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
-        FPDF_ClosePage(page);
-        return PageResult::fatal;
-    }
     RenderPageSetting setting;
     memset(&setting, 0, sizeof setting);
     setting.pageIndex = index;
@@ -460,17 +469,43 @@ PageResult print_page(Job &j, int index)
     setting.sendFont = setting.deepenThinLine = setting.openXLine = true;
     if (isQvkilda)
         setting.xRes = setting.yRes = l.resolution;
-    PageResult result = PageResult::stop;
-    if (!render_and_convert(j, l, page, index, setting, img, imgLen)) {
-        fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
-    } else if (j.platform == PLATFORM_M && Canceled) {
-        j.skipEndOfDoc = true;
-    } else {
-        result = send_page(j, l, feedEdge, width, height, img, imgLen) ? PageResult::printed : PageResult::fatal;
-    }
-    free(img);
+    const bool drawn = render_page(j, page, index, setting);
     FPDF_ClosePage(page);
-    return result;
+    if (!drawn) {
+        fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
+        return PageResult::stop;
+    }
+    if (j.platform == PLATFORM_M && Canceled) {
+        j.skipEndOfDoc = true;
+        return PageResult::stop;
+    }
+
+    /* One page image at a time: the writer's is coded first (with help). The
+     * device image is whole: the colour library builds its screens once a
+     * call, and PLATFORM_C puts the coded length before the data. */
+    gdi_pipe_wait_for_room(pipe);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
+    unsigned char *img = static_cast<unsigned char *>(malloc(imgLen));
+    PageWork *w = img ? new (std::nothrow) PageWork() : nullptr;
+    if (!w) {
+        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", imgLen);
+        fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
+        free(img);
+        return PageResult::fatal;
+    }
+    convert(j, l, j.grey, width, width, height, img, imgLen);
+    if (j.value(NEGATIVEPRINT) != 0)
+        for (size_t i = 0; i < imgLen; i++)
+            img[i] = static_cast<unsigned char>(~img[i]);
+    w->pageNum = pageNum;
+    w->layout = l;
+    w->feedEdge = feedEdge;
+    w->pipe.send = page_send_param(j, width, height, img, imgLen);
+    w->pipe.platform = j.platform;
+    w->pipe.img = img;
+    w->pipe.user = w;
+    return gdi_pipe_post(pipe, &w->pipe) ? PageResult::printed : PageResult::fatal;
 }
 
 /* Manual duplex: the first half went out while printing; now the turn-over
@@ -565,19 +600,29 @@ int run(Job &j, int argc)
     j.copies = atoi(j.argv[4]) > 0 ? atoi(j.argv[4]) : 1;
     read_options(j);
 
-    for (int i = 0; i < j.pageCount && !Canceled; i++) {
-        PageResult r = print_page(j, i);
+    GDI_PAGE_PIPE pipe;
+    if (!gdi_pipe_start(&pipe, write_page, drop_page, &j)) {
+        fprintf(stderr, "ERROR: The page writer cannot be started.\n");
+        return 1;
+    }
+    bool fatal = false;
+    for (int i = 0; i < j.pageCount && !Canceled && !fatal && !gdi_pipe_stopped(&pipe); i++) {
+        PageResult r = print_page(j, &pipe, i);
         if (r == PageResult::skipped) {
             j.pageFailed = true;
             continue;
         }
-        if (r == PageResult::fatal)
-            return 1;
+        fatal = r == PageResult::fatal;
         if (r == PageResult::stop) {
             j.pageFailed = !Canceled;
             break;
         }
     }
+    gdi_pipe_finish(&pipe);
+    if (fatal || pipe.stopped)
+        return 1;
+    /* The stream's page count from here on: the pages begun, as before the writer had them. */
+    g_page = j.pagesMade;
     if (j.docStarted && !j.skipEndOfDoc)
         end_doc(j);
     StopKeepAlive();
@@ -598,6 +643,10 @@ int main(int argc, char *argv[])
 {
     setlocale(LC_ALL, "");
     setvbuf(stderr, nullptr, _IONBF, 0);
+    /* Page rasters and images go back to the system when freed: two threads
+     * free them, and a heap left holding one raster's hole would be met by a
+     * fresh raster beside it. */
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "ERROR: job-id user title copies options [file]\n");
         return 1;
@@ -608,6 +657,13 @@ int main(int argc, char *argv[])
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     InitKeepAliveDevice();
+    /* The stream gets a descriptor of its own; whatever else writes to
+     * standard output (the engine, libraries) lands in the log. */
+    gDeviceFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (gDeviceFd < 0)
+        gDeviceFd = STDOUT_FILENO;
+    else
+        dup2(STDERR_FILENO, STDOUT_FILENO);
 
     FPDF_LIBRARY_CONFIG config;
     memset(&config, 0, sizeof config);
@@ -624,6 +680,7 @@ int main(int argc, char *argv[])
     if (job.options)
         pfcupsFreeOptions(job.num_options, job.options);
     free(job.optionText);
+    free(job.grey);
     if (job.ppd)
         pfppdClose(job.ppd);
     if (job.doc)

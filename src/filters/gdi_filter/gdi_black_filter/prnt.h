@@ -84,18 +84,19 @@ typedef struct {
 } GDI_END_DOC_PARAM;
 
 /* Output state of the process. Descriptors are 0 when not in use. */
-extern int gSendDataToDevice; /* 1: bytes go to standard output */
+extern int gSendDataToDevice; /* 1: bytes go to the device */
 extern int gTempDataFile;
 extern int gCollateFile;
 extern int gManualDuplexOddFile;
 extern int gManualDuplexEvenFile;
 extern long gOddNumberCacheSize[GDI_CACHE_PAGES];  /* bytes cached per odd page */
 extern long gEvenNumberCacheSize[GDI_CACHE_PAGES]; /* bytes cached per even page */
-extern int g_page;                                 /* page being produced, from 1 */
+extern int g_page;                                 /* page being written, from 1 */
 extern volatile sig_atomic_t g_ismiddlepage;       /* 1 while a command is being written */
 extern unsigned char gImageChecksum;
 extern unsigned int gImageCoverage;
 extern char prntLastError[1024];
+extern int gDeviceFd; /* the device: standard output unless the filter moved it */
 
 /* Job settings of gdifilter that shape the stream. */
 extern char gPPDFile[1024]; /* PPD model name: selects the toner-parameter series */
@@ -107,7 +108,7 @@ extern int IsManDuplex;
 /* Byte sum of `len` bytes, negated modulo 256: a command including it sums to 0. */
 unsigned char CalcChecksum(const unsigned char *data, size_t len);
 
-/* The only output path. Writes every byte to standard output when
+/* The only output path. Writes every byte to the device when
  * gSendDataToDevice is 1 (and to gTempDataFile when set) and, with bCache,
  * to the collate cache and the odd/even manual-duplex cache of g_page.
  * Returns 1 when every write succeeded, 0 otherwise (prntLastError says why). */
@@ -123,6 +124,38 @@ int Prnt_StartDoc(const GDI_START_DOC_PARAM *pStartDocParam, int platform, char 
 int Prnt_StartPage(const GDI_START_PAGE_PARAM *pStartPageParam, int platform);
 int Prnt_SendPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage);
 int Prnt_EndPage(GDI_END_PAGE_PARAM *pEndPageParam, int platform);
+/* A page image coded in pieces: the 256-row stripes of PLATFORM_Z (each a
+ * JBIG image of its own, behind its stripe header), one piece on the other
+ * families. Distinct pieces may be coded on different threads at once; the
+ * image must stay unchanged until every piece is coded. */
+typedef struct {
+    unsigned char *data; /* coded bytes (PLATFORM_Z: with the stripe header) */
+    size_t len;
+    size_t cap;
+    unsigned char checksum; /* byte sum of the JBIG bytes alone */
+    int failed;             /* no memory was left for the coded bytes */
+} GDI_CODED_PIECE;
+
+typedef struct {
+    int platform;
+    const unsigned char *img;
+    unsigned long width;       /* coder width in bit positions */
+    unsigned long height;
+    unsigned long headerWidth; /* width written into the stripe headers */
+    int pieces;
+    GDI_CODED_PIECE *piece;
+} GDI_PAGE_CODE;
+
+/* Prnt_SendPage in steps: Prnt_InitPageCode checks the page as Prnt_SendPage
+ * does (1, or 0 with prntLastError set); Prnt_CodePiece codes piece k;
+ * Prnt_SendCodedPage writes the page's image commands once every piece is
+ * coded (1 or 0 as Prnt_SendPage); Prnt_ReleasePageCode frees the pieces
+ * (also after a failed init). */
+int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM *pSendPageParam, int platform);
+void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k);
+int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage, const GDI_PAGE_CODE *code);
+void Prnt_ReleasePageCode(GDI_PAGE_CODE *code);
+
 int Prnt_EndDoc(const GDI_END_DOC_PARAM *pEndDocParam, int platform);
 
 /* Tells the user to turn the stack over (not cached). */

@@ -20,38 +20,26 @@ const uint8_t kOrder = 3;
 const uint8_t kOptionsZ = 0x58;
 const uint8_t kOptionsM = 0x5C;
 
-/* The compressed page, grown as the coder delivers. */
-struct OutBuf {
-    unsigned char *data = nullptr;
-    size_t len = 0;
-    size_t cap = 0;
-    bool failed = false;
-    ~OutBuf() { free(data); }
-
-    void add(const void *p, size_t n)
-    {
-        if (failed)
-            return;
-        if (len + n > cap) {
-            size_t want = cap ? cap : 65536;
-            while (want < len + n)
-                want *= 2;
-            unsigned char *grown = static_cast<unsigned char *>(realloc(data, want));
-            if (!grown) {
-                failed = true;
-                return;
-            }
-            data = grown;
-            cap = want;
-        }
-        memcpy(data + len, p, n);
-        len += n;
-    }
-};
-
+/* A coded piece, grown as the coder delivers. */
 void collect(unsigned char *block, size_t len, void *ctx)
 {
-    static_cast<OutBuf *>(ctx)->add(block, len);
+    GDI_CODED_PIECE *piece = static_cast<GDI_CODED_PIECE *>(ctx);
+    if (piece->failed)
+        return;
+    if (piece->len + len > piece->cap) {
+        size_t want = piece->cap ? piece->cap : 65536;
+        while (want < piece->len + len)
+            want *= 2;
+        unsigned char *grown = static_cast<unsigned char *>(realloc(piece->data, want));
+        if (!grown) {
+            piece->failed = 1;
+            return;
+        }
+        piece->data = grown;
+        piece->cap = want;
+    }
+    memcpy(piece->data + piece->len, block, len);
+    piece->len += len;
 }
 
 unsigned char sum_bytes(const unsigned char *p, size_t n)
@@ -62,50 +50,25 @@ unsigned char sum_bytes(const unsigned char *p, size_t n)
     return static_cast<unsigned char>(s);
 }
 
-/* Codes one piece and keeps the image checksum of the last piece. */
-bool compress_piece(const unsigned char *img, unsigned long width, unsigned long rows,
-                    unsigned long l0, OutBuf &out)
+/* PLATFORM_Z stripe header: written in front of the stripe once its length is known. */
+Bytes stripe_header(unsigned long headerWidth, unsigned long rows, unsigned long len, unsigned long index)
 {
-    size_t start = out.len;
-    if (!velora_compress(width, rows, l0, img, &out, collect) || out.failed)
-        return false;
-    gImageChecksum = static_cast<unsigned char>(sum_bytes(out.data + start, out.len - start) +
-                                                sum_bytes(UEL_CMD_C, sizeof UEL_CMD_C));
-    return true;
-}
-
-/* PLATFORM_Z: every 256 rows are an image of their own behind a 48-byte stripe header. */
-bool compress_stripes_z(const unsigned char *img, unsigned long width, unsigned long height,
-                        unsigned long headerWidth, OutBuf &out)
-{
-    size_t rowBytes = (width + 7) / 8;
-    for (unsigned long y = 0, index = 0; y < height; y += kStripeRowsZ, index++) {
-        unsigned long rows = height - y < kStripeRowsZ ? height - y : kStripeRowsZ;
-        size_t headerAt = out.len;
-        Bytes h;
-        h.zeros(48);
-        out.add(h.b, h.n);
-        if (!compress_piece(img + y * rowBytes, width, rows, rows, out))
-            return false;
-        unsigned long len = static_cast<unsigned long>(out.len - headerAt - 48);
-        Bytes s;
-        s.u8(0x0B), s.u8(0x30), s.u8(0x1A), s.u8(0), s.u8(0);
-        s.u8(1); /* P */
-        s.u8(0);
-        s.le32(headerWidth);
-        s.le32(rows); /* L0 */
-        s.le32(rows);
-        s.u8(0), s.u8(0), s.u8(kOrder), s.u8(kOptionsZ); /* Mx, My, Order, Options */
-        s.le32(len);
-        s.le32(len);
-        s.zeros(5);
-        s.le24(index);
-        s.u8(3);
-        s.zeros(7);
-        s.u8(CalcChecksum(s.b, s.n));
-        memcpy(out.data + headerAt, s.b, s.n);
-    }
-    return true;
+    Bytes s;
+    s.u8(0x0B), s.u8(0x30), s.u8(0x1A), s.u8(0), s.u8(0);
+    s.u8(1); /* P */
+    s.u8(0);
+    s.le32(headerWidth);
+    s.le32(rows); /* L0 */
+    s.le32(rows);
+    s.u8(0), s.u8(0), s.u8(kOrder), s.u8(kOptionsZ); /* Mx, My, Order, Options */
+    s.le32(len);
+    s.le32(len);
+    s.zeros(5);
+    s.le24(index);
+    s.u8(3);
+    s.zeros(7);
+    s.u8(CalcChecksum(s.b, s.n));
+    return s;
 }
 
 Bytes raster_cmd(const GDI_SEND_PAGE_PARAM *p, unsigned long compressed)
@@ -122,7 +85,7 @@ Bytes raster_cmd(const GDI_SEND_PAGE_PARAM *p, unsigned long compressed)
     return c;
 }
 
-bool send_page_m(const GDI_SEND_PAGE_PARAM *p, const OutBuf &out)
+bool send_page_m(const GDI_SEND_PAGE_PARAM *p, const GDI_CODED_PIECE &out)
 {
     const char *f = "Prnt_SendPage";
     Bytes params = header_m(36, JBIG_PARAM_CMD, 0);
@@ -150,9 +113,9 @@ int fail(const char *text)
 
 } // namespace
 
-extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage)
+extern "C" int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM *p, int platform)
 {
-    const char *f = "Prnt_SendPage";
+    memset(code, 0, sizeof *code);
     if (platform != PLATFORM_C && platform != PLATFORM_Z && platform != PLATFORM_M)
         return fail("Prnt_SendPage() :: platform Fail\n");
     if (!p || !p->sendImgBuf)
@@ -164,40 +127,99 @@ extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage
         return fail("Prnt_SendPage() :: Color_bit Fail\n");
     /* The kilda series hands the coder the width in bit positions of its
      * two-bit pixels; the headers carry the pixel width. */
-    unsigned long width = static_cast<unsigned long>(p->whlImgW) * static_cast<unsigned long>(bits);
-    unsigned long height = p->whlImgH;
-    if ((width + 7) / 8 * height > p->sendImgBufLen)
+    code->width = static_cast<unsigned long>(p->whlImgW) * static_cast<unsigned long>(bits);
+    code->height = p->whlImgH;
+    if ((code->width + 7) / 8 * code->height > p->sendImgBufLen)
         return fail("Prnt_SendPage() :: image larger than sendImgBuf\n");
-
-    OutBuf out;
-    bool coded = platform == PLATFORM_Z
-                     ? compress_stripes_z(p->sendImgBuf, width, height, p->whlImgW, out)
-                     : compress_piece(p->sendImgBuf, width, height,
-                                      platform == PLATFORM_C ? kL0C : kL0M, out);
-    if (!coded)
+    code->platform = platform;
+    code->img = p->sendImgBuf;
+    code->headerWidth = p->whlImgW;
+    code->pieces = platform == PLATFORM_Z ? static_cast<int>((code->height + kStripeRowsZ - 1) / kStripeRowsZ) : 1;
+    code->piece = static_cast<GDI_CODED_PIECE *>(calloc(static_cast<size_t>(code->pieces), sizeof(GDI_CODED_PIECE)));
+    if (!code->piece)
         return fail("Prnt_SendPage() :: malloc Fail .  \n");
-    if (out.len > 0x7FFFFFFF)
-        return fail("Prnt_SendPage() :: compressed page too large\n");
+    return 1;
+}
 
-    bool ok;
-    if (platform == PLATFORM_C) {
-        p->cmpImgBytes = static_cast<int>(out.len);
-        ok = send(f, "RASTER_IMAGE", raster_cmd(p, out.len)) && send(f, "JBIG_DATA", out.data, out.len);
-    } else if (platform == PLATFORM_Z) {
-        p->cmpImgBytes = static_cast<int>(out.len);
-        unsigned c = gImageCoverage;
-        Bytes coverage = short_cmd(0x19);
-        if (BlankPage)
-            coverage.u8(1), coverage.u8(0), coverage.u8(0);
-        else
-            coverage.u8((c / 1000) & 0x3F), coverage.u8((c / 64000) & 0x3F),
-                coverage.u8((c / 4096000) & 0x0F);
-        finish_short(coverage);
-        ok = send(f, "COVERAGE", coverage) && separator(f) &&
-             send(f, "RASTER_IMAGE", raster_cmd(p, 0)) && send(f, "JBIG_DATA", out.data, out.len);
-    } else {
-        p->cmpImgBytes = static_cast<int>(out.len);
-        ok = send_page_m(p, out);
+extern "C" void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k)
+{
+    GDI_CODED_PIECE *piece = &code->piece[k];
+    const size_t rowBytes = (code->width + 7) / 8;
+    if (code->platform != PLATFORM_Z) {
+        const unsigned long l0 = code->platform == PLATFORM_C ? kL0C : kL0M;
+        if (!velora_compress(code->width, code->height, l0, code->img, piece, collect))
+            piece->failed = 1;
+        if (!piece->failed)
+            piece->checksum = sum_bytes(piece->data, piece->len);
+        return;
     }
-    return ok ? 1 : 0;
+    /* PLATFORM_Z: every 256 rows are an image of their own behind a 48-byte stripe header. */
+    const unsigned long y = static_cast<unsigned long>(k) * kStripeRowsZ;
+    const unsigned long rows = code->height - y < kStripeRowsZ ? code->height - y : kStripeRowsZ;
+    const unsigned char room[48] = {};
+    collect(const_cast<unsigned char *>(room), sizeof room, piece);
+    if (!velora_compress(code->width, rows, rows, code->img + y * rowBytes, piece, collect))
+        piece->failed = 1;
+    if (piece->failed)
+        return;
+    const size_t len = piece->len - sizeof room;
+    piece->checksum = sum_bytes(piece->data + sizeof room, len);
+    Bytes h = stripe_header(code->headerWidth, rows, static_cast<unsigned long>(len), static_cast<unsigned long>(k));
+    memcpy(piece->data, h.b, h.n);
+}
+
+extern "C" void Prnt_ReleasePageCode(GDI_PAGE_CODE *code)
+{
+    if (!code)
+        return;
+    for (int k = 0; code->piece && k < code->pieces; k++)
+        free(code->piece[k].data);
+    free(code->piece);
+    memset(code, 0, sizeof *code);
+}
+
+extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage, const GDI_PAGE_CODE *code)
+{
+    const char *f = "Prnt_SendPage";
+    size_t total = 0;
+    for (int k = 0; k < code->pieces; k++) {
+        if (code->piece[k].failed)
+            return fail("Prnt_SendPage() :: malloc Fail .  \n");
+        total += code->piece[k].len;
+    }
+    if (total > 0x7FFFFFFF)
+        return fail("Prnt_SendPage() :: compressed page too large\n");
+    /* The image checksum is the one of the last piece coded. */
+    gImageChecksum = static_cast<unsigned char>(code->piece[code->pieces - 1].checksum +
+                                                sum_bytes(UEL_CMD_C, sizeof UEL_CMD_C));
+    p->cmpImgBytes = static_cast<int>(total);
+    const GDI_CODED_PIECE &first = code->piece[0];
+    if (platform == PLATFORM_C)
+        return send(f, "RASTER_IMAGE", raster_cmd(p, total)) && send(f, "JBIG_DATA", first.data, first.len) ? 1 : 0;
+    if (platform == PLATFORM_M)
+        return send_page_m(p, first) ? 1 : 0;
+    unsigned c = gImageCoverage;
+    Bytes coverage = short_cmd(0x19);
+    if (BlankPage)
+        coverage.u8(1), coverage.u8(0), coverage.u8(0);
+    else
+        coverage.u8((c / 1000) & 0x3F), coverage.u8((c / 64000) & 0x3F), coverage.u8((c / 4096000) & 0x0F);
+    finish_short(coverage);
+    if (!send(f, "COVERAGE", coverage) || !separator(f) || !send(f, "RASTER_IMAGE", raster_cmd(p, 0)))
+        return 0;
+    for (int k = 0; k < code->pieces; k++)
+        if (!send(f, "JBIG_DATA", code->piece[k].data, code->piece[k].len))
+            return 0;
+    return 1;
+}
+
+extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage)
+{
+    GDI_PAGE_CODE code;
+    int ok = Prnt_InitPageCode(&code, p, platform);
+    for (int k = 0; ok && k < code.pieces; k++)
+        Prnt_CodePiece(&code, k);
+    ok = ok && Prnt_SendCodedPage(p, platform, BlankPage, &code);
+    Prnt_ReleasePageCode(&code);
+    return ok;
 }

@@ -21,6 +21,7 @@ volatile sig_atomic_t g_ismiddlepage = 1;
 unsigned char gImageChecksum = 0;
 unsigned int gImageCoverage = 0;
 char prntLastError[1024];
+int gDeviceFd = STDOUT_FILENO;
 
 char gPPDFile[1024];
 int isQvkilda = 0;
@@ -64,7 +65,7 @@ extern "C" int SendDataToFile(const void *pData, size_t count, int bCache)
     g_ismiddlepage = 1;
     bool ok = true;
     if (gSendDataToDevice == 1) {
-        ok = kest_write_all(STDOUT_FILENO, p, count) && ok;
+        ok = kest_write_all(gDeviceFd, p, count) && ok;
         if (gTempDataFile > 0)
             ok = kest_write_all(gTempDataFile, p, count) && ok;
     }

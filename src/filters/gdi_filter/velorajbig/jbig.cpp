@@ -257,6 +257,25 @@ struct Coder {
         RENORME();
     }
 
+    /* n MPS in context cx: the subtractions that leave A at 0x8000 or more
+     * change nothing else, so they are made at once; the step that goes
+     * below is coded as CODEMPS codes it. */
+    inline void CODEMPS_RUN(unsigned cx, unsigned long n)
+    {
+        while (n) {
+            unsigned sm = e->SM[cx];
+            uint32_t lsz = kTransitions.lsz[sm];
+            uint32_t quiet = (A - 0x8000) / lsz;
+            if (quiet >= n) {
+                A -= static_cast<uint32_t>(n) * lsz;
+                return;
+            }
+            A -= quiet * lsz;
+            n -= quiet + 1;
+            CODEMPS(cx, sm, lsz);
+        }
+    }
+
     inline void ENCODE(unsigned cx, unsigned pix)
     {
         unsigned sm = e->SM[cx];
@@ -296,6 +315,22 @@ void code_row(Coder &c, const unsigned char *cur, const unsigned char *up, const
     for (size_t j = 0; j < full; j++) {
         hup = (hup << 8) | row_byte(up, j + 1, r);
         unsigned b = cur[j];
+        /* White bytes under white: every pixel is coded in context 0, so a
+         * run of them is one run of that context's MPS (when white is it). */
+        if (b == 0 && (hcur & 0x0F) == 0 && ((hup >> 6) & 0x1FFF) == 0 && (c.e->SM[0] & 1u) == 0) {
+            unsigned long n = 8;
+            while (j + 1 < full && cur[j + 1] == 0) {
+                uint32_t next = (hup << 8) | row_byte(up, j + 2, r);
+                if (((next >> 6) & 0x1FFF) != 0)
+                    break;
+                hup = next;
+                j++;
+                n += 8;
+            }
+            c.CODEMPS_RUN(0, n);
+            hcur <<= 8;
+            continue;
+        }
         for (int k = 7; k >= 0; k--) {
             unsigned cx = (((hup >> (k + 6)) & 0x3F) << 4) | (hcur & 0x0F);
             unsigned pix = (b >> k) & 1u;

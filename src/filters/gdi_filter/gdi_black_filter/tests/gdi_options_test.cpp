@@ -114,8 +114,7 @@ TEST(Rotation, EvenPagesTurnForDuplexAndLongEdgeAddsAQuarter)
         info[AUTODUPLEX].value = c.duplex;
         info[IMAGEROTATION].value = c.imageRotation;
         isQvkilda = c.kilda;
-        g_page = c.page;
-        EXPECT_EQ(c.want, getRotation(info, c.platform, 0, c.feedEdge))
+        EXPECT_EQ(c.want, getRotation(info, c.platform, 0, c.feedEdge, c.page, 0))
             << "duplex " << c.duplex << " page " << c.page << " feed " << c.feedEdge;
     }
     isQvkilda = 0;
