@@ -1,6 +1,7 @@
 // gdifilter's refusals: bad documents, a missing or incomplete colour
 // library, a wrong command line. Each ends with an "ERROR:" line and status
-// 1, writes no stream and leaves no file behind.
+// 1, writes no stream and leaves no file behind. Then failures on the way
+// out: a device that takes nothing, a cache file that cannot be made.
 #include "gdifilter_run.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,20 @@ TEST(GdifilterRefuses, DeviceThatTakesNoData)
     EXPECT_EQ(1, r.status) << r.log;
     EXPECT_NE(std::string::npos, r.log.find("ERROR: main() :: Start doc Fail ! :: Prnt_StartDoc() :: send"));
     EXPECT_TRUE(r.leftFiles.empty());
+}
+
+// The writer thread fails before the first page (no collate cache can be
+// made): the page loop must stop rendering and the job end with status 1.
+TEST(GdifilterRefuses, CacheFileThatCannotBeMadeStopsTheJob)
+{
+    Sandbox box;
+    std::vector<std::string> args = {"gdifilter", "17", "alice", "report", "2", "Collate=True",
+                                     fixture("long120.pdf")};
+    FilterRun r = box.runArgs(args, {{"PPD", kKilda.ppd}, {"TMPDIR", box.root() + "/missing"}}, "/dev/null");
+    EXPECT_EQ(1, r.status) << r.log;
+    EXPECT_NE(std::string::npos, r.log.find("ERROR: collate file open fail")) << r.log;
+    EXPECT_EQ(std::string::npos, r.log.find("PAGE: 10 ")) << r.log;
+    EXPECT_EQ(std::string::npos, r.log.find("Ready to print")) << r.log;
 }
 
 TEST(GdifilterRefuses, WrongArgumentCount)

@@ -100,6 +100,16 @@ TEST(VeloraJbig, DecodesWithJbigkitAndMatchesItsEncoder)
         {"one row per stripe", [] { return noise(64, 9, 7, 30); }, 1},
         {"single stripe", [] { return bands(333, 257); }, 257},
         {"l0 beyond height", [] { return bands(128, 90); }, 384},
+        // Long white runs under white rows, coded in one step per run: one
+        // mark a row keeps the rows from being typical.
+        {"one mark a row", [] { return make(4000, 300, [](unsigned long x, unsigned long y) { return x == (y * 37) % 4000; }); }, 256},
+        // Isolated marks turn context 0's more probable symbol black; the
+        // white runs below must then be coded pixel by pixel until it turns back.
+        {"context 0 black, then white runs", [] {
+             return make(2048, 400, [](unsigned long x, unsigned long y) {
+                 return (y < 120 && y % 2 == 0 && x % 5 == 0) || (y >= 120 && x == (y * 53) % 2048);
+             });
+         }, 256},
         {"typical rows across stripes", [] {
              return make(256, 600, [](unsigned long x, unsigned long y) { return y >= 250 && y < 270 && x % 5 == 0; });
          }, 256},
