@@ -5,9 +5,9 @@
 #include "gdi_keepalive.h"
 #include "gdi_libraries.h"
 #include "gdi_models.h"
-#include "gdi_page_pipe.h"
 #include "gdi_options.h"
 #include "gdi_page_layout.h"
+#include "gdi_page_pipe.h"
 #include "kest_text.h"
 #include "prnt.h"
 #include "velora_pdf_engine.h"
@@ -352,7 +352,8 @@ bool render_page(Job &j, FPDF_PAGE page, int index, const RenderPageSetting &set
         j.grey = static_cast<unsigned char *>(malloc(size));
         j.greySize = j.grey ? size : 0;
     }
-    const bool drawn = bands && j.grey && VELORA_RenderPageBand(bands, 0, height, j.grey, static_cast<size_t>(width)) == 0;
+    const bool drawn =
+        bands && j.grey && VELORA_RenderPageBand(bands, 0, height, j.grey, static_cast<size_t>(width)) == 0;
     VELORA_ClosePageBands(bands);
     if (!drawn)
         fprintf(stderr,
@@ -643,9 +644,9 @@ int main(int argc, char *argv[])
 {
     setlocale(LC_ALL, "");
     setvbuf(stderr, nullptr, _IONBF, 0);
-    /* Page rasters and images go back to the system when freed: two threads
-     * free them, and a heap left holding one raster's hole would be met by a
-     * fresh raster beside it. */
+    /* Large buffers (page images, coded pages) are mapped and go back to the
+     * system when freed: the writer thread frees what the page loop made, and
+     * a heap hole left by one page stayed resident beside the next. */
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "ERROR: job-id user title copies options [file]\n");

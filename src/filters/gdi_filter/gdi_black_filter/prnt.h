@@ -139,7 +139,7 @@ typedef struct {
 typedef struct {
     int platform;
     const unsigned char *img;
-    unsigned long width;       /* coder width in bit positions */
+    unsigned long width; /* coder width in bit positions */
     unsigned long height;
     unsigned long headerWidth; /* width written into the stripe headers */
     int pieces;
@@ -153,7 +153,8 @@ typedef struct {
  * (also after a failed init). */
 int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM *pSendPageParam, int platform);
 void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k);
-int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage, const GDI_PAGE_CODE *code);
+int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage,
+                       const GDI_PAGE_CODE *code);
 void Prnt_ReleasePageCode(GDI_PAGE_CODE *code);
 
 int Prnt_EndDoc(const GDI_END_DOC_PARAM *pEndDocParam, int platform);

@@ -134,8 +134,10 @@ extern "C" int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM 
     code->platform = platform;
     code->img = p->sendImgBuf;
     code->headerWidth = p->whlImgW;
-    code->pieces = platform == PLATFORM_Z ? static_cast<int>((code->height + kStripeRowsZ - 1) / kStripeRowsZ) : 1;
-    code->piece = static_cast<GDI_CODED_PIECE *>(calloc(static_cast<size_t>(code->pieces), sizeof(GDI_CODED_PIECE)));
+    code->pieces =
+        platform == PLATFORM_Z ? static_cast<int>((code->height + kStripeRowsZ - 1) / kStripeRowsZ) : 1;
+    code->piece =
+        static_cast<GDI_CODED_PIECE *>(calloc(static_cast<size_t>(code->pieces), sizeof(GDI_CODED_PIECE)));
     if (!code->piece)
         return fail("Prnt_SendPage() :: malloc Fail .  \n");
     return 1;
@@ -164,7 +166,8 @@ extern "C" void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k)
         return;
     const size_t len = piece->len - sizeof room;
     piece->checksum = sum_bytes(piece->data + sizeof room, len);
-    Bytes h = stripe_header(code->headerWidth, rows, static_cast<unsigned long>(len), static_cast<unsigned long>(k));
+    Bytes h = stripe_header(code->headerWidth, rows, static_cast<unsigned long>(len),
+                            static_cast<unsigned long>(k));
     memcpy(piece->data, h.b, h.n);
 }
 
@@ -178,7 +181,8 @@ extern "C" void Prnt_ReleasePageCode(GDI_PAGE_CODE *code)
     memset(code, 0, sizeof *code);
 }
 
-extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage, const GDI_PAGE_CODE *code)
+extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage,
+                                  const GDI_PAGE_CODE *code)
 {
     const char *f = "Prnt_SendPage";
     size_t total = 0;
@@ -195,7 +199,9 @@ extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int Blan
     p->cmpImgBytes = static_cast<int>(total);
     const GDI_CODED_PIECE &first = code->piece[0];
     if (platform == PLATFORM_C)
-        return send(f, "RASTER_IMAGE", raster_cmd(p, total)) && send(f, "JBIG_DATA", first.data, first.len) ? 1 : 0;
+        return send(f, "RASTER_IMAGE", raster_cmd(p, total)) && send(f, "JBIG_DATA", first.data, first.len)
+                   ? 1
+                   : 0;
     if (platform == PLATFORM_M)
         return send_page_m(p, first) ? 1 : 0;
     unsigned c = gImageCoverage;

@@ -102,7 +102,9 @@ TEST(VeloraJbig, DecodesWithJbigkitAndMatchesItsEncoder)
         {"l0 beyond height", [] { return bands(128, 90); }, 384},
         // Long white runs under white rows, coded in one step per run: one
         // mark a row keeps the rows from being typical.
-        {"one mark a row", [] { return make(4000, 300, [](unsigned long x, unsigned long y) { return x == (y * 37) % 4000; }); }, 256},
+        {"one mark a row",
+         [] { return make(4000, 300, [](unsigned long x, unsigned long y) { return x == (y * 37) % 4000; }); },
+         256},
         // Isolated marks turn context 0's more probable symbol black; the
         // white runs below must then be coded pixel by pixel until it turns back.
         {"context 0 black, then white runs", [] {
