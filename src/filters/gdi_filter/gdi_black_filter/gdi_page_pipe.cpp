@@ -78,6 +78,16 @@ void *writer_body(void *arg)
     return nullptr;
 }
 
+/* Until the writer holds no image: codes pieces of its page meanwhile.
+ * Called and returns with the lock held. */
+void help_until_coded(GDI_PAGE_PIPE *pipe)
+{
+    while (pipe->waiting || pipe->current) {
+        if (!code_one_piece(pipe, pipe->current))
+            pthread_cond_wait(&pipe->changed, &pipe->lock);
+    }
+}
+
 } // namespace
 
 extern "C" int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pipe_drop drop, void *job)
@@ -105,10 +115,7 @@ extern "C" int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pip
 extern "C" void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe)
 {
     pthread_mutex_lock(&pipe->lock);
-    while (pipe->waiting || pipe->current) {
-        if (!code_one_piece(pipe, pipe->current))
-            pthread_cond_wait(&pipe->changed, &pipe->lock);
-    }
+    help_until_coded(pipe);
     pthread_mutex_unlock(&pipe->lock);
 }
 
@@ -140,6 +147,7 @@ extern "C" int gdi_pipe_stopped(GDI_PAGE_PIPE *pipe)
 extern "C" void gdi_pipe_finish(GDI_PAGE_PIPE *pipe)
 {
     pthread_mutex_lock(&pipe->lock);
+    help_until_coded(pipe); /* the last page, too, is coded on both threads */
     pipe->closing = 1;
     pthread_cond_broadcast(&pipe->changed);
     pthread_mutex_unlock(&pipe->lock);

@@ -58,7 +58,7 @@ void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe);
 int gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page);
 /* 1 once a write failed. */
 int gdi_pipe_stopped(GDI_PAGE_PIPE *pipe);
-/* Writes what is queued and ends the writer thread. */
+/* Writes what is queued (coding pieces of it meanwhile) and ends the writer thread. */
 void gdi_pipe_finish(GDI_PAGE_PIPE *pipe);
 
 #ifdef __cplusplus
