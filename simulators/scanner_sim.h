@@ -32,6 +32,16 @@ struct ScannerSimOptions {
     };
     std::vector<PushPress> pushes;
     SimPlay play;
+
+    // A simulator of the tests: the scan port on a free loopback port, and
+    // no answers to discovery.
+    static ScannerSimOptions ForTests()
+    {
+        ScannerSimOptions options;
+        options.nTcpPort = 0;
+        options.nSlpPort = options.nMdnsPort = -1;
+        return options;
+    }
 };
 
 class ScannerSim {

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     const int repeat = argc > 4 ? std::atoi(argv[4]) : 3;
     Raster r;
     std::string err;
-    if (!render_pdf_page(argv[1], std::atoi(argv[2]), rgb, 600, r, &err)) {
+    if (!render_with_ghostscript(argv[1], std::atoi(argv[2]), rgb, 600, r, &err)) {
         std::fprintf(stderr, "%s\n", err.c_str());
         return 1;
     }

@@ -4,60 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <ctype.h>
-#include <stdio.h>
 
 #include <string>
 #include <vector>
 
 #include "gdi_color_lib.h"
-#include "kest_paths.h"
+#include "pnm_render.h"
+#include "test_files.h"
 
 namespace {
-
-struct Bitmap {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-};
-
-// Next number of a PGM header, skipping blanks and "#" comments.
-int header_number(FILE *in)
-{
-    int c;
-    while ((c = fgetc(in)) != EOF && (isspace(c) || c == '#'))
-        if (c == '#')
-            while ((c = fgetc(in)) != EOF && c != '\n') {
-            }
-    int n = 0;
-    for (; c != EOF && isdigit(c); c = fgetc(in))
-        n = n * 10 + (c - '0');
-    return n; // the single blank after the last number is consumed here
-}
-
-// Page 1 of a fixture as 8-bit grey at 600 dpi, read from Ghostscript's output.
-Bitmap render_page(const std::string &pdf)
-{
-    char gs[512];
-    Bitmap b;
-    if (!kest_path(KEST_GS, gs, sizeof gs))
-        return b;
-    const std::string cmd = std::string(gs) +
-                            " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r600 -dFirstPage=1 -dLastPage=1"
-                            " -sOutputFile=- '" + pdf + "'";
-    FILE *in = popen(cmd.c_str(), "r");
-    if (!in)
-        return b;
-    const bool pgm = fgetc(in) == 'P' && fgetc(in) == '5';
-    b.width = header_number(in);
-    b.height = header_number(in);
-    if (pgm && header_number(in) == 255 && b.width > 0 && b.height > 0) {
-        b.pixels.resize((size_t)b.width * b.height);
-        if (fread(b.pixels.data(), 1, b.pixels.size(), in) != b.pixels.size())
-            b.pixels.clear();
-    }
-    pclose(in);
-    return b;
-}
 
 class LoadedLibrary : public testing::Test {
 protected:
@@ -82,8 +37,9 @@ protected:
 
 TEST_F(LoadedLibrary, ConvertsARenderedPageAsGdifilterDoes)
 {
-    const Bitmap page = render_page(std::string(KEST_FIXTURE_DIR) + "/text.pdf");
-    ASSERT_FALSE(page.pixels.empty()) << "Ghostscript did not render the fixture";
+    Raster page;
+    std::string error;
+    ASSERT_TRUE(render_with_ghostscript(fixture("text.pdf"), 1, false, 600, page, &error)) << error;
     const int width = page.width / 32 * 32; // gdifilter's rows are a multiple of 32 pixels
     EXPECT_EQ(0x1000002, version(CMS_PLATFORM_kilda));
 

@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "kest_render.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 #include "print_reference.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "velora_print_render.h"
 
 namespace {
-
-std::string fixture(const char *name)
-{
-    return std::string(KEST_FIXTURE_DIR) + "/" + name;
-}
 
 Velora_PrintSetting grey_settings(int dpi = 600)
 {
@@ -50,25 +47,19 @@ struct Rendered {
 
 class PrintRender : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/print-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        cache_ = tmpl;
-    }
     void TearDown() override
     {
         // The render leaves nothing in its cache folder.
-        EXPECT_EQ(rmdir(cache_.c_str()), 0) << "work files left in " << cache_;
+        EXPECT_EQ(cache_.files(), std::vector<std::string>{}) << "work files left in " << cache_.path();
     }
 
     Rendered render(const std::string &pdf, const Velora_PrintSetting &s,
                     const std::string &password = "")
     {
         Rendered r;
-        OutputCapture err(2);
-        OutputCapture out(1);
-        void *h = VELORA_Print_Init(cache_.c_str());
+        FdCapture err(2);
+        FdCapture out(1);
+        void *h = VELORA_Print_Init(cache_.path().c_str());
         EXPECT_NE(h, nullptr);
         VELORA_Set_PrintSetting(h, &s);
         r.pages = VELORA_Print_StartRender(h, PRINTING_PCLXL, pdf.c_str(), password.c_str());
@@ -78,7 +69,7 @@ protected:
         return r;
     }
 
-    std::string cache_;
+    TempDir cache_;
 };
 
 struct DocumentCase {

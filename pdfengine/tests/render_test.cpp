@@ -49,35 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, AgreesWithPoppler,
                              return name.substr(0, name.find('.')) + std::to_string(info.param.index + 1);
                          });
 
-/* Renders page 0 of `pdf` with the setting; the flags come back in `flags`. */
-grey_image render_with(const std::string &pdf, RenderPageSetting setting, std::vector<unsigned char> &flags)
-{
-    grey_image image;
-    FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf.c_str(), "");
-    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
-    flags.assign(setting.width > 0 && setting.height > 0 ? static_cast<size_t>(setting.width) * setting.height : 1, 7);
-    if (FPDF_BITMAP bitmap = VELORA_RenderPageToBmpAndFlagBmp2(page, flags.data(), flags.size(), &setting)) {
-        EXPECT_EQ(FPDFBitmap_GetStride(bitmap), setting.width);
-        const auto *buffer = static_cast<const uint8_t *>(FPDFBitmap_GetBuffer(bitmap));
-        image.width = setting.width;
-        image.height = setting.height;
-        image.pixels.assign(buffer, buffer + flags.size());
-        FPDFBitmap_Destroy(bitmap);
-    }
-    FPDF_ClosePage(page);
-    FPDF_CloseDocument(doc);
-    return image;
-}
-
-RenderPageSetting grey_setting(int width, int height)
-{
-    RenderPageSetting s{};
-    s.renderBmpFormat = VELORA_BMP_FORMAT_GRAY8;
-    s.width = s.sizeX = width;
-    s.height = s.sizeY = height;
-    return s;
-}
-
 grey_image crop(const grey_image &in, int x0, int y0, int w, int h)
 {
     grey_image out;

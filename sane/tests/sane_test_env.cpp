@@ -20,10 +20,7 @@ SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, int nSheets) : SaneT
 
 SaneTestEnv::SaneTestEnv(const char *pszModel, int nFamily, const SimPlay &play) : m_strModel(QLatin1String(pszModel))
 {
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.nFamily = nFamily;
     options.strModel = pszModel;
     options.play = play;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common.h"
+#include "appglobals.h"
 #include "kestscan_options.h"
 #include "presets.h"
 #include "scannertable.h"

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common.h"
+#include "appglobals.h"
 #include "dataobj.h"
 #include "family_net_l_a4.h"
 #include "kestscan_save.h"

@@ -1,8 +1,8 @@
 // Layout and file writing of in-memory BMP pictures.
 #include "bmpimage.h"
 
+#include "appglobals.h"
 #include "bmpheader.h"
-#include "common.h"
 
 #include <QFile>
 

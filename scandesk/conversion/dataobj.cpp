@@ -5,7 +5,7 @@
 
 #include "adjustcolor.h"
 #include "bmpimage.h"
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "pagemargins.h"
 #include "uitext.h"

@@ -2,7 +2,7 @@
 // then placed like raw rows.
 #include "dataobj.h"
 
-#include "common.h"
+#include "appglobals.h"
 #include "jpegdecode.h"
 #include "logging.h"
 #include "pixelroutines.h"

@@ -3,7 +3,7 @@
 #include "dataobj.h"
 
 #include "bmpimage.h"
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "pixelroutines.h"
 #include "uitext.h"

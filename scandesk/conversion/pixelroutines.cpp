@@ -1,7 +1,7 @@
 // Thresholding, halftoning, byte-order and placement of scan rows.
 #include "pixelroutines.h"
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 
 #include <algorithm>

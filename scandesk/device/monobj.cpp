@@ -2,7 +2,7 @@
 
 #include <QTimerEvent>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "pushread.h"
 #include "scannertable.h"

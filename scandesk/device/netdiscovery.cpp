@@ -6,7 +6,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scannertable.h"
 

@@ -4,7 +4,7 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
-#include "common.h"
+#include "appglobals.h"
 #include "familytable.h"
 #include "filelocker.h"
 #include "logging.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "adjustcolor.h"
-#include "common.h"
+#include "appglobals.h"
 #include "diskspace.h"
 #include "logging.h"
 #include "pagemargins.h"

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "common.h"
+#include "appglobals.h"
 #include "jpegfile.h"
 #include "kest_paths.h"
 #include "logging.h"

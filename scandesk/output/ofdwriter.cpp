@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "common.h"
+#include "appglobals.h"
 #include "jpegfile.h"
 #include "logging.h"
 #include "xpshelper.h"

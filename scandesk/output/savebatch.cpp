@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "saveimagethread.h"
 #include "uitext.h"

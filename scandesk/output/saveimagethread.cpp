@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "common.h"
+#include "appglobals.h"
 #include "jpegfile.h"
 #include "logging.h"
 #include "ocrsave.h"

@@ -7,7 +7,7 @@
 #include <tiffio.h>
 
 #include "bmpfile.h"
-#include "common.h"
+#include "appglobals.h"
 #include "jpegfile.h"
 #include "logging.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "zippackage.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scanobj.h"
 #include "uitext.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scanobj.h"
 #include "uitext.h"

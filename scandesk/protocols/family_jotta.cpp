@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "mprotocol.h"
 #include "scanobj.h"

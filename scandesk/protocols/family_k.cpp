@@ -1,6 +1,6 @@
 #include "family_k.h"
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scannertable.h"
 #include "scanobj.h"

@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scanobj.h"
 #include "uitext.h"

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "mprotocol.h"
 #include "scanobj.h"

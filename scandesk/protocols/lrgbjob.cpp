@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "mprotocol.h"
 #include "scanobj.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "scanobj.h"
 #include "uitext.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 
 bool IsPrivateFolder(const QString &strPath)

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 
 // The kernel keeps 15 characters of a process name.

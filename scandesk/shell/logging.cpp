@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "common.h"
+#include "appglobals.h"
 
 static std::mutex logfile_mutex;
 

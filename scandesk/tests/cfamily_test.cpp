@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "family_c.h"
 #include "scanjob_fixture.h"
 #include "uitext.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "datapath.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "kprotocol.h"
 #include "scanjob_fixture.h"
 #include "sim_chart.h"

@@ -1,7 +1,7 @@
 // The L family's USB records as the device reads them: the compact job
 // settings and the page geometry they imply, the RGB variant's start
 // request, and the status texts of the RGB variant.
-#include "common.h"
+#include "appglobals.h"
 #include "family_l.h"
 #include "family_l_rgb.h"
 #include "lrgbjob.h"

@@ -4,7 +4,7 @@
 
 #include "datapath.h"
 #include "logging.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 using LogTest = TempHomeTest;
 

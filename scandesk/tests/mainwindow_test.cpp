@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common.h"
+#include "appglobals.h"
 #include "mainwindow.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 #include "uitext.h"
 #include "xmessagebox.h"
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "common.h"
+#include "appglobals.h"
 #include "scanjob_fixture.h"
 #include "sim_chart.h"
 #include "uitext.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
-#include "common.h"
+#include "appglobals.h"
 #include "family_net_l_a4.h"
 #include "scanjob_fixture.h"
 #include "uitext.h"

@@ -9,7 +9,7 @@
 #include <unzip.h>
 
 #include "bmpfile.h"
-#include "common.h"
+#include "appglobals.h"
 #include "uitext.h"
 
 namespace {

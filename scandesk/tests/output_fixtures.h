@@ -10,7 +10,7 @@
 
 #include "savebatch.h"
 #include "scantypes.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 // Writes the picture as a page BMP of the given depth (24, 8 or 1) and
 // resolution, and returns its record as the converter would.

@@ -8,7 +8,7 @@
 #include "adjustcolor.h"
 #include "diskspace.h"
 #include "scanobj.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 #include "uitext.h"
 
 TEST(DiskSpace, Rule)

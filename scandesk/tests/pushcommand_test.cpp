@@ -5,7 +5,7 @@
 
 #include <QSignalSpy>
 
-#include "common.h"
+#include "appglobals.h"
 #include "monobj.h"
 
 #include "pushcommand.h"

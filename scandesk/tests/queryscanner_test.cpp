@@ -11,7 +11,7 @@
 
 #include "queryscanner.h"
 #include "scanner_sim.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 #include "uitext.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "autosave.h"
-#include "common.h"
+#include "appglobals.h"
 #include "output_fixtures.h"
 #include "saveimagethread.h"
 #include "uitext.h"

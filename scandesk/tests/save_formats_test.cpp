@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "output_fixtures.h"
 #include "uitext.h"
 

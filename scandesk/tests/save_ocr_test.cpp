@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "kest_paths.h"
 #include "output_fixtures.h"
 #include "uitext.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "output_fixtures.h"
 #include "uitext.h"
 

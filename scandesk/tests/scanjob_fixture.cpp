@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "common.h"
+#include "appglobals.h"
 #include "sim_chart.h"
 #include "uitext.h"
 
@@ -35,10 +35,7 @@ void ScanJobFixture::TearDown()
 
 void ScanJobFixture::StartSim(std::function<std::unique_ptr<SimFamily>()> device, int nFamily, const SimPlay &play)
 {
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.nFamily = nFamily;
     options.play = play;
     options.bUsb = m_bUsb;

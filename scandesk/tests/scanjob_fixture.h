@@ -11,7 +11,7 @@
 
 #include "scanner_sim.h"
 #include "scanobj.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 class ScanJobFixture : public TempHomeTest {
 protected:

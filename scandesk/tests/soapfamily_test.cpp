@@ -3,7 +3,7 @@
 // scan ticket, and the status and clean-up of every fault the device plays.
 #include <QFileInfo>
 
-#include "common.h"
+#include "appglobals.h"
 #include "family_soap.h"
 #include "scanjob_fixture.h"
 #include "uitext.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "duplexscantipsdialog.h"
 #include "uitext.h"
 #include "uitranslation.h"

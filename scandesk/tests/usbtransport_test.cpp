@@ -60,10 +60,7 @@ public:
 
 ScannerSimOptions UsbSimOptions()
 {
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.bUsb = true;
     return options;
 }

@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "common.h"
+#include "appglobals.h"
 #include "leftwidget.h"
 #include "mainwindow.h"
 #include "saveimagedialog.h"
 #include "scanner_sim.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 #include "topwidget.h"
 #include "window_support.h"
 
@@ -18,10 +18,7 @@ using WindowPushTest = WindowFixture;
 
 TEST_F(WindowPushTest, ButtonPressScansAndSavesOneMergedPdf)
 {
-    ScannerSimOptions options;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.bUsb = true;
     options.play.nSheets = 2;
     options.pushes = {{0, {0x56, 1, 2, 0, 2, 1, 1, 0}}};   // 150 dpi colour A4, feeder, one PDF

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "common.h"
+#include "appglobals.h"
 #include "draglistwidget.h"
 #include "leftwidget.h"
 #include "mainwindow.h"
@@ -118,11 +118,8 @@ bool WindowFixture::WaitFor(const std::function<bool()> &done, int nTimeoutMs)
 
 std::unique_ptr<ScannerSim> WindowFixture::StartSimulator(const SimPlay &play)
 {
-    ScannerSimOptions options;
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.play = play;
-    options.nTcpPort = 0;
-    options.nSlpPort = -1;
-    options.nMdnsPort = -1;
     auto sim = std::make_unique<ScannerSim>(options);
     std::string strError;
     EXPECT_TRUE(sim->Start(strError)) << strError;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "sim_family.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 class MainWindow;
 class QAbstractButton;

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "bottomwidget.h"
-#include "common.h"
+#include "appglobals.h"
 #include "configfile.h"
 #include "draglistwidget.h"
 #include "informationlabel.h"
@@ -33,7 +33,7 @@
 #include "queryscanner.h"
 #include "scanner_sim.h"
 #include "scanobj.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 #include "topwidget.h"
 #include "uitext.h"
 #include "uitranslation.h"

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "bottomwidget.h"
-#include "common.h"
+#include "appglobals.h"
 #include "cutlabel.h"
 #include "draglistwidget.h"
 #include "editlabel.h"

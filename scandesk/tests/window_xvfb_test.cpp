@@ -15,7 +15,7 @@
 #include <iostream>
 #include <memory>
 
-#include "common.h"
+#include "appglobals.h"
 #include "draglistwidget.h"
 #include "informationlabel.h"
 #include "leftwidget.h"

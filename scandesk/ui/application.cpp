@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "datapath.h"
 #include "instanceguard.h"
 #include "logging.h"

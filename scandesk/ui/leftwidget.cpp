@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "common.h"
+#include "appglobals.h"
 #include "draglistwidget.h"
 #include "logging.h"
 #include "pageeditor.h"

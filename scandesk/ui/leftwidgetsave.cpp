@@ -7,7 +7,7 @@
 #include <QSet>
 
 #include "autosave.h"
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "savebatch.h"
 #include "saveimagedialog.h"

@@ -8,7 +8,7 @@
 #include <QStyle>
 
 #include "bottomwidget.h"
-#include "common.h"
+#include "appglobals.h"
 #include "dataobj.h"
 #include "editlabel.h"
 #include "informationlabel.h"

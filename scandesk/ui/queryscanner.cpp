@@ -14,7 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 
-#include "common.h"
+#include "appglobals.h"
 #include "scannertable.h"
 #include "uitext.h"
 #include "uitranslation.h"

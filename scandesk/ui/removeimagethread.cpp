@@ -1,6 +1,6 @@
 #include "removeimagethread.h"
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 
 std::atomic<int> RemoveImageThread::s_nRunning{0};

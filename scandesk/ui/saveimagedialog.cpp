@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "common.h"
+#include "appglobals.h"
 #include "logging.h"
 #include "uitext.h"
 #include "xmessagebox.h"

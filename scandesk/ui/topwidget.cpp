@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "common.h"
+#include "appglobals.h"
 #include "dataobj.h"
 #include "duplexscantipsdialog.h"
 #include "leftwidget.h"

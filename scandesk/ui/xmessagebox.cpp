@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "common.h"
+#include "appglobals.h"
 #include "mainwindow.h"
 #include "uitranslation.h"
 

@@ -3,7 +3,7 @@
 // reader, and every page decoded with jbigkit to the image that was sent.
 #include "gdi_reader.h"
 #include "prnt.h"
-#include "stdout_capture.h"
+#include "fd_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ Written writeJob(const Family &f, const std::vector<BilevelImage> &pages)
                     const_cast<char *>("report.pdf"), const_cast<char *>("1"), const_cast<char *>(""), nullptr};
     Written w;
     w.pages = pages;
-    w.stream = gdi::captureStdout([&] {
+    w.stream = capture_stdout([&] {
         GDI_START_DOC_PARAM doc = {};
         doc.jobID = 42;
         doc.DuplexMode = 0x20;

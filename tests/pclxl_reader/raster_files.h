@@ -1,5 +1,5 @@
-// Page rasters for the tests: fixture PDFs rendered by Ghostscript, and BMP
-// files written from them for the image-mode drivers.
+// Page rasters (fixture PDFs rendered by Ghostscript) as the image-mode
+// drivers take them: BMP files, and the part of a page they print.
 #ifndef RASTER_FILES_H
 #define RASTER_FILES_H
 
@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-struct Raster {
-    int width = 0, height = 0;
-    int channels = 1;               // 1 grey, 3 RGB
-    std::vector<uint8_t> pixels;    // top-down rows, no padding
-};
-
-// Renders one page (1-based) of a PDF with Ghostscript as grey (pgmraw) or
-// RGB (ppmraw) at `dpi`.
-bool render_pdf_page(const std::string &pdf, int page, bool rgb, int dpi, Raster &out, std::string *error);
+#include "pnm_render.h"
 
 // The bytes of a bottom-up BMP of the raster: 8-bit with a grey palette or
 // 24-bit blue-green-red, rows padded to 4 bytes.

@@ -8,24 +8,20 @@
 
 #include "band_job.h"
 #include "imagemode.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 #include "raster_files.h"
+#include "test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string fixture(const char *name)
-{
-    return std::string(KEST_FIXTURE_DIR) + "/" + name;
-}
-
 Raster render(const char *pdf, int page, bool rgb, int dpi)
 {
     Raster r;
     std::string err;
-    EXPECT_TRUE(render_pdf_page(fixture(pdf), page, rgb, dpi, r, &err)) << err;
+    EXPECT_TRUE(render_with_ghostscript(fixture(pdf), page, rgb, dpi, r, &err)) << err;
     return r;
 }
 
@@ -39,14 +35,6 @@ BandPage band_page(Raster r)
     return p;
 }
 
-pclxl::Stream parse_ok(const Bytes &bytes)
-{
-    pclxl::Stream st;
-    std::string err;
-    EXPECT_TRUE(pclxl::parse(bytes, st, &err)) << err;
-    return st;
-}
-
 void round_trip_band_mode(const char *pdf, std::vector<int> pages, bool rgb)
 {
     std::vector<BandPage> raster;
@@ -56,7 +44,7 @@ void round_trip_band_mode(const char *pdf, std::vector<int> pages, bool rgb)
     LPDEVDATA dev = new_band_record(rgb ? 1 : 2);
     Bytes stream;
     {
-        OutputCapture log(2);
+        FdCapture log(2);
         stream = run_band_job(dev, raster);
     }
     delete_band_record(dev);
@@ -96,7 +84,7 @@ void round_trip_image_mode(const char *pdf, bool rgb)
     Raster r = render(pdf, 1, rgb, 300);
     LPDEVDATA dev;
     {
-        OutputCapture log(2);
+        FdCapture log(2);
         dev = init_image_mode_dev_data("A4", "Plain", "Tray1", false, false, "", "", "", "", 600, 600, 0, 0, false,
                                        0, rgb ? 0 : 2, false, 0, false, 1, 7, 1, "user", "doc", 0, false, false,
                                        false, false, false, false);
@@ -111,8 +99,8 @@ void round_trip_image_mode(const char *pdf, bool rgb)
     Bytes stream;
     int result;
     {
-        OutputCapture log(2);
-        OutputCapture out(1);
+        FdCapture log(2);
+        FdCapture out(1);
         result = ProcessImageModePrint(dev, path);
         stream = out.bytes();
     }

@@ -1,15 +1,10 @@
 #include "page_images.h"
 
-#include "temp_dir.h"
-
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "pnm_render.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,41 +54,17 @@ image_difference compare_coarse(const grey_image &a, const grey_image &b)
     return {sum / n, static_cast<double>(strong) / n};
 }
 
-namespace {
-
-/* Reads a binary PGM (P5, maxval 255) as pdftoppm writes it. */
-grey_image read_pgm(const std::string &path)
-{
-    grey_image image;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> image.width >> image.height >> maxval;
-    in.get();
-    if (magic != "P5" || maxval != 255 || image.width <= 0 || image.height <= 0)
-        return {};
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    in.read(reinterpret_cast<char *>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-    return in ? image : grey_image{};
-}
-
-} // namespace
-
 grey_image render_with_pdftoppm(const std::string &pdf, int page, int dpi)
 {
-    TempDir dir;
-    const std::string prefix = dir.file("page");
-    const std::string p = std::to_string(page), r = std::to_string(dpi);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("pdftoppm", "pdftoppm", "-gray", "-r", r.c_str(), "-f", p.c_str(), "-l", p.c_str(), "-singlefile",
-               pdf.c_str(), prefix.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "pdftoppm failed on " << pdf;
+    Raster raster;
+    std::string error;
+    if (!render_with_pdftoppm(pdf, page, dpi, raster, &error)) {
+        ADD_FAILURE() << error;
         return {};
     }
-    return read_pgm(prefix + ".pgm");
+    grey_image image;
+    image.width = raster.width;
+    image.height = raster.height;
+    image.pixels = std::move(raster.pixels);
+    return image;
 }

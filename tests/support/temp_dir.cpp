@@ -22,10 +22,10 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-std::vector<std::string> TempDir::files() const
+std::vector<std::string> folder_entries(const std::string &path)
 {
     std::vector<std::string> names;
-    if (DIR *d = opendir(path_.c_str())) {
+    if (DIR *d = opendir(path.c_str())) {
         while (dirent *e = readdir(d))
             if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
                 names.push_back(e->d_name);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Names of the entries of a folder but "." and "..", sorted; empty when it
+// cannot be read.
+std::vector<std::string> folder_entries(const std::string &path);
+
 class TempDir {
 public:
     TempDir();
@@ -14,7 +18,7 @@ public:
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
     // Names of the files in the folder, sorted.
-    std::vector<std::string> files() const;
+    std::vector<std::string> files() const { return folder_entries(path_); }
 
 private:
     std::string path_;

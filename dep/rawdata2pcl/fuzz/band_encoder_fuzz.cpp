@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 #include "rawdata2pcl.h"
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_dev->cachesize = 0;
     std::vector<uint8_t> stream;
     {
-        OutputCapture out(1);
+        FdCapture out(1);
         TImg img = {pixels, rows, pixels, rows, 8 * bpp, 0, 0};
         GetJobHeader(g_dev);
         GetPageHeader(g_dev, 0, 0);

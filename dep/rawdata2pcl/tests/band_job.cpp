@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output_capture.h"
+#include <gtest/gtest.h>
+
+#include "fd_capture.h"
 
 LPDEVDATA new_band_record(int color, int xres)
 {
@@ -71,7 +73,15 @@ void drive_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandH
 
 std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight)
 {
-    OutputCapture out(1);
+    FdCapture out(1);
     drive_band_job(dev, pages, bandHeight);
     return out.bytes();
+}
+
+pclxl::Stream parse_ok(const std::vector<uint8_t> &bytes)
+{
+    pclxl::Stream st;
+    std::string err;
+    EXPECT_TRUE(pclxl::parse(bytes, st, &err)) << err;
+    return st;
 }

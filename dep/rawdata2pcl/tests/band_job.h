@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pclxl_reader.h"
 #include "rawdata2pcl.h"
 
 // A zeroed device record with its 8192-byte cache; `color` 2 is grey.
@@ -25,5 +26,8 @@ void drive_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandH
 
 // drive_band_job, returning what went to standard output.
 std::vector<uint8_t> run_band_job(LPDEVDATA dev, const std::vector<BandPage> &pages, int bandHeight = 128);
+
+// A stream read back by the PCL XL reader; a stream it refuses fails the test.
+pclxl::Stream parse_ok(const std::vector<uint8_t> &bytes);
 
 #endif

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes emit(const std::function<int(LPDEVDATA)> &construct, int xres = 600)
 {
     LPDEVDATA dev = new_band_record(2, xres);
-    OutputCapture out(1);
+    FdCapture out(1);
     EXPECT_TRUE(construct(dev));
     flushData(dev);
     Bytes b = out.bytes();

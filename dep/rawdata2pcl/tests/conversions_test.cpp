@@ -6,7 +6,7 @@
 #include <string>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(PclxlPaperRecognition, WithinFiftyPixels)
 
 TEST(PclxlPaperRecognition, SizeLimitsPerResolution)
 {
-    OutputCapture log(2);
+    FdCapture log(2);
     EXPECT_TRUE(check_WidthAndHeight(600, 600, 7408, 10650));
     EXPECT_FALSE(check_WidthAndHeight(600, 600, 7409, 100));
     EXPECT_FALSE(check_WidthAndHeight(600, 600, 100, 10651));
@@ -115,7 +115,7 @@ TEST(PclxlJobLog, OutsideTextCannotStartALineOfItsOwn)
     std::strcpy(dev->jobinfo.username, "mallory\nSTATE: +paused");
     std::strcpy(dev->jobinfo.filename, "report\r\nATTR: job-name=x\x1b");
     std::strcpy(dev->jobinfo.hostname, "host");
-    OutputCapture log(2);
+    FdCapture log(2);
     log_page_jobinfo(dev);
     std::string text = log.text();
     delete_band_record(dev);

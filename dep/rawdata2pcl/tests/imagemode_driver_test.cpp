@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 #include "raster_files.h"
 
@@ -86,8 +86,8 @@ TEST_F(ImageModeDriver, PagePrintsAtTwiceItsSizeWithoutMargins)
         Bytes stream;
         int result;
         {
-            OutputCapture log(2);
-            OutputCapture out(1);
+            FdCapture log(2);
+            FdCapture out(1);
             GetJobHeader(dev);
             dev->page = 1;
             result = ProcessImageModePrintByPage(dev, path.c_str());
@@ -132,8 +132,8 @@ TEST_F(ImageModeDriver, WholeJobReplaysCollatedCopies)
     std::string path = page_file(file);
     Bytes stream;
     {
-        OutputCapture err(2);
-        OutputCapture out(1);
+        FdCapture err(2);
+        FdCapture out(1);
         EXPECT_EQ(ProcessImageModePrint(dev, path.c_str()), 0);
         stream = out.bytes();
     }
@@ -167,8 +167,8 @@ TEST_F(ImageModeDriver, WholeJobPadsDuplexAndSkipsWhiteBandsOnlyWhenAsked)
         std::string log;
         int result;
         {
-            OutputCapture err(2);
-            OutputCapture out(1);
+            FdCapture err(2);
+            FdCapture out(1);
             result = ProcessImageModePrint(dev, path.c_str());
             stream = out.bytes();
             log = err.text();
@@ -232,8 +232,8 @@ TEST_F(ImageModeDriver, BadPagesAreRefusedWithTheirMessages)
         std::string log;
         Bytes stream;
         {
-            OutputCapture err(2);
-            OutputCapture out(1);
+            FdCapture err(2);
+            FdCapture out(1);
             result = ProcessImageModePrintByPage(dev, path.c_str());
             stream = out.bytes();
             log = err.text();
@@ -257,8 +257,8 @@ TEST_F(ImageModeDriver, WholeJobFilesThatCannotBeUsed)
     std::string log;
     Bytes stream;
     {
-        OutputCapture err(2);
-        OutputCapture out(1);
+        FdCapture err(2);
+        FdCapture out(1);
         results[0] = ProcessImageModePrint(dev, missing.c_str());
         results[1] = ProcessImageModePrint(dev, empty.c_str());
         results[2] = ProcessImageModePrint(dev, page_file(bad).c_str());
@@ -286,8 +286,8 @@ TEST_F(ImageModeDriver, BadSecondPageStillClosesTheSession)
     Bytes stream;
     int result;
     {
-        OutputCapture err(2);
-        OutputCapture out(1);
+        FdCapture err(2);
+        FdCapture out(1);
         result = ProcessImageModePrint(dev, path.c_str());
         stream = out.bytes();
     }
@@ -304,7 +304,7 @@ TEST_F(ImageModeDriver, CancelledJobReadsNothing)
     LPDEVDATA dev = record(2);
     std::string path = page_file(bmp_bytes(pattern(300, 300, 1)));
     job_canceled = 1;
-    OutputCapture err(2);
+    FdCapture err(2);
     EXPECT_EQ(ProcessImageModePrintByPage(dev, path.c_str()), 0);
     EXPECT_NE(err.text().find("DEBUG: job is canceleds!\n"), std::string::npos);
     release(dev);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ Bytes filled(size_t n, uint8_t first = 0)
 
 TEST_F(PclxlOutputCache, HoldsBytesUntilTheCacheIsFull)
 {
-    OutputCapture out(1);
+    FdCapture out(1);
     Bytes small = filled(100), exact = filled(8192, 7);
     ASSERT_TRUE(SendData(dev, small.data(), (int)small.size()));
     EXPECT_EQ(dev->cachesize, 100u);
@@ -45,8 +45,8 @@ TEST_F(PclxlOutputCache, HoldsBytesUntilTheCacheIsFull)
 
 TEST_F(PclxlOutputCache, WritesLargeCountsStraightThroughInBlocks)
 {
-    OutputCapture out(1);
-    OutputCapture log(2);
+    FdCapture out(1);
+    FdCapture log(2);
     Bytes big = filled(16384), odd = filled(8192 + 10, 3);
     ASSERT_TRUE(SendData(dev, big.data(), (int)big.size()));
     EXPECT_EQ(dev->cachesize, 0u);
@@ -78,7 +78,7 @@ TEST_F(PclxlOutputCache, MasksEveryBlockUnlessItStartsWithTheBareExitLanguage)
     for (const Case &c : cases) {
         dev->isNeedXor = c.xorOn;
         Bytes data(c.data.begin(), c.data.end());
-        OutputCapture out(1);
+        FdCapture out(1);
         ASSERT_TRUE(SendData(dev, data.data(), (int)data.size()));
         ASSERT_TRUE(flushData(dev));
         Bytes expect = data;
@@ -99,7 +99,7 @@ TEST_F(PclxlOutputCache, RecordsUnmaskedBytesWhileCollating)
     Bytes big = filled(9000);
     Bytes copy = big;
     {
-        OutputCapture out(1);
+        FdCapture out(1);
         dev->savetocollate = true;
         ASSERT_TRUE(SendData(dev, big.data(), (int)big.size()));
         dev->savetocollate = false;
@@ -119,7 +119,7 @@ TEST_F(PclxlOutputCache, ReportsFailedWrites)
 {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    OutputCapture log(2);
+    FdCapture log(2);
     std::fflush(stdout);
     int saved = dup(1);
     dup2(full, 1);
@@ -139,7 +139,7 @@ TEST_F(PclxlOutputCache, ReportsFailedWrites)
 
 TEST_F(PclxlOutputCache, RefusesNullData)
 {
-    OutputCapture log(2);
+    FdCapture log(2);
     EXPECT_EQ(SendData(dev, nullptr, 4), 0);
     EXPECT_EQ(log.text(), "SendData() :: NULL == pData\n");
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 
 namespace {
@@ -25,8 +25,8 @@ pclxl::Page page_of(const Configure &setup, int pageIndex = 0, int blank = 0)
     setup(dev);
     std::vector<uint8_t> bytes;
     {
-        OutputCapture log(2);
-        OutputCapture out(1);
+        FdCapture log(2);
+        FdCapture out(1);
         GetJobHeader(dev);
         EXPECT_GT(GetPageHeader(dev, pageIndex, blank), 0);
         GetPageTailer(dev);

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "band_job.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 #include "pclxl_reader.h"
 
 namespace {
@@ -29,14 +29,6 @@ BandPage pattern_page(int width, int height, int channels, int seed)
     return p;
 }
 
-pclxl::Stream parse_ok(const Bytes &bytes)
-{
-    pclxl::Stream st;
-    std::string err;
-    EXPECT_TRUE(pclxl::parse(bytes, st, &err)) << err;
-    return st;
-}
-
 void expect_page(const pclxl::Page &page, const BandPage &source)
 {
     Bytes canvas;
@@ -50,7 +42,7 @@ protected:
     void SetUp() override
     {
         dev = new_band_record(2);
-        log = std::make_unique<OutputCapture>(2);
+        log = std::make_unique<FdCapture>(2);
     }
     void TearDown() override
     {
@@ -68,7 +60,7 @@ protected:
         dev->jobinfo.copies = (unsigned char)copies;
     }
     LPDEVDATA dev = nullptr;
-    std::unique_ptr<OutputCapture> log;
+    std::unique_ptr<FdCapture> log;
 };
 
 TEST_F(PclxlWholeStream, CollatedCopiesReplayTheFirstCopyInOneSession)
@@ -99,7 +91,7 @@ TEST_F(PclxlWholeStream, CancelledJobReplaysNothingButRemovesTheCollateFile)
     std::string path = dev->collateTempFile;
     std::vector<BandPage> pages = {pattern_page(32, 8, 1, 1)};
     {
-        OutputCapture out(1);
+        FdCapture out(1);
         GetJobHeader(dev);
         dev->savetocollate = true;
         dev->page = 1;
@@ -213,8 +205,8 @@ TEST_F(PclxlWholeStream, MaskedStreamIsTheSameStreamMasked)
 TEST_F(PclxlWholeStream, BandEncoderRefusesBadParameters)
 {
     unsigned char band[16] = {0};
-    OutputCapture out(1);
-    OutputCapture err(2);
+    FdCapture out(1);
+    FdCapture err(2);
     EXPECT_EQ(BandRawData2PCL(dev, nullptr, 4, 0, 4, 4), 0);
     EXPECT_EQ(BandRawData2PCL(dev, band, 4, 0, 0, 4), 0);
     EXPECT_EQ(BandRawData2PCL(dev, band, 4, 0, 4, -1), 0);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner_sim.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ protected:
     QStringList Serve(const std::vector<uint8_t> &cmd, int nRunMs, int nJobs = 1,
                       const std::vector<ScannerSimOptions::PushPress> &more = {})
     {
-        ScannerSimOptions options;
-        options.nTcpPort = 0;
-        options.nSlpPort = -1;
-        options.nMdnsPort = -1;
+        ScannerSimOptions options = ScannerSimOptions::ForTests();
         options.bUsb = true;
         options.play.nSheets = 2;
         options.pushes = {{0, cmd}};

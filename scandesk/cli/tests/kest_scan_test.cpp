@@ -21,7 +21,7 @@
 
 #include "scanner_sim.h"
 #include "sim_chart.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 namespace {
 struct Job {
@@ -50,10 +50,7 @@ protected:
     // A started simulator playing the job's device.
     static std::unique_ptr<ScannerSim> StartSim(const Job &job)
     {
-        ScannerSimOptions options;
-        options.nTcpPort = 0;
-        options.nSlpPort = -1;
-        options.nMdnsPort = -1;
+        ScannerSimOptions options = ScannerSimOptions::ForTests();
         options.nFamily = job.nFamily;
         options.strModel = job.pszModel;
         options.play = job.play;

@@ -4,7 +4,7 @@
 #include "pageedit.h"
 #include "pageeditor.h"
 #include "rotateimagethread.h"
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>

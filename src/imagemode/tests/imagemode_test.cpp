@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "imagemode.h"
-#include "output_capture.h"
+#include "fd_capture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Args {
 
 LPDEVDATA make(const Args &a)
 {
-    OutputCapture log(2);
+    FdCapture log(2);
     return init_image_mode_dev_data(a.pagesize, a.mediatype, a.inputslot, a.first, a.cover, a.firstslot,
                                     a.coverslot, a.firstmedia, a.covermedia, a.resx, a.resy, a.bit, a.duplex,
                                     a.manualCopies, a.collate, a.colormodel, a.longEdge, a.longEdgeType,

@@ -1,4 +1,4 @@
-#include "pdf_test_support.h"
+#include "pdf_layout_fixture.h"
 
 #include "ink_coverage.h"
 

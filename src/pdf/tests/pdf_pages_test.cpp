@@ -1,4 +1,4 @@
-#include "pdf_test_support.h"
+#include "pdf_layout_fixture.h"
 
 #include <cstring>
 #include <unistd.h>

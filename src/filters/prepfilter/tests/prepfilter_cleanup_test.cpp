@@ -4,42 +4,28 @@
  * why it failed. */
 #include "prepfilter_run.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "child_processes.h"
+#include "temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> entries(const std::string &folder)
-{
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *e = readdir(dir))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 /* Whether `parent` has a child process now (a tool it runs). */
 bool has_child(pid_t parent)
 {
-    for (const std::string &name : entries("/proc")) {
+    for (const std::string &name : folder_entries("/proc")) {
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         std::ifstream f("/proc/" + name + "/stat");
@@ -67,53 +53,27 @@ protected:
     void TearDown() override
     {
         rmdir(jobtmp_.c_str());
-        unlink(log_.c_str());
         PrepfilterTest::TearDown();
     }
 
     /* Starts the filter on `input` with its own TMPDIR; its output goes
-     * nowhere, its log to log_. With `wrapper`, that program runs with the
-     * filter's command line after it. */
-    pid_t start(const std::string &model, const std::string &options, const std::string &input,
-                const std::vector<std::string> &wrapper = {})
+     * nowhere. With `wrapper`, that program runs with the filter's command
+     * line after it. */
+    std::unique_ptr<FilterProcess> start(const std::string &model, const std::string &options,
+                                         const std::string &input, const std::vector<std::string> &wrapper = {})
     {
-        log_ = tmpdir_ + "/cancel.log";
-        std::string ppd = std::string(KEST_PPD_BUILD_DIR) + "/kest-" + model + ".ppd";
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("PPD", ppd.c_str(), 1);
-            setenv("TMPDIR", jobtmp_.c_str(), 1);
-            setenv("KEST_STAGING_ROOT", staging_.c_str(), 1);
-            setenv("CUPS_SERVER", "127.0.0.1:9", 1);
-            unsetenv("DEVICE_URI");
-            int in = open(input.c_str(), O_RDONLY);
-            int out = open("/dev/null", O_WRONLY);
-            int err = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || err < 0)
-                _exit(127);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<const char *> argv;
-            for (const std::string &word : wrapper)
-                argv.push_back(word.c_str());
-            for (const char *word : {PREPFILTER_BINARY, "42", "alice", "report.pdf", "1"})
-                argv.push_back(word);
-            argv.push_back(options.c_str());
-            argv.push_back(nullptr);
-            execv(argv[0], const_cast<char *const *>(argv.data()));
-            _exit(127);
+        FilterInvocation call = invocation({"42", "alice", "report.pdf", "1", options}, input, model);
+        call.env["TMPDIR"] = jobtmp_;
+        call.env["CUPS_SERVER"] = "127.0.0.1:9";
+        call.stdout_file = "/dev/null";
+        if (!wrapper.empty()) {
+            call.program = wrapper[0];
+            call.args.insert(call.args.begin(), wrapper.begin(), wrapper.end());
         }
-        return pid;
+        return std::make_unique<FilterProcess>(call);
     }
 
-    std::string log() const
-    {
-        std::ifstream f(log_);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-
-    std::string jobtmp_, log_;
+    std::string jobtmp_;
 };
 
 TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
@@ -127,33 +87,31 @@ TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        pid_t pid = start(c.model, c.options, input);
-        ASSERT_GT(pid, 0);
+        std::unique_ptr<FilterProcess> job = start(c.model, c.options, input);
         /* Cancel while a tool runs, which is the case that can leave things behind. */
         auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!has_child(pid) && Clock::now() < deadline)
+        while (!has_child(job->pid()) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the job ended before the cancel:\n" << log();
+        ASSERT_TRUE(job->running()) << "the job ended before the cancel:\n" << job->log_so_far();
         auto sent = Clock::now();
-        kill(pid, SIGTERM);
+        kill(job->pid(), SIGTERM);
 
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const FilterResult r = job->wait();
         double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-        EXPECT_LT(seconds, 1.0) << log();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_LT(seconds, 1.0) << r.log;
+        EXPECT_EQ(r.status, 1);
         double left = seconds < 1.0 ? 1.0 - seconds : 0;
-        EXPECT_EQ(leftover_children(left), std::vector<std::string>{}) << log();
-        EXPECT_EQ(entries(jobtmp_), std::vector<std::string>{}) << log();
+        EXPECT_EQ(leftover_children(left), std::vector<std::string>{}) << r.log;
+        EXPECT_EQ(folder_entries(jobtmp_), std::vector<std::string>{}) << r.log;
 
-        std::string text = log();
+        const std::string &text = r.log;
         EXPECT_NE(text.find("DEBUG: Job canceled in prepfilter.\n"), std::string::npos) << text;
         /* The tool running at the signal is stopped; should it have ended just
          * before, the next one is not started. Either way the cancel reached it. */
         EXPECT_TRUE(text.find("stopped: the job was canceled.") != std::string::npos ||
                     text.find("not started: the job was canceled.") != std::string::npos)
             << text;
-        for (const std::string &name : entries(jobtmp_))
+        for (const std::string &name : folder_entries(jobtmp_))
             unlink((jobtmp_ + "/" + name).c_str());
     }
 }
@@ -165,13 +123,12 @@ TEST_F(PrepfilterCleanup, FullTemporaryFolderIsNamedInTheError)
         GTEST_SKIP() << "no user and mount namespaces here";
     const std::string script = tmpdir_ + "/full-disk.sh";
     std::ofstream(script) << "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\" && exec \"$@\"\n";
-    pid_t pid = start("lx3100", "", fixture("long120.pdf"), {"/usr/bin/unshare", "-rm", "/bin/sh", script});
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const FilterResult r =
+        start("lx3100", "", fixture("long120.pdf"), {"/usr/bin/unshare", "-rm", "/bin/sh", script})->wait();
     unlink(script.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_NE(log().find("ERROR: Unable to copy the print file: No space left on device\n"), std::string::npos)
-        << log();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("ERROR: Unable to copy the print file: No space left on device\n"), std::string::npos)
+        << r.log;
 }
 
 } // namespace

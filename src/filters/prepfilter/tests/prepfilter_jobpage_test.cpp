@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "tool_run.h"
 #include "velora_job.h"
 
 namespace {
@@ -15,15 +14,14 @@ std::string g_cupsd_dir;
 std::string g_server;
 
 /* Runs a command (argument vector, no shell); its standard output. */
-std::string command_output(std::vector<const char *> argv, int *verdict)
+std::string command_output(const std::vector<std::string> &argv, int *verdict)
 {
-    argv.push_back(nullptr);
-    char *out = nullptr;
-    size_t len = 0;
-    *verdict = velora_run_tool_capture(argv[0], argv.data(), argv[0], &out, &len);
-    std::string text = out ? std::string(out, len) : "";
-    free(out);
-    return text;
+    FilterInvocation call;
+    call.program = argv[0];
+    call.args = argv;
+    const FilterResult r = run_filter(call);
+    *verdict = r.status;
+    return r.output;
 }
 
 } // namespace
@@ -44,7 +42,7 @@ protected:
         setenv("CUPS_SERVER", g_server.c_str(), 1);
         for (const char *model : {"lx3100", "lh1100"}) {
             std::string ppd = std::string(KEST_PPD_BUILD_DIR) + "/kest-" + model + ".ppd";
-            command_output({CUPSD_FIXTURE, "add-queue", dir, model, ppd.c_str(), "file:///dev/null"}, &verdict);
+            command_output({CUPSD_FIXTURE, "add-queue", dir, model, ppd, "file:///dev/null"}, &verdict);
             ASSERT_EQ(verdict, 0) << model;
         }
     }
@@ -52,17 +50,17 @@ protected:
     static void TearDownTestSuite()
     {
         int verdict = -1;
-        command_output({"/usr/bin/cancel", "-h", g_server.c_str(), "-a", "-x"}, &verdict);
-        command_output({CUPSD_FIXTURE, "stop", g_cupsd_dir.c_str()}, &verdict);
-        command_output({"/bin/rm", "-rf", g_cupsd_dir.c_str()}, &verdict);
+        command_output({"/usr/bin/cancel", "-h", g_server, "-a", "-x"}, &verdict);
+        command_output({CUPSD_FIXTURE, "stop", g_cupsd_dir}, &verdict);
+        command_output({"/bin/rm", "-rf", g_cupsd_dir}, &verdict);
     }
 
     /* A held job on `queue` owned by alice; its id. */
     int held_job(const char *queue, const std::string &file)
     {
         int verdict = -1;
-        std::string reply = command_output({"/usr/bin/lp", "-h", g_server.c_str(), "-d", queue, "-H", "hold", "-U",
-                                            "alice", "-t", "report", file.c_str()},
+        std::string reply = command_output({"/usr/bin/lp", "-h", g_server, "-d", queue, "-H", "hold", "-U",
+                                            "alice", "-t", "report", file},
                                            &verdict);
         EXPECT_EQ(verdict, 0) << reply;
         int id = 0;

@@ -2,15 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "velora_common.h"
 #include "kest_paths.h"
-#include "tool_run.h"
 
 namespace {
 
@@ -26,19 +23,6 @@ void link_below(const std::string &root, const char *fixed, const std::string &t
 int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 {
     return remove(path);
-}
-
-std::string read_file(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "r")) {
-        char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, f)) > 0)
-            text.append(block, n);
-        fclose(f);
-    }
-    return text;
 }
 
 } // namespace
@@ -60,43 +44,42 @@ void PrepfilterTest::TearDown()
     PdfTest::TearDown();
 }
 
-PrepfilterResult PrepfilterTest::run(const PrepfilterJob &job)
+FilterInvocation PrepfilterTest::invocation(const std::vector<std::string> &args, const std::string &input,
+                                            const std::string &model) const
 {
-    setenv("PPD", (std::string(KEST_PPD_BUILD_DIR) + "/kest-" + job.model + ".ppd").c_str(), 1);
-    return run_args({job.job_id, job.user, job.title, job.copies, job.options}, job.input);
+    FilterInvocation call;
+    call.program = PREPFILTER_BINARY;
+    call.args = {PREPFILTER_BINARY};
+    call.args.insert(call.args.end(), args.begin(), args.end());
+    call.stdin_file = input;
+    call.env = {{"PPD", std::string(KEST_PPD_BUILD_DIR) + "/kest-" + model + ".ppd"},
+                {"KEST_STAGING_ROOT", staging_}};
+    if (!getenv("CUPS_SERVER"))
+        call.env["CUPS_SERVER"] = "127.0.0.1:9";
+    call.unset_env = {"DEVICE_URI"};
+    return call;
 }
 
-PrepfilterResult PrepfilterTest::run_args(const std::vector<std::string> &args, const std::string &input)
+PrepfilterResult PrepfilterTest::run(const PrepfilterJob &job)
 {
-    PrepfilterResult result;
-    char out[VELORA_PDF_PATH_SIZE], log[VELORA_PDF_PATH_SIZE];
+    return run_args({job.job_id, job.user, job.title, job.copies, job.options}, job.input, job.model);
+}
+
+PrepfilterResult PrepfilterTest::run_args(const std::vector<std::string> &args, const std::string &input,
+                                          const std::string &model)
+{
+    /* The output is a registered temporary file: the fixture's end check
+     * sees it removed with the others. */
+    char out[VELORA_PDF_PATH_SIZE];
     int out_fd = velora_TempFd(out, sizeof out);
-    int log_fd = velora_TempFd(log, sizeof log);
-    int in_fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(in_fd, 0) << input;
-
-    std::vector<const char *> argv{PREPFILTER_BINARY};
-    for (const std::string &arg : args)
-        argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-
-    /* The filter's environment: tools below the staging root, no device,
-     * and a scheduler address where nothing answers. */
-    setenv("KEST_STAGING_ROOT", staging_.c_str(), 1);
-    unsetenv("DEVICE_URI");
-    if (!getenv("CUPS_SERVER"))
-        setenv("CUPS_SERVER", "127.0.0.1:9", 1);
-    int saved_stderr = dup(STDERR_FILENO);
-    dup2(log_fd, STDERR_FILENO);
-    result.status = velora_run_tool(argv[0], argv.data(), in_fd, out_fd, "prepfilter");
-    dup2(saved_stderr, STDERR_FILENO);
-    close(saved_stderr);
-    unsetenv("KEST_STAGING_ROOT");
-
-    close(in_fd);
+    EXPECT_GE(out_fd, 0);
     close(out_fd);
-    close(log_fd);
+    FilterInvocation call = invocation(args, input, model);
+    call.stdout_file = out;
+    const FilterResult ran = run_filter(call);
+    PrepfilterResult result;
+    result.status = ran.status;
     result.output = out;
-    result.log = read_file(log);
+    result.log = ran.log;
     return result;
 }

@@ -4,8 +4,10 @@
 #define PREPFILTER_RUN_H
 
 #include <string>
+#include <vector>
 
-#include "pdf_test_support.h"
+#include "filter_run.h"
+#include "pdf_layout_fixture.h"
 
 struct PrepfilterResult {
     int status = -1;
@@ -30,7 +32,13 @@ protected:
 
     PrepfilterResult run(const PrepfilterJob &job);
     /* Runs with a hand-made argument vector (after argv[0]). */
-    PrepfilterResult run_args(const std::vector<std::string> &args, const std::string &input);
+    PrepfilterResult run_args(const std::vector<std::string> &args, const std::string &input,
+                              const std::string &model = "lx3100");
+    /* The filter's call on `input`: the tools below the staging root, no
+     * device, and a scheduler address where nothing answers unless the test
+     * set one. */
+    FilterInvocation invocation(const std::vector<std::string> &args, const std::string &input,
+                                const std::string &model) const;
 
     std::string staging_;
 };

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "job_status.h"
 #include "kest_paths.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -18,10 +21,7 @@ class JobStatus : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/job-status-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("KEST_STAGING_ROOT", root_.c_str(), 1);
+        staging_ = std::make_unique<ScopedEnv>("KEST_STAGING_ROOT", root_.path().c_str());
         char fifo[1024];
         kest_path(KEST_STATUS_FIFO, fifo, sizeof fifo);
         fifo_ = fifo;
@@ -29,12 +29,9 @@ protected:
         ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
         do_cancel_flag = 0;
     }
-    void TearDown() override
-    {
-        unsetenv("KEST_STAGING_ROOT");
-        ASSERT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
-    }
-    std::string root_, fifo_;
+    TempDir root_;
+    std::unique_ptr<ScopedEnv> staging_;
+    std::string fifo_;
 };
 
 TEST_F(JobStatus, RecordLayoutAndCutFields)

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,25 +23,17 @@
 #include <cups/ppd.h>
 
 #include "child_processes.h"
+#include "filter_run.h"
 #include "kest_paths.h"
 #include "kest_render.h"
 #include "pclxl_reader.h"
 #include "print_reference.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "velora_print_pclxl.h"
 #include "velora_printer.h"
 
 namespace {
-
-std::string fixture(const std::string &name)
-{
-    return std::string(KEST_FIXTURE_DIR) + "/" + name;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // A generated PPD of a model of the given series, of a product that reads
 // the stream masked or of one that reads it as written.
@@ -133,70 +125,47 @@ protected:
 
     std::string fixed_path(const char *fixed) const { return root_ + fixed; }
 
-    // Starts the filter; its stdout is where the backend writes.
-    // Starts the filter (or, with `program`, args[0] in its place).
-    pid_t start(const std::vector<std::string> &args, const std::string &stdin_file,
-                const std::string &ppd = "", bool program = false)
+    // Starts the filter (or, with `program`, args[0] in its place); its
+    // stdout is where the backend writes.
+    std::unique_ptr<FilterProcess> start(const std::vector<std::string> &args, const std::string &stdin_file,
+                                         const std::string &ppd = "", bool program = false)
     {
-        std::string out = root_ + "/stream", err = root_ + "/log";
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("KEST_STAGING_ROOT", root_.c_str(), 1);
-            setenv("PPD", (ppd.empty() ? ppd_ : ppd).c_str(), 1);
-            setenv("DEVICE_URI", "socket://127.0.0.1:9100", 1);
-            setenv("TMPDIR", tmp_.c_str(), 1);
-            setenv("CUPS_SERVER", (root_ + "/no-scheduler.sock").c_str(), 1);
-            int in = open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || o < 0 || e < 0)
-                _exit(127);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            std::vector<char *> argv;
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program ? argv[0] : KEST_XLFILTER_BIN, argv.data());
-            _exit(127);
-        }
-        return pid;
+        FilterInvocation call;
+        call.program = program ? args[0] : KEST_XLFILTER_BIN;
+        call.args = args;
+        call.env = {{"KEST_STAGING_ROOT", root_},
+                    {"PPD", ppd.empty() ? ppd_ : ppd},
+                    {"DEVICE_URI", "socket://127.0.0.1:9100"},
+                    {"TMPDIR", tmp_},
+                    {"CUPS_SERVER", root_ + "/no-scheduler.sock"}};
+        if (!stdin_file.empty())
+            call.stdin_file = stdin_file;
+        return std::make_unique<FilterProcess>(call);
     }
 
-    Job finish(pid_t pid, std::chrono::steady_clock::time_point t0)
+    static Job finish(FilterProcess &process)
     {
+        const FilterResult r = process.wait();
         Job job;
-        int st = 0;
-        waitpid(pid, &st, 0);
-        job.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        job.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        std::string s = slurp(root_ + "/stream");
-        job.stream.assign(s.begin(), s.end());
-        job.log = slurp(root_ + "/log");
+        job.status = r.status;
+        job.seconds = r.seconds;
+        job.stream.assign(r.output.begin(), r.output.end());
+        job.log = r.log;
         return job;
     }
 
     Job run(const std::string &pdf, const std::string &options, bool from_stdin = false,
             const std::string &ppd = "", const std::string &copies = "1")
     {
-        std::vector<std::string> args = {"kest-queue", "31", "alice", "report", copies, options};
-        if (!from_stdin)
-            args.push_back(pdf);
-        auto t0 = std::chrono::steady_clock::now();
-        return finish(start(args, from_stdin ? pdf : "", ppd), t0);
+        return finish(*start(filter_args("kest-queue", "31", "alice", "report", copies, options,
+                                         from_stdin ? "" : pdf),
+                             from_stdin ? pdf : "", ppd));
     }
 
     // Nothing of the job is left in the temporary folder.
     void expect_no_temp_files(const std::string &what)
     {
-        DIR *dir = opendir(tmp_.c_str());
-        ASSERT_NE(dir, nullptr);
-        while (dirent *e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                ADD_FAILURE() << what << ": left " << e->d_name;
-        closedir(dir);
+        EXPECT_EQ(folder_entries(tmp_), std::vector<std::string>{}) << what;
     }
 
     std::string root_, tmp_, ppd_;
@@ -610,8 +579,7 @@ TEST_F(Xlfilter, FullTemporaryFolderIsNamedInTheError)
     std::ofstream(script) << "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\" && exec \"$@\"\n";
     std::vector<std::string> args = {"/usr/bin/unshare", "-rm", "/bin/sh", script, KEST_XLFILTER_BIN,
                                      "33", "alice", "report", "1", ""};
-    auto t0 = std::chrono::steady_clock::now();
-    Job job = finish(start(args, fixture("long120.pdf"), "", true), t0);
+    Job job = finish(*start(args, fixture("long120.pdf"), "", true));
     EXPECT_EQ(job.status, 1);
     EXPECT_NE(job.log.find("ERROR: Unable to read the print data: No space left on device\n"),
               std::string::npos)
@@ -623,7 +591,7 @@ TEST_F(Xlfilter, WrongArgumentCountShowsUsage)
     for (size_t count : {5u, 8u}) {
         std::vector<std::string> args = {"q", "1", "u", "t", "1", "", "f", "x"};
         args.resize(count);
-        Job job = finish(start(args, ""), std::chrono::steady_clock::now());
+        Job job = finish(*start(args, ""));
         EXPECT_EQ(job.status, 1);
         EXPECT_NE(job.log.find("Usage: q job user title copies options [file]\n"),
                   std::string::npos);
@@ -638,19 +606,16 @@ TEST_F(Xlfilter, SigtermStopsTheJobAndTheBackendSeesACleanEnd)
     int monitor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(monitor, 0);
 
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = start({"kest-queue", "32", "bob", "long", "1", "ColorModel=Grayscale",
-                       fixture("long120.pdf")},
-                      "");
+    std::unique_ptr<FilterProcess> process =
+        start(filter_args("kest-queue", "32", "bob", "long", "1", "ColorModel=Grayscale", fixture("long120.pdf")),
+              "");
     // Wait until the stream flows, then cancel as CUPS does.
-    std::string stream_path = root_ + "/stream";
-    struct stat st {};
-    for (int i = 0; i < 600 && (stat(stream_path.c_str(), &st) != 0 || st.st_size < 100000); ++i)
+    for (int i = 0; i < 600 && file_size(process->stdout_path()) < 100000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(st.st_size, 100000) << "no stream came";
+    ASSERT_GE(file_size(process->stdout_path()), 100000) << "no stream came";
     auto sent = std::chrono::steady_clock::now();
-    kill(pid, SIGTERM);
-    Job job = finish(pid, t0);
+    kill(process->pid(), SIGTERM);
+    Job job = finish(*process);
     double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 
     EXPECT_LT(stop_seconds, 5.0) << "stopping took too long";

@@ -17,7 +17,7 @@ void expectRefused(const FilterRun &r, const std::string &message)
     EXPECT_TRUE(r.leftFiles.empty()) << r.leftFiles.front();
 }
 
-const Queue kKilda = {generatedPpd("kest-gk310.ppd"), gdi::Family::Z};
+const Queue kKilda = {generated_ppd("kest-gk310.ppd"), gdi::Family::Z};
 
 TEST(GdifilterRefuses, BadDocuments)
 {

@@ -21,20 +21,20 @@ class Print : public ::testing::Test {
 public:
     Sandbox box;
     // Queues of every command family, each a PPD made from the product table.
-    Queue familyC() { return {generatedPpd("kest-gj220.ppd"), gdi::Family::C}; }
-    Queue familyZ() { return {generatedPpd("kest-gj240.ppd"), gdi::Family::Z}; }
+    Queue familyC() { return {generated_ppd("kest-gj220.ppd"), gdi::Family::C}; }
+    Queue familyZ() { return {generated_ppd("kest-gj240.ppd"), gdi::Family::Z}; }
     // No family Z model outside the kilda series turns pages by hand: the
     // same PPD with the device's manual-duplex texts.
     Queue familyZManualDuplex()
     {
-        return {box.ppdWith(generatedPpd("kest-gj240.ppd"),
+        return {box.ppdWith(generated_ppd("kest-gj240.ppd"),
                             "*cupsIPPReason SupportManualDuplex/TRUE: \"\"\n"
                             "*cupsIPPReason MDuplex/Turn the printed stack over and load it again: \"\"\n"),
                 gdi::Family::Z};
     }
-    Queue kilda() { return {generatedPpd("kest-gk310.ppd"), gdi::Family::Z}; }
-    Queue kildaManualDuplex() { return {generatedPpd("kest-gk300.ppd"), gdi::Family::Z}; }
-    Queue familyM() { return {generatedPpd("kest-gj200.ppd"), gdi::Family::M}; }
+    Queue kilda() { return {generated_ppd("kest-gk310.ppd"), gdi::Family::Z}; }
+    Queue kildaManualDuplex() { return {generated_ppd("kest-gk300.ppd"), gdi::Family::Z}; }
+    Queue familyM() { return {generated_ppd("kest-gj200.ppd"), gdi::Family::M}; }
 
     gdi::Job read(const FilterRun &r, const Queue &q)
     {
@@ -409,7 +409,7 @@ TEST(Queues, EveryHostBasedModelReachesItsFamilyAndSeries)
     for (const Model &m : models) {
         SCOPED_TRACE(m.ppd);
         Sandbox box;
-        const Queue q = {generatedPpd(m.ppd), m.family};
+        const Queue q = {generated_ppd(m.ppd), m.family};
         FilterRun r = box.run(q, "", fixture("letter.pdf"));
         ASSERT_EQ(0, r.status) << r.log;
         EXPECT_NE(std::string::npos, r.log.find("##platform = " + std::to_string(m.platform) + ","));

@@ -4,6 +4,8 @@
 #define GDIFILTER_RUN_H
 
 #include "gdi_reader.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <cstdint>
 #include <map>
@@ -29,7 +31,6 @@ struct Queue {
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
     // Stages the colour library file as the filter loads it; an empty path stages none.
     void stageColorLib(const std::string &library);
     // A copy of a PPD with these PPD lines added (a device feature no model
@@ -44,17 +45,13 @@ public:
     FilterRun runArgs(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
                       const std::string &stdinFile, const std::string &cancelAfter = "");
 
-    const std::string &root() const { return root_; }
-    // Where the job's standard output goes (the device); a file of the sandbox by default.
+    const std::string &root() const { return dir_.path(); }
+    // Where the job's standard output goes (the device); empty: a private file, read back as the stream.
     std::string devicePath;
 
 private:
-    std::string root_;
+    TempDir dir_;
 };
-
-// PPD made from the product table for this model file name ("kest-gk300.ppd").
-std::string generatedPpd(const std::string &name);
-std::string fixture(const std::string &name);
 
 } // namespace gdifilter_test
 

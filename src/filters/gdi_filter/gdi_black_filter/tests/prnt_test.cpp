@@ -3,7 +3,7 @@
 #include "prnt.h"
 
 #include "gdi_reader.h"
-#include "stdout_capture.h"
+#include "fd_capture.h"
 #include "velorajbig.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST_F(Prnt, OutputGoesToDeviceAndCaches)
     gManualDuplexOddFile = odd.fd;
     gManualDuplexEvenFile = even.fd;
     const uint8_t a[3] = {1, 2, 3}, b[2] = {4, 5}, c[1] = {6};
-    std::vector<uint8_t> out = gdi::captureStdout([&] {
+    std::vector<uint8_t> out = capture_stdout([&] {
         g_page = 3;
         EXPECT_EQ(1, SendDataToFile(a, sizeof a, 1));
         g_page = 4;
@@ -95,12 +95,12 @@ TEST_F(Prnt, OutputFailuresAreReported)
     // A device that takes nothing is a failure even when the cache write after it succeeds.
     TempFile collate;
     gCollateFile = collate.fd;
-    gdi::withStdoutOn("/dev/full", [&] { EXPECT_EQ(0, SendDataToFile(a, sizeof a, 1)); });
+    with_stdout_on("/dev/full", [&] { EXPECT_EQ(0, SendDataToFile(a, sizeof a, 1)); });
     EXPECT_EQ(4u, fileBytes(collate.fd).size());
 
     // A failing stream step names itself.
     GDI_START_DOC_PARAM doc = {};
-    gdi::withStdoutOn("/dev/full", [&] { EXPECT_EQ(0, Prnt_StartDoc(&doc, PLATFORM_C, nullptr)); });
+    with_stdout_on("/dev/full", [&] { EXPECT_EQ(0, Prnt_StartDoc(&doc, PLATFORM_C, nullptr)); });
     EXPECT_STREQ("Prnt_StartDoc() :: send UEL_CMD_C Fail 0 ==  \n", prntLastError);
 
     // Pages beyond the manual-duplex counters fail instead of writing past them.
@@ -108,7 +108,7 @@ TEST_F(Prnt, OutputFailuresAreReported)
     gCollateFile = 0;
     gManualDuplexOddFile = odd.fd;
     g_page = 2 * GDI_CACHE_PAGES + 1;
-    gdi::captureStdout([&] { EXPECT_EQ(0, SendDataToFile(a, sizeof a, 1)); });
+    capture_stdout([&] { EXPECT_EQ(0, SendDataToFile(a, sizeof a, 1)); });
     EXPECT_NE(nullptr, strstr(prntLastError, "beyond the manual duplex cache"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(Prnt, BadCallsWriteNothing)
     send.whlImgH = 8;
     send.sendImgBuf = img;
     send.sendImgBufLen = sizeof img;
-    std::vector<uint8_t> out = gdi::captureStdout([&] {
+    std::vector<uint8_t> out = capture_stdout([&] {
         for (int platform : {0, 4, -1}) {
             EXPECT_EQ(0, Prnt_StartDoc(&doc, platform, nullptr));
             EXPECT_EQ(0, Prnt_StartPage(&page, platform));
@@ -173,7 +173,7 @@ TEST_F(Prnt, FixedCommandsSumToZero)
     EXPECT_EQ(0xD9, CalcChecksum(formFeed, 3));
     // Every command the families write is checked the same way by the reader;
     // here the ones that only appear on request.
-    std::vector<uint8_t> out = gdi::captureStdout([] {
+    std::vector<uint8_t> out = capture_stdout([] {
         EXPECT_EQ(1, SendManualDuplexCmd(PLATFORM_C));
         EXPECT_EQ(1, SendManualDuplexCmd(PLATFORM_Z));
         EXPECT_EQ(1, SendMachineDuplexCmd(3, 1)); // odd page at the end of a sheet
@@ -189,7 +189,7 @@ std::vector<std::string> startEvents(int platform, gdi::Family family)
 {
     GDI_START_DOC_PARAM doc = {};
     doc.jobID = 7;
-    std::vector<uint8_t> out = gdi::captureStdout([&] { EXPECT_EQ(1, Prnt_StartDoc(&doc, platform, nullptr)); });
+    std::vector<uint8_t> out = capture_stdout([&] { EXPECT_EQ(1, Prnt_StartDoc(&doc, platform, nullptr)); });
     gdi::Job job;
     std::string error;
     EXPECT_TRUE(gdi::readStream(out, family, job, error)) << error;
@@ -215,7 +215,7 @@ TEST_F(Prnt, JobStartOrderPerFamily)
 
 gdi::Page onePage(int platform, gdi::Family family, const GDI_START_PAGE_PARAM &sp)
 {
-    std::vector<uint8_t> out = gdi::captureStdout([&] { EXPECT_EQ(1, Prnt_StartPage(&sp, platform)); });
+    std::vector<uint8_t> out = capture_stdout([&] { EXPECT_EQ(1, Prnt_StartPage(&sp, platform)); });
     gdi::Job job;
     std::string error;
     EXPECT_TRUE(gdi::readStream(out, family, job, error)) << error;
@@ -323,7 +323,7 @@ TEST_F(Prnt, PackagesOfPlatformMAtTheExactBoundary)
     send.sendImgBufLen = img.size();
     GDI_START_PAGE_PARAM sp = {};
     sp.paperSize = 9;
-    std::vector<uint8_t> out = gdi::captureStdout([&] {
+    std::vector<uint8_t> out = capture_stdout([&] {
         EXPECT_EQ(1, Prnt_StartPage(&sp, PLATFORM_M));
         EXPECT_EQ(1, Prnt_SendPage(&send, PLATFORM_M, 0));
     });
@@ -343,7 +343,7 @@ TEST_F(Prnt, JobEndAndCaching)
     TempFile collate;
     gCollateFile = collate.fd;
     GDI_END_DOC_PARAM end = {2, 0};
-    std::vector<uint8_t> out = gdi::captureStdout([&] {
+    std::vector<uint8_t> out = capture_stdout([&] {
         EXPECT_EQ(1, SendManualDuplexCmd(PLATFORM_M));
         EXPECT_EQ(1, Prnt_EndDoc(&end, PLATFORM_M));
     });
@@ -354,10 +354,10 @@ TEST_F(Prnt, JobEndAndCaching)
     // drops the last line end.
     gCollateFile = 0;
     const std::string eoj = "\033%-12345X@PJL\r\n@PJL EOJ\r\n\033%-12345X\r\n";
-    out = gdi::captureStdout([&] { EXPECT_EQ(1, Prnt_EndDoc(&end, PLATFORM_Z)); });
+    out = capture_stdout([&] { EXPECT_EQ(1, Prnt_EndDoc(&end, PLATFORM_Z)); });
     EXPECT_EQ("\x0B\x04\x17\xDA" + eoj, std::string(out.begin(), out.end()));
     isQvkilda = 1;
-    out = gdi::captureStdout([&] { EXPECT_EQ(1, Prnt_EndDoc(&end, PLATFORM_Z)); });
+    out = capture_stdout([&] { EXPECT_EQ(1, Prnt_EndDoc(&end, PLATFORM_Z)); });
     EXPECT_EQ("\x0B\x04\x17\xDA" + eoj.substr(0, eoj.size() - 2), std::string(out.begin(), out.end()));
 }
 
@@ -413,7 +413,7 @@ TEST_F(Prnt, EditMediaSourceKeepsTheCommandValid)
     EXPECT_EQ(0, EditMediaSource(cut.path, 4));
     EXPECT_EQ(std::vector<uint8_t>(partial, partial + sizeof partial), fileBytes(cut.fd));
 
-    std::vector<uint8_t> log = gdi::captureFd(STDERR_FILENO, [] { EXPECT_EQ(0, EditMediaSource("/nonexistent/cache", 1)); });
+    std::vector<uint8_t> log = capture_fd(STDERR_FILENO, [] { EXPECT_EQ(0, EditMediaSource("/nonexistent/cache", 1)); });
     EXPECT_EQ("DEBUG: Failed to open file=/nonexistent/cache \n", std::string(log.begin(), log.end()));
 }
 
@@ -451,7 +451,7 @@ TEST_P(PinPrint, PinLinesFromOptionsAndPpd)
                     const_cast<char *>("/home/bob/plan.pdf"), const_cast<char *>("1"),
                     const_cast<char *>(c.options), nullptr};
     char pjl[GDI_PIN_PJL_SIZE];
-    std::vector<uint8_t> log = gdi::captureFd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 0)); });
+    std::vector<uint8_t> log = capture_fd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 0)); });
     std::string expected = "@PJL SET USERNAME=\"bob\"\n@PJL SET JOBNAME=\"plan.pdf\"\n";
     if (c.pin)
         expected += std::string("@PJL SET PINJOBNAME=\"bob\"\n@PJL SET JOBPASSWORD=\"") + c.pin + "\"\n";
@@ -491,7 +491,7 @@ TEST_F(Prnt, JobTextsInPjl)
         char *argv[] = {const_cast<char *>("gdifilter"), const_cast<char *>(c.jobId), const_cast<char *>(c.user),
                         const_cast<char *>(c.title), const_cast<char *>("1"), const_cast<char *>(""), nullptr};
         char pjl[GDI_PIN_PJL_SIZE];
-        gdi::captureFd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 0)); });
+        capture_fd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 0)); });
         EXPECT_STREQ(c.expected, pjl);
     }
     // With the owner line: "vl" and the host name.
@@ -500,10 +500,10 @@ TEST_F(Prnt, JobTextsInPjl)
     char *argv[] = {const_cast<char *>("gdifilter"), const_cast<char *>("1"), const_cast<char *>("u"),
                     const_cast<char *>("t"), const_cast<char *>("1"), const_cast<char *>(""), nullptr};
     char pjl[GDI_PIN_PJL_SIZE];
-    gdi::captureFd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 1)); });
+    capture_fd(STDERR_FILENO, [&] { EXPECT_EQ(1, GetPinPrintPJL(argv, pjl, sizeof pjl, 1)); });
     EXPECT_EQ(0, strncmp(pjl, (std::string("@PJL SET JOBOWNER=\"vl") + host).c_str(), 21 + strlen(host) > 82 ? 82 : 21 + strlen(host)));
     char small[16];
-    gdi::captureFd(STDERR_FILENO, [&] { EXPECT_EQ(0, GetPinPrintPJL(argv, small, sizeof small, 0)); });
+    capture_fd(STDERR_FILENO, [&] { EXPECT_EQ(0, GetPinPrintPJL(argv, small, sizeof small, 0)); });
     EXPECT_EQ(0, GetPinPrintPJL(nullptr, pjl, sizeof pjl, 0));
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common.h"
+#include "appglobals.h"
 #include "uitext.h"
 
 TEST(UiText, RowsAreNumberedAndCarryTheApplicationTexts)

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "scandesk_test_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "common.h"
+#include "appglobals.h"
 #include "datapath.h"
 #include "kest_paths.h"
 

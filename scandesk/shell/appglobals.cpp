@@ -1,4 +1,4 @@
-#include "common.h"
+#include "appglobals.h"
 
 #include <QFile>
 #include <QRegularExpression>
