@@ -140,8 +140,8 @@ record() {
 compare() {
     [ -d "$1" ] && [ -d "$2" ] || die "compare needs two recorded folders"
     cmp -s "$1/fixtures.sha256" "$2/fixtures.sha256" ||
-        echo "print-streams: the records were made from different fixture PDFs (see KEST_STREAM_FIXTURES)" >&2
-    if diff -r "$1" "$2"; then
+        echo "print-streams: the records do not show the same fixture PDFs (see KEST_STREAM_FIXTURES)" >&2
+    if diff -r -x fixtures.sha256 "$1" "$2"; then
         echo "print-streams: $(find "$1" -mindepth 2 -type f | wc -l) jobs byte-identical" >&2
     else
         die "the records differ (listed above)"
