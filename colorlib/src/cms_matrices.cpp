@@ -1,4 +1,6 @@
-/* The threshold matrices, built once when the library is loaded.
+/* The threshold matrices, each built the first time a page selects it (a
+ * job uses a few of them; building all of them cost a short job more than
+ * its screening).
  *
  * Rule: each matrix is a clustered-dot screen on a square lattice spanned by
  * (a, b) and (-b, a). The vector is the one whose angle comes closest to the
@@ -18,6 +20,7 @@
 #include "cms_matrices.h"
 
 #include <math.h>
+#include <mutex>
 #include <stdlib.h>
 #include <string.h>
 
@@ -260,10 +263,15 @@ void build_matrix(const MatrixSpec &m)
     free(pos);
 }
 
-__attribute__((constructor)) void build_matrices()
-{
-    for (const MatrixSpec &m : kSpecs)
-        build_matrix(m);
-}
+std::once_flag g_built[sizeof kSpecs / sizeof kSpecs[0]];
 
 } // namespace
+
+extern "C" void cms_prepare_matrix(const uint8_t *cells)
+{
+    for (size_t i = 0; i < sizeof kSpecs / sizeof kSpecs[0]; ++i)
+        if (kSpecs[i].cells == cells) {
+            std::call_once(g_built[i], build_matrix, kSpecs[i]);
+            return;
+        }
+}

@@ -19,6 +19,10 @@ extern "C" {
 CMS_MATRIX_LIST
 #undef MATRIX
 
+/* Builds the matrix whose cells these are, once, before its first use (safe
+ * from several threads); other pointers are left alone. */
+void cms_prepare_matrix(const uint8_t *cells);
+
 #ifdef __cplusplus
 }
 #endif

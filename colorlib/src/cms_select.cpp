@@ -34,6 +34,7 @@ void set(CMS_DITHER_THRESH *result, const Matrix *m)
         *result = {0, 0, 0, nullptr};
         return;
     }
+    cms_prepare_matrix(m->cells);
     *result = {m->dims[0], m->dims[1], m->dims[2], m->cells};
 }
 

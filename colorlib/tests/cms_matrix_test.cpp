@@ -72,10 +72,14 @@ TEST(MatrixSelection, FollowsTheScreenTables)
 
 TEST(MatrixData, ReferenceCellsAndDimensions)
 {
+    // Selected as a page selects them, which builds them.
+    CMS_DITHER_THRESH m;
+    GDI1getditherthresh_kilda(&m, 0, 3, 600, 600, 1, 0);
     const uint8_t hi[4] = {243, 233, 91, 34};
-    EXPECT_TRUE(std::equal(hi, hi + 4, bi_highLPI_K_cluster_thresh_kilda));
+    EXPECT_TRUE(std::equal(hi, hi + 4, m.thresh));
+    GDI1getditherthresh_kilda(&m, 0, 3, 600, 600, 2, 0);
     const uint8_t med[12] = {252, 248, 243, 139, 134, 130, 54, 49, 45, 12, 7, 2};
-    EXPECT_TRUE(std::equal(med, med + 12, con2_MedLPI_K_cluster_thresh_kilda));
+    EXPECT_TRUE(std::equal(med, med + 12, m.thresh));
     EXPECT_EQ(96, bi_600dpi_K_cluster_thresh_dims_kilda[0]);
     EXPECT_EQ(160u * 160u, sizeof bi_600dpi_K_cluster_thresh_kilda);
     EXPECT_EQ(160, con2_HighLPI_C_cluster_thresh_dims_kilda[0]);
