@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <math.h>
 #include <string.h>
+#include <mutex>
 #include <new>
 
 #include <mupdf/pdf.h>
@@ -185,6 +186,23 @@ void show_trace(fz_context *ctx, fz_device *dev, fz_font *font, const char *text
         fz_rethrow(ctx);
 }
 
+// MuPDF keeps base-14 fonts in a cache that its cloned contexts share without
+// a lock: two pages' workers must not fill it at once (one font was lost).
+fz_font *load_trace_font(fz_context *ctx)
+{
+    static std::mutex base14_cache;
+    fz_font *font = nullptr;
+    fz_var(font);
+    base14_cache.lock();
+    fz_try(ctx)
+        font = fz_new_base14_font(ctx, "Helvetica");
+    fz_always(ctx)
+        base14_cache.unlock();
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+    return font;
+}
+
 } // namespace
 
 int kest_page_raster_set_trace(kest_page_raster *raster, const char *text, int text_height, int margin)
@@ -202,7 +220,7 @@ int kest_page_raster_set_trace(kest_page_raster *raster, const char *text, int t
     fz_var(rec);
     fz_var(list);
     fz_try(ctx) {
-        font = fz_new_base14_font(ctx, "Helvetica");
+        font = load_trace_font(ctx);
         list = fz_new_display_list(ctx, fz_make_rect(0, 0, w, h));
         rec = fz_new_list_device(ctx, list);
         float advance = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, 'M'), 0) * size;
