@@ -1,5 +1,6 @@
 // Raw rows of the M, C, jotta and A3 families to BMP, read back with QImage.
 #include "conversion_fixture.h"
+#include "scandesk_test_env.h"
 
 #include "uitext.h"
 
@@ -300,7 +301,8 @@ TEST_F(ConversionTest, RunsOnItsOwnThread)
     info.scanInfo.strFile = WriteData(GreyRows(8, 8));
     QMetaObject::invokeMethod(obj, "DataHandle", Qt::QueuedConnection,
                               Q_ARG(QVariant, QVariant::fromValue(info)));
-    ASSERT_TRUE(added.wait(10000));
+    // The page may be done before the wait starts, so the count is what is waited on.
+    ASSERT_TRUE(WaitForSignals(added, 1, 10000));
     EXPECT_EQ(added.at(0).at(0).value<tagTImageInfo>().nWidth, 8);
     thread.quit();
     thread.wait();
