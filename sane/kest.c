@@ -19,14 +19,32 @@ static kest_handle *g_handles;
 static void add_usb_devices(void)
 {
     for (int i = 0; i < g_caps->attached_count && g_device_count < KEST_MAX_DEVICES; ++i) {
-        kest_device *d = &g_devices[g_device_count];
-        d->model = kest_caps_find(g_caps, g_caps->attached[i]);
-        if (!d->model)
+        const kest_model *model = kest_caps_find(g_caps, g_caps->attached[i]);
+        if (!model)
             continue;
+        kest_device *d = &g_devices[g_device_count++];
+        d->model = *model;
         strcpy(d->address, "usb");
-        snprintf(d->sane_name, sizeof(d->sane_name), "usb:%s", d->model->name);
-        ++g_device_count;
+        snprintf(d->sane_name, sizeof(d->sane_name), "usb:%s", model->name);
     }
+}
+
+/* What kest-scan offers and finds on USB, and kest.conf's scanners. Done
+ * again at each listing, so a scanner plugged in after sane_init shows up
+ * (open handles hold copies of their devices). */
+static SANE_Status load_devices(void)
+{
+    g_device_count = 0;
+    if (!g_caps)
+        g_caps = calloc(1, sizeof(*g_caps));
+    if (!g_caps)
+        return SANE_STATUS_NO_MEM;
+    /* Without kest-scan there is nothing to list, which is no error. */
+    if (kest_caps_load(g_caps) != SANE_STATUS_GOOD)
+        return SANE_STATUS_GOOD;
+    g_device_count = kest_conf_load(g_caps, g_devices, KEST_MAX_DEVICES);
+    add_usb_devices();
+    return SANE_STATUS_GOOD;
 }
 
 SANE_Status sane_kest_init(SANE_Int *version_code, SANE_Auth_Callback authorize)
@@ -34,17 +52,7 @@ SANE_Status sane_kest_init(SANE_Int *version_code, SANE_Auth_Callback authorize)
     (void)authorize;
     if (version_code)
         *version_code = SANE_VERSION_CODE(1, 0, 1);
-    free(g_caps);
-    g_caps = calloc(1, sizeof(*g_caps));
-    if (!g_caps)
-        return SANE_STATUS_NO_MEM;
-    g_device_count = 0;
-    /* Without kest-scan there is nothing to list, which is no error. */
-    if (kest_caps_load(g_caps) != SANE_STATUS_GOOD)
-        return SANE_STATUS_GOOD;
-    g_device_count = kest_conf_load(g_caps, g_devices, KEST_MAX_DEVICES);
-    add_usb_devices();
-    return SANE_STATUS_GOOD;
+    return load_devices();
 }
 
 void sane_kest_exit(void)
@@ -58,6 +66,9 @@ void sane_kest_exit(void)
 
 SANE_Status sane_kest_get_devices(const SANE_Device ***device_list, SANE_Bool local_only)
 {
+    const SANE_Status status = load_devices();
+    if (status != SANE_STATUS_GOOD)
+        return status;
     int count = 0;
     for (int i = 0; i < g_device_count; ++i) {
         const kest_device *d = &g_devices[i];
@@ -66,7 +77,7 @@ SANE_Status sane_kest_get_devices(const SANE_Device ***device_list, SANE_Bool lo
         SANE_Device *s = &g_sane_devices[count];
         s->name = d->sane_name;
         s->vendor = "Kest";
-        s->model = d->model->name;
+        s->model = d->model.name;
         s->type = "multi-function peripheral";
         g_device_list[count++] = s;
     }

@@ -50,9 +50,10 @@ typedef struct {
     int attached_count;
 } kest_caps;
 
-/* A scanner SANE lists: its model and kest-scan's --device value. */
+/* A scanner SANE lists: its model and kest-scan's --device value. The
+ * model is a copy, so an open handle outlives a new device list. */
 typedef struct {
-    const kest_model *model;
+    kest_model model;
     char address[KEST_NAME_LEN];
     char sane_name[KEST_NAME_LEN + 16];
 } kest_device;

@@ -57,7 +57,7 @@ int kest_conf_line(const kest_caps *caps, const char *line, kest_device *device)
     if (!row || !row->network || !is_address(address) || strlen(address) >= sizeof(device->address))
         return -1;
     memset(device, 0, sizeof(*device));
-    device->model = row;
+    device->model = *row;
     strcpy(device->address, address);
     /* SANE's dll backend puts "kest:" in front. */
     snprintf(device->sane_name, sizeof(device->sane_name), "%s", address);

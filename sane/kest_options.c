@@ -20,7 +20,7 @@ static const struct {
 
 static const kest_source *current_source(const kest_handle *h)
 {
-    return &h->device.model->sources[h->source];
+    return &h->device.model.sources[h->source];
 }
 
 static const SANE_Word *current_dpis(const kest_handle *h)
@@ -90,7 +90,7 @@ static void describe(SANE_Option_Descriptor *d, const char *name, const char *ti
 
 void kest_options_init(kest_handle *h)
 {
-    const kest_model *m = h->device.model;
+    const kest_model *m = &h->device.model;
     for (int i = 0; i < m->source_count; ++i)
         h->source_names[i] = source_name(m->sources[i].word);
     h->source_names[m->source_count] = NULL;
@@ -273,7 +273,7 @@ SANE_Status kest_options_job(kest_handle *h, char *argv[], int max)
     snprintf(h->args[2], KEST_NAME_LEN, "%ld.%02ld,%ld.%02ld,%ld.%02ld,%ld.%02ld", crop[0] / 100, crop[0] % 100,
              crop[1] / 100, crop[1] % 100, crop[2] / 100, crop[2] % 100, crop[3] / 100, crop[3] % 100);
     int n = 0;
-    const char *fixed[] = {h->args[0], "--stream", "--model", h->device.model->name, "--device", h->device.address,
+    const char *fixed[] = {h->args[0], "--stream", "--model", h->device.model.name, "--device", h->device.address,
                            "--source", current_source(h)->word, "--mode", mode_words[h->mode], "--resolution",
                            h->args[1], "--area", area->word,
                            /* Frontends apply their own gamma; black and white

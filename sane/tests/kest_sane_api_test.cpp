@@ -1,11 +1,15 @@
 // The backend through its own entry points and pieces: kest.conf lines and
 // the capability text read the way they are meant, options kept within the
-// model's limits, and a job cancelled in the middle of a page (or left
+// model's limits, a USB scanner plugged in after sane_init listed at the
+// next listing, and a job cancelled in the middle of a page (or left
 // running at sane_exit) leaving no child process and no data behind.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,7 +63,7 @@ TEST(SaneKestConf, LinesNameNetworkModelsByAddress)
         EXPECT_EQ(kest_conf_line(&caps, c.pszLine, &device), c.nResult) << c.pszLine;
         if (c.nResult == 1) {
             EXPECT_STREQ(device.address, c.pszAddress);
-            EXPECT_STREQ(device.model->name, "Kest MF-312");
+            EXPECT_STREQ(device.model.name, "Kest MF-312");
         }
     }
     const std::string longLine = "Kest MF-312 " + std::string(4000, 'a');
@@ -73,9 +77,10 @@ TEST(SaneKestCaps, OptionsFollowTheModelsLists)
     kest_caps_parse(&caps, kCaps);
     kest_handle h;
     std::memset(&h, 0, sizeof(h));
-    h.device.model = kest_caps_find(&caps, "Kest MF-312");
-    ASSERT_NE(h.device.model, nullptr);
-    ASSERT_EQ(h.device.model->source_count, 2);
+    const kest_model *model = kest_caps_find(&caps, "Kest MF-312");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->source_count, 2);
+    h.device.model = *model;
     kest_options_init(&h);
     EXPECT_STREQ(h.source_names[0], "Flatbed");
     EXPECT_STREQ(h.source_names[1], "ADF");
@@ -214,4 +219,67 @@ TEST(SaneKestJob, CancelInsideAPageEndsTheChildAndLeavesNoData)
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     EXPECT_EQ(env.DataEntries(), QStringList());
+}
+
+namespace {
+// The SANE names of the devices the backend lists now.
+std::vector<std::string> ListedNames()
+{
+    const SANE_Device **list = nullptr;
+    std::vector<std::string> names;
+    if (sane_kest_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD)
+        return names;
+    for (int i = 0; list[i]; ++i)
+        names.emplace_back(list[i]->name);
+    return names;
+}
+
+bool Listed(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+} // namespace
+
+TEST(SaneKestDevices, UsbScannerPluggedInAfterInitIsListedAndAnOpenHandleOutlivesItsListing)
+{
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    env.SetInProcess();
+    qunsetenv("KEST_SCAN_USB_SOCKET");
+    ASSERT_EQ(sane_kest_init(nullptr, nullptr), SANE_STATUS_GOOD);
+    const std::string network = env.DeviceName().mid(5).toStdString();
+    const std::string usb = "usb:Kest MF-312";
+    std::vector<std::string> names = ListedNames();
+    EXPECT_TRUE(Listed(names, network));
+    EXPECT_FALSE(Listed(names, usb));
+
+    // Plugged in: the next listing has it, and it can be opened.
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
+    options.bUsb = true;
+    auto sim = std::make_unique<ScannerSim>(options);
+    std::string strError;
+    ASSERT_TRUE(sim->Start(strError)) << strError;
+    qputenv("KEST_SCAN_USB_SOCKET", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(sim->TcpPort()));
+    names = ListedNames();
+    EXPECT_TRUE(Listed(names, network));
+    ASSERT_TRUE(Listed(names, usb));
+    SANE_Handle handle = nullptr;
+    ASSERT_EQ(sane_kest_open(usb.c_str(), &handle), SANE_STATUS_GOOD);
+
+    // Unplugged: gone from the next listing, while the open handle keeps
+    // its model's options.
+    sim.reset();
+    qunsetenv("KEST_SCAN_USB_SOCKET");
+    names = ListedNames();
+    EXPECT_TRUE(Listed(names, network));
+    EXPECT_FALSE(Listed(names, usb));
+    const SANE_Option_Descriptor *source = sane_kest_get_option_descriptor(handle, KEST_OPT_SOURCE);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->constraint_type, SANE_CONSTRAINT_STRING_LIST);
+    EXPECT_STREQ(source->constraint.string_list[0], "Flatbed");
+    SANE_Parameters params;
+    EXPECT_EQ(sane_kest_get_parameters(handle, &params), SANE_STATUS_GOOD);
+    EXPECT_GT(params.pixels_per_line, 0);
+    sane_kest_close(handle);
+    sane_kest_exit();
 }
