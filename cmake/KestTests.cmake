@@ -1,15 +1,18 @@
 # kest_add_gtest(<name> SOURCES <file>... [LIBS <target>...]
 #                [DEFINITIONS <def>...] [DEPENDS <target>...] [FIXTURES]
 #                [MAIN <target>] [PREFIX <test-name prefix>] [TIMEOUT <seconds>]
-#                [PROPERTIES <property> <value>...] [AS_ONE_TEST <test name>])
+#                [PROPERTIES <property> <value>...] [AS_ONE_TEST <test name>]
+#                [FILTER <gtest filter>])
 # One GoogleTest program: built with our warnings, linked with gtest_main
 # (or the entry point MAIN names, e.g. one with a Qt event loop), and its
 # tests found by ctest. FIXTURES gives it the test PDFs (KEST_FIXTURE_DIR)
 # and builds them first. PROPERTIES are further properties of each test
 # (ENVIRONMENT, RESOURCE_LOCK, LABELS, ...). AS_ONE_TEST runs the whole
 # program as the one test of that name (tests that share a costly set-up).
+# FILTER limits the tests ctest finds (e.g. "-Suite.*" for tests another
+# entry runs under its own set-up).
 function(kest_add_gtest name)
-  cmake_parse_arguments(T "FIXTURES" "PREFIX;TIMEOUT;MAIN;AS_ONE_TEST" "SOURCES;LIBS;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "FIXTURES" "PREFIX;TIMEOUT;MAIN;AS_ONE_TEST;FILTER" "SOURCES;LIBS;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${T_MAIN} GTest::gtest)
@@ -41,5 +44,8 @@ function(kest_add_gtest name)
   if(properties)
     set(properties PROPERTIES ${properties})
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${T_PREFIX}" DISCOVERY_TIMEOUT 60 ${properties})
+  if(T_FILTER)
+    set(filter TEST_FILTER "${T_FILTER}")
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${T_PREFIX}" DISCOVERY_TIMEOUT 60 ${filter} ${properties})
 endfunction()
