@@ -54,7 +54,10 @@ TEST(ProgressBarTest, FillTextAndBusyBlock)
     EXPECT_TRUE(bar.isBusy());
     EXPECT_NEAR(BarColumns(bar), 400 / 6, 1);
     // The block advances by a twelfth of the width per tick and starts
-    // again at the left once past the right end.
+    // again at the left once past the right end. A busy machine may let the
+    // test look only after two ticks, so the ticks between two looks are
+    // counted from the positions.
+    const int nStep = 400 / 12;
     int nLast = bar.busyPosition(), nSteps = 0;
     bool bWrapped = false;
     QElapsedTimer timer;
@@ -67,11 +70,13 @@ TEST(ProgressBarTest, FillTextAndBusyBlock)
         if (nPos == 0) {
             EXPECT_GE(nLast, 400);
             bWrapped = true;
+            ++nSteps;
         } else {
-            EXPECT_EQ(nPos, nLast + 400 / 12);
+            ASSERT_GT(nPos, nLast);
+            EXPECT_EQ((nPos - nLast) % nStep, 0) << nLast << " to " << nPos;
+            nSteps += (nPos - nLast) / nStep;
         }
         nLast = nPos;
-        ++nSteps;
     }
     EXPECT_TRUE(bWrapped);
     EXPECT_EQ(nSteps, 14);
