@@ -84,7 +84,8 @@ SAMPLE=${USER_PDF:-$PREFIX/share/sample.pdf}
 STREAM=$OUT/$MODEL-stream.bin
 PREVIEW=$OUT/$MODEL-page1.png
 mkdir -p -m 0755 "$OUT"
-rm -f "$OUT"/stream-*.bin "$OUT"/stream-*.part "$STREAM" "$PREVIEW"
+# The stand-in printer makes its files new, so those of a run before go first.
+rm -f "$OUT"/stream-*.bin "$OUT"/stream-*.part "$OUT"/stream-*.copies "$STREAM" "$PREVIEW"
 
 scheduler_running() { lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }
 start_scheduler() {
@@ -133,6 +134,7 @@ if start_scheduler; then
     fi
     trap - EXIT
     mv "$OUT/stream-1.bin" "$STREAM"
+    rm -f "$OUT/stream-1.copies"
 else
     echo "== No CUPS scheduler can run here: running the filters of $MODEL as CUPS would"
     PPD_FILE=$PPD_DIR/$MODEL.ppd

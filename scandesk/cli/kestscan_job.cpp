@@ -99,8 +99,8 @@ int KestScanJob::Run()
     int nWritten = m_nStreamed;
     const bool bSaved = m_options.bStream || WritePages(nWritten);
     if (m_nStatus != ScanStatus_OK) {
-        std::fprintf(stderr, "kest-scan: status %d: %s (%d page files written)\n", m_nStatus,
-                     qPrintable(StatusText(m_nStatus)), nWritten);
+        std::fprintf(stderr, "kest-scan: status %d: %s (%d %s written)\n", m_nStatus,
+                     qPrintable(StatusText(m_nStatus)), nWritten, nWritten == 1 ? "file" : "files");
         return m_nStatus;
     }
     if (!m_failed.empty()) {
@@ -112,7 +112,8 @@ int KestScanJob::Run()
     if (m_options.bStream)
         std::fprintf(stderr, "kest-scan: %d pages streamed\n", nWritten);
     else
-        std::fprintf(stderr, "kest-scan: %d page files written to %s\n", nWritten, qPrintable(m_options.strOutput));
+        std::fprintf(stderr, "kest-scan: %d %s written to %s\n", nWritten, nWritten == 1 ? "file" : "files",
+                     qPrintable(m_options.strOutput));
     return 0;
 }
 

@@ -167,7 +167,7 @@ TEST_F(KestScanTest, FlatbedPageIsTheChart)
     ExpectChart(1, 0, 150, "colour");
     // Percent lines on a pipe, then the summary.
     EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: page 1: 0%\n"))) << m_strErr.toStdString();
-    EXPECT_TRUE(m_strErr.endsWith(QStringLiteral("kest-scan: 1 page files written to %1\n").arg(m_out.path())));
+    EXPECT_TRUE(m_strErr.endsWith(QStringLiteral("kest-scan: 1 file written to %1\n").arg(m_out.path())));
 }
 
 TEST_F(KestScanTest, EveryModeFrom75To1200Dpi)
