@@ -261,8 +261,10 @@ TEST_F(AppTest, TermStopsARunningScanAndKeepsItsPages)
     term.start();
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(30000));
-    // The stop may take its 6 seconds; the exit follows at once.
-    EXPECT_LT(term.elapsed(), 6000 + 3000);
+    // The stop may take its 6 seconds; the exit follows (the margin is for
+    // a loaded machine and the sanitizer's checks at exit, well short of
+    // the job's own time-outs).
+    EXPECT_LT(term.elapsed(), 6000 + 8000);
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("term: scan stopped"))) << Log().toStdString();

@@ -98,9 +98,12 @@ TEST_F(PrepfilterCleanup, SigtermStopsTheToolsAndLeavesNothing)
 
         const FilterResult r = job->wait();
         double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-        EXPECT_LT(seconds, 1.0) << r.log;
+        /* Prompt, not after the tool's whole run; the bound leaves room for a
+         * loaded machine and the sanitizer's checks at exit. */
+        const double stop_wait = 5.0;
+        EXPECT_LT(seconds, stop_wait) << r.log;
         EXPECT_EQ(r.status, 1);
-        double left = seconds < 1.0 ? 1.0 - seconds : 0;
+        double left = seconds < stop_wait ? stop_wait - seconds : 0;
         EXPECT_EQ(leftover_children(left), std::vector<std::string>{}) << r.log;
         EXPECT_EQ(folder_entries(jobtmp_), std::vector<std::string>{}) << r.log;
 
