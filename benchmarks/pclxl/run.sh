@@ -10,7 +10,8 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/../build-bench}
 REPEAT=${REPEAT:-3}
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/dev/null
+# The benchmark is built on the encoder's test support.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF -DKEST_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" --target pclxl_bench kest_fixtures -j2 >/dev/null
 FIX="$BUILD/tests/fixtures"
 BENCH="$BUILD/benchmarks/pclxl/pclxl_bench"
