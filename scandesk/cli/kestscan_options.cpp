@@ -319,7 +319,11 @@ QString KestScanUsage()
     for (const OptionRow &row : kOptions) {
         const QString strLeft = QStringLiteral("  --%1%2").arg(QLatin1String(row.pszName),
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());
-        strText += strLeft.leftJustified(44) + QLatin1String(row.pszHelp) + QLatin1Char('\n');
+        // An option too long for the column gets its text on the next line.
+        const int nColumn = 44;
+        strText += strLeft.size() < nColumn - 1 ? strLeft.leftJustified(nColumn)
+                                                : strLeft + QLatin1Char('\n') + QString(nColumn, QLatin1Char(' '));
+        strText += QLatin1String(row.pszHelp) + QLatin1Char('\n');
     }
     strText += QStringLiteral(
         "\nTest aid: with the environment setting KEST_SCAN_USB_SOCKET=HOST:PORT, --device usb\n"
