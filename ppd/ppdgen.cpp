@@ -3,14 +3,20 @@
 #include "velora_printer_internal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const char *usage = "usage: kest-ppdgen FOLDER\nWrites one PPD per model of the product table into FOLDER (which must exist).\n";
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        fputs(usage, stderr);
         return 2;
     }
     const std::string folder = argv[1];
@@ -33,7 +39,7 @@ int main(int argc, char *argv[])
         std::ofstream out(folder + "/" + name, std::ios::binary);
         out << text;
         if (!out.flush()) {
-            fprintf(stderr, "%s: cannot write\n", name.c_str());
+            fprintf(stderr, "kest-ppdgen: cannot write %s/%s\n", folder.c_str(), name.c_str());
             return 1;
         }
     }

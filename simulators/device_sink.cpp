@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,9 +124,16 @@ bool keep_connection(int conn, const std::string &part, const std::string &done,
     return ok && count_prints(part, count_file) && rename(part.c_str(), done.c_str()) == 0;
 }
 
+const char kUsage[] =
+    "usage: kest-device-sink FOLDER [--port N] [--once]\n"
+    "A stand-in network printer on 127.0.0.1: keeps each connection's bytes as\n"
+    "FOLDER/stream-<k>.bin (and the prints its PJL asks for in stream-<k>.copies).\n"
+    "  --port N   port to listen on (default: a free one, printed as PORT=<n>)\n"
+    "  --once     exit after the first connection (otherwise on SIGTERM)\n";
+
 int usage()
 {
-    fprintf(stderr, "usage: kest-device-sink FOLDER [--port N] [--once]\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
@@ -133,18 +141,35 @@ int usage()
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2)
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 2 || argv[1][0] == '-')
         return usage();
     std::string folder = argv[1];
     int port = 0;
     bool once = false;
     for (int i = 2; i < argc; ++i) {
-        if (!strcmp(argv[i], "--once"))
+        char *end = nullptr;
+        if (!strcmp(argv[i], "--once")) {
             once = true;
-        else if (!strcmp(argv[i], "--port") && i + 1 < argc)
-            port = atoi(argv[++i]);
-        else
+        } else if (!strcmp(argv[i], "--port") && i + 1 < argc) {
+            long value = strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535) {
+                fprintf(stderr, "kest-device-sink: not a port: %s\n", argv[i]);
+                return 2;
+            }
+            port = static_cast<int>(value);
+        } else {
             return usage();
+        }
+    }
+
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "kest-device-sink: not a folder: %s\n", folder.c_str());
+        return 2;
     }
 
     struct sigaction sa {};
