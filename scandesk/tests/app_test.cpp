@@ -115,6 +115,15 @@ TEST_F(AppTest, SecondStartShowsTheFirstAndExits)
     EXPECT_TRUE(Log().contains(QStringLiteral("term sig = 15")));
 }
 
+TEST_F(AppTest, HelpIsAnsweredWithoutStarting)
+{
+    QProcess app;
+    Start(app, {QStringLiteral("--help")});
+    ExpectCleanExit(app, 0);
+    EXPECT_TRUE(app.readAllStandardOutput().startsWith("usage: scandesk"));
+    EXPECT_FALSE(Log().contains(QStringLiteral("argc =")));   // no start-up began
+}
+
 TEST_F(AppTest, ShownWindowStartsAndEndsCleanly)
 {
     QProcess app;

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -58,6 +59,17 @@ void OnSignal(int nSig)
 
 int RunScanDesk(int argc, char **argv)
 {
+    // Answered before anything starts: no window, no second-start signal.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs("usage: scandesk [0]\n"
+                   "The desktop scanning application: scan, edit and save pages from the supported\n"
+                   "scanners on USB and the network. A second start shows the running window.\n"
+                   "  0        start with the window hidden (it stays in the background)\n"
+                   "  --help   this text\n"
+                   "kest-scan scans from the command line.\n",
+                   stdout);
+        return 0;
+    }
     if (argc > 4 && std::strcmp(argv[1], "2") == 0) {
         g_bSDKWeb = true;
         g_strFolderName = QStringLiteral(".com.velora.scandesk2");
