@@ -151,6 +151,14 @@ int main(int argc, char *argv[])
     setbuf(stderr, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs("usage: kest-xlbackend JOB USER TITLE COPIES OPTIONS HOST RESERVED RESERVED RESERVED PIN\n"
+              "The last program of xlfilter's pipeline (xlfilter starts it, named after the\n"
+              "queue): passes the PCL XL stream from standard input to standard output, with\n"
+              "the job's PJL for device copies and PIN printing in front of it.\n",
+              stdout);
+        return 0;
+    }
     if (argc != kArgCount) {
         fprintf(stderr, "ERROR: kest-xlbackend expects %d arguments, got %d.\n", kArgCount - 1,
                 argc - 1);

@@ -133,6 +133,10 @@ TEST(KestXlbackend, EmptyJobAndWrongArgumentCount)
     EXPECT_EQ(WEXITSTATUS(bad.status), 1);
     EXPECT_TRUE(bad.out.empty());
     EXPECT_NE(bad.err.find("ERROR: "), std::string::npos);
+
+    BackendRun help = run_backend({"kest-xlbackend", "--help"}, "");
+    EXPECT_EQ(WEXITSTATUS(help.status), 0);
+    EXPECT_EQ(help.out.rfind("usage: kest-xlbackend JOB USER", 0), 0u) << help.out;
 }
 
 TEST(KestXlbackend, JobPjlForDeviceCopiesAndPinHold)
