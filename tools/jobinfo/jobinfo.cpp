@@ -7,6 +7,7 @@
 #include "velora_printer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -102,9 +103,16 @@ void print_settings(const velora_option_setting &s)
 
 int main(int argc, char *argv[])
 {
+    const char *usage = "usage: kest-jobinfo PPD \"OPTIONS\"\n"
+                        "Shows the product the filters find for a queue's PPD and the job settings\n"
+                        "they resolve from a CUPS option string.\n";
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: %s <ppd> \"<options>\"\n", argv[0]);
-        return 1;
+        fputs(usage, stderr);
+        return 2;
     }
     velora_option *option = init_velora_option(argv[1], argv[2]);
     if (!option) {

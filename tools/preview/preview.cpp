@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -141,11 +142,27 @@ bool write_png(const char *path, const Picture &pic)
 
 int main(int argc, char *argv[])
 {
+    const char *usage = "usage: kest-preview STREAM OUT.png [REDUCE]\n"
+                        "Writes the first page of a PCL XL or GDI device stream as a PNG picture,\n"
+                        "REDUCE (1-64, default 4) times smaller than the device's pixels.\n";
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(usage, stdout);
+        return 0;
+    }
     if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: kest-preview STREAM OUT.png [REDUCE]\n");
+        fputs(usage, stderr);
         return 2;
     }
-    int factor = argc == 4 ? atoi(argv[3]) : 4;
+    int factor = 4;
+    if (argc == 4) {
+        char *end = nullptr;
+        long value = strtol(argv[3], &end, 10);
+        if (*argv[3] == '\0' || *end != '\0' || value < 1 || value > 64) {
+            fprintf(stderr, "kest-preview: REDUCE must be a whole number from 1 to 64: %s\n", argv[3]);
+            return 2;
+        }
+        factor = static_cast<int>(value);
+    }
     std::vector<uint8_t> bytes;
     if (!read_file(argv[1], bytes) || bytes.empty()) {
         fprintf(stderr, "kest-preview: cannot read %s or it is empty\n", argv[1]);
