@@ -12,6 +12,8 @@
 // into FOLDER/stream-<k>.copies, written before the ".bin" appears.
 // With --once it exits after the first connection; otherwise on SIGTERM.
 
+#include "kest_text.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -151,12 +153,11 @@ int main(int argc, char *argv[])
     int port = 0;
     bool once = false;
     for (int i = 2; i < argc; ++i) {
-        char *end = nullptr;
+        long value = 0;
         if (!strcmp(argv[i], "--once")) {
             once = true;
         } else if (!strcmp(argv[i], "--port") && i + 1 < argc) {
-            long value = strtol(argv[++i], &end, 10);
-            if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535) {
+            if (!kest_parse_whole(argv[++i], 0, 65535, &value)) {
                 fprintf(stderr, "kest-device-sink: not a port: %s\n", argv[i]);
                 return 2;
             }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "kest_text.h"
 #include "scanner_sim.h"
 
 // "SECONDS[:HEX]": the time of the button press and its command.
@@ -76,9 +77,8 @@ static void Usage(FILE *pOut)
 
 static bool ParseInt(const char *pszText, int nMin, int nMax, int &nValue)
 {
-    char *pEnd = nullptr;
-    const long n = std::strtol(pszText, &pEnd, 10);
-    if (*pszText == '\0' || *pEnd != '\0' || n < nMin || n > nMax)
+    long n = 0;
+    if (!kest_parse_whole(pszText, nMin, nMax, &n))
         return false;
     nValue = static_cast<int>(n);
     return true;

@@ -1,6 +1,7 @@
-/* Log-safe copies and bounded copies of text. */
+/* Log-safe copies and bounded copies of text, and whole numbers read from it. */
 #include "kest_text.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 const char *kest_log_safe(const char *in, char *out, size_t size)
@@ -26,4 +27,16 @@ int kest_copy_text(char *dst, size_t size, const char *src)
     memcpy(dst, text, n);
     dst[n] = '\0';
     return n == len;
+}
+
+int kest_parse_whole(const char *text, long min, long max, long *out)
+{
+    if (!text || !*text)
+        return 0;
+    char *end = NULL;
+    long n = strtol(text, &end, 10);
+    if (*end || n < min || n > max)
+        return 0;
+    *out = n;
+    return 1;
 }

@@ -18,6 +18,11 @@ const char *kest_log_safe(const char *in, char *out, size_t size);
  * terminated. 1 when the whole text fitted, 0 when it was cut or size is 0. */
 int kest_copy_text(char *dst, size_t size, const char *src);
 
+/* Reads `text` as a whole decimal number from min to max into *out (for
+ * command-line values). 1 when it is one, 0 for anything else ("", "12x",
+ * out of range); *out is then left alone. */
+int kest_parse_whole(const char *text, long min, long max, long *out);
+
 #ifdef __cplusplus
 }
 #endif

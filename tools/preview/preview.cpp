@@ -9,6 +9,7 @@
 // Prints one line describing the stream; exits 1 when it cannot be read.
 
 #include "gdi_reader.h"
+#include "kest_text.h"
 #include "pclxl_reader.h"
 
 #include <png.h>
@@ -155,9 +156,8 @@ int main(int argc, char *argv[])
     }
     int factor = 4;
     if (argc == 4) {
-        char *end = nullptr;
-        long value = strtol(argv[3], &end, 10);
-        if (*argv[3] == '\0' || *end != '\0' || value < 1 || value > 64) {
+        long value = 0;
+        if (!kest_parse_whole(argv[3], 1, 64, &value)) {
             fprintf(stderr, "kest-preview: REDUCE must be a whole number from 1 to 64: %s\n", argv[3]);
             return 2;
         }

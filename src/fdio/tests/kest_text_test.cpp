@@ -28,3 +28,22 @@ TEST(KestText, CopyCutsAndSaysSo)
     EXPECT_STREQ("", out);
     EXPECT_EQ(0, kest_copy_text(out, 0, "a"));
 }
+
+TEST(KestText, WholeNumbersWithinTheirRange)
+{
+    struct Case {
+        const char *text;
+        int ok;
+        long value;
+    } cases[] = {
+        {"0", 1, 0}, {"65535", 1, 65535}, {"-1", 1, -1}, {"65536", 0, 0}, {"-2", 0, 0},
+        {"", 0, 0}, {"12x", 0, 0}, {"x", 0, 0}, {"99999999999999999999", 0, 0},
+    };
+    for (const Case &c : cases) {
+        long value = 7;
+        EXPECT_EQ(kest_parse_whole(c.text, -1, 65535, &value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 7) << c.text;
+    }
+    long value = 7;
+    EXPECT_EQ(kest_parse_whole(nullptr, 0, 1, &value), 0);
+}
