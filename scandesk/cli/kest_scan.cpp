@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     QString strError;
     if (!ParseKestScanOptions(args, options, strError)) {
         std::fprintf(stderr, "kest-scan: %s\n", qPrintable(strError));
-        return 1;
+        return 2;
     }
     switch (options.action) {
     case KestScanOptions::Action::Help:
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         return 0;
     case KestScanOptions::Action::WaitButton: {
         KestScanButtonWait wait(options);
-        SignalBridge bridge({SIGINT, SIGTERM});
+        SignalBridge bridge({SIGINT, SIGTERM, SIGHUP});
         QObject::connect(&bridge, &SignalBridge::Received, [&wait](int) { wait.Stop(); });
         return wait.Run();
     }
@@ -94,8 +94,9 @@ int main(int argc, char **argv)
     if (options.bStream)
         std::signal(SIGPIPE, SIG_IGN);
     KestScanJob job(options);
-    // Ctrl-C stops the job the way the stop button does.
-    SignalBridge bridge({SIGINT, SIGTERM});
-    QObject::connect(&bridge, &SignalBridge::Received, [&job](int) { job.Cancel(); });
+    // Ctrl-C, a kill or a closed terminal stop the job the way the stop
+    // button does, and the finished pages are kept.
+    SignalBridge bridge({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&bridge, &SignalBridge::Received, [&job](int) { job.Stop(); });
     return job.Run();
 }

@@ -44,7 +44,7 @@ void KestScanButtonWait::Stop()
 {
     m_bStop = true;
     if (m_pJob)
-        m_pJob->Cancel();
+        m_pJob->Stop();
     else if (m_pLoop)
         m_pLoop->quit();
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ int PageNumber(const QString &strPath)
     const auto match = QRegularExpression(QStringLiteral("_(\\d+)\\.bmp$")).match(strPath);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
+
+// Time a stopped job has to end on its own before the program ends without
+// it; the rest of the two seconds a stop may take is for the clean-up.
+constexpr int kStopGraceMs = 1200;
 
 bool IsFinal(int nCode)
 {
@@ -62,6 +67,7 @@ int KestScanJob::Run()
         return ScanStatus_Error_CreateFile;
     }
     g_strDataPath = m_pWork->path();
+    m_pSave = std::make_unique<KestScanSave>(m_options, m_pWork->path());
     DataObj::RegisterTypes();
 
     m_pScan = new ScanObj;
@@ -95,32 +101,50 @@ int KestScanJob::Run()
     loop.exec();
     m_pLoop = nullptr;
     m_progress.Done();
-
-    int nWritten = m_nStreamed;
-    const bool bSaved = m_options.bStream || WritePages(nWritten);
-    if (m_nStatus != ScanStatus_OK) {
-        std::fprintf(stderr, "kest-scan: status %d: %s (%d %s written)\n", m_nStatus,
-                     qPrintable(StatusText(m_nStatus)), nWritten, nWritten == 1 ? "file" : "files");
-        return m_nStatus;
-    }
-    if (!m_failed.empty()) {
-        std::fprintf(stderr, "kest-scan: %d page sides could not be converted\n", static_cast<int>(m_failed.size()));
-        return ScanStatus_Error_Internal;
-    }
-    if (!bSaved)
-        return ScanStatus_Error_CreateFile;
     if (m_options.bStream)
-        std::fprintf(stderr, "kest-scan: %d pages streamed\n", nWritten);
-    else
-        std::fprintf(stderr, "kest-scan: %d %s written to %s\n", nWritten, nWritten == 1 ? "file" : "files",
-                     qPrintable(m_options.strOutput));
-    return 0;
+        return ReportStream();
+    SortPages();
+    return Report(WritePages());
 }
 
 void KestScanJob::Cancel()
 {
     if (m_pScan)
         m_pScan->RequestCancel();
+}
+
+void KestScanJob::Stop()
+{
+    if (m_bStopping)
+        return;
+    m_bStopping = true;
+    Cancel();
+    if (m_pSave)
+        m_pSave->Cancel();
+    QTimer::singleShot(kStopGraceMs, this, &KestScanJob::OnStopDeadline);
+}
+
+void KestScanJob::OnStopDeadline()
+{
+    // The engine or a save worker is still busy (a read that does not
+    // return, a long page write): what is done is kept, the work folder
+    // goes, and the program ends without waiting for the threads.
+    m_progress.Done();
+    int nStatus = ScanStatus_Error_Cancel;
+    if (m_options.bStream) {
+        nStatus = ReportStream();
+    } else {
+        SortPages();
+        nStatus = Report(m_pSave->Abandon(m_pages));
+    }
+    if (m_pWork->autoRemove()) {
+        // The converter may still write a page into it: taken twice.
+        QDir(m_pWork->path()).removeRecursively();
+        QDir(m_pWork->path()).removeRecursively();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(nStatus);
 }
 
 void KestScanJob::OnStatus(int nCode, int nValue)
@@ -182,14 +206,72 @@ void KestScanJob::OnConverterIdle()
         m_pLoop->quit();
 }
 
-bool KestScanJob::WritePages(int &nWritten)
+void KestScanJob::SortPages()
 {
     std::stable_sort(m_pages.begin(), m_pages.end(), [](const TImageInfo &a, const TImageInfo &b) {
         return PageNumber(a.strPath) < PageNumber(b.strPath);
     });
-    QString strError;
-    if (SaveKestScanPages(m_options, m_pages, m_pWork->path(), nWritten, strError))
-        return true;
-    std::fprintf(stderr, "kest-scan: %s\n", qPrintable(strError));
-    return false;
+}
+
+SaveOutcome KestScanJob::WritePages()
+{
+    // A stopped job spends no time on edits or formats: the pages are kept
+    // as scanned.
+    return m_bStopping ? m_pSave->KeepAsScanned(m_pages) : m_pSave->Save(m_pages);
+}
+
+int KestScanJob::ReportStream()
+{
+    const int nStatus = m_bStopping ? ScanStatus_Error_Cancel : m_nStatus;
+    if (nStatus != ScanStatus_OK) {
+        std::fprintf(stderr, "kest-scan: status %d: %s (%d %s streamed)\n", nStatus, qPrintable(StatusText(nStatus)),
+                     m_nStreamed, m_nStreamed == 1 ? "page" : "pages");
+        return nStatus;
+    }
+    if (!m_failed.empty()) {
+        std::fprintf(stderr, "kest-scan: %d page sides could not be converted\n", static_cast<int>(m_failed.size()));
+        return ScanStatus_Error_Internal;
+    }
+    std::fprintf(stderr, "kest-scan: %d pages streamed\n", m_nStreamed);
+    return 0;
+}
+
+int KestScanJob::Report(const SaveOutcome &outcome)
+{
+    // What the job left in the output folder, named file by file.
+    const QString strFolder = m_options.strOutput;
+    QString strFiles = outcome.written.isEmpty()
+                           ? QStringLiteral("no file written")
+                           : QStringLiteral("%1 %2 written to %3: %4")
+                                 .arg(outcome.written.size())
+                                 .arg(outcome.written.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+                                      strFolder, outcome.written.join(QStringLiteral(", ")));
+    if (!outcome.kept.isEmpty()) {
+        strFiles += QStringLiteral("; %1 scanned %2 kept as BMP in %3: %4")
+                        .arg(outcome.kept.size())
+                        .arg(outcome.kept.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), strFolder,
+                             outcome.kept.join(QStringLiteral(", ")));
+    }
+    if (outcome.bPagesStuck) {
+        // The output folder takes no new file: the work folder stays as it is.
+        m_pWork->setAutoRemove(false);
+        strFiles += QStringLiteral("; the other scanned pages are kept in %1").arg(m_pWork->path());
+    }
+    const int nStatus = m_bStopping ? ScanStatus_Error_Cancel : m_nStatus;
+    if (nStatus != ScanStatus_OK) {
+        std::fprintf(stderr, "kest-scan: status %d: %s (%s)\n", nStatus, qPrintable(StatusText(nStatus)),
+                     qPrintable(strFiles));
+        return nStatus;
+    }
+    if (!m_failed.empty()) {
+        std::fprintf(stderr, "kest-scan: %d page sides could not be converted (%s)\n", static_cast<int>(m_failed.size()),
+                     qPrintable(strFiles));
+        return ScanStatus_Error_Internal;
+    }
+    if (!outcome.strError.isEmpty()) {
+        std::fprintf(stderr, "kest-scan: %s (%s)\n", qPrintable(outcome.strError), qPrintable(strFiles));
+        return ScanStatus_Error_CreateFile;
+    }
+    std::fprintf(stderr, "kest-scan: %s\n", qPrintable(strFiles));
+    return 0;
 }

@@ -92,7 +92,8 @@ bool SetGamma(KestScanOptions &o, const QString &v)
 {
     bool bOk = false;
     const double g = v.toDouble(&bOk);
-    if (!bOk || g < 0.1 || g > 9.9)
+    // toDouble takes "nan" and "inf", which pass no range test of their own.
+    if (!bOk || !std::isfinite(g) || g < 0.1 || g > 9.9)
         return false;
     o.para.nGamma = static_cast<int>(std::lround(g * 10));
     return true;
@@ -146,6 +147,8 @@ QString CheckSaveOptions(KestScanOptions &o)
         return QStringLiteral("--ocr writes pdf or txt, not %1").arg(o.strFormat);
     if (o.bStream && (!o.strFormat.isEmpty() || o.bMerge))
         return QStringLiteral("--stream writes raw rows: no --format, --merge or --ocr");
+    if (o.bStream && !o.strOutput.isEmpty())
+        return QStringLiteral("--stream writes to standard output: no --output");
     if (o.bMerge && !IsDocumentFormat(o.strFormat))
         return QStringLiteral("--merge needs --format tiff, pdf, xps, ofd or txt");
     return QString();
@@ -314,8 +317,12 @@ QString KestScanUsage()
         "       kest-scan --model NAME --device ADDRESS[:PORT]|usb [options] --output FOLDER|--stream\n"
         "Scans one job and writes one BMP per page side into FOLDER, named in page order\n"
         "(page-001.bmp, ...), or the pages in the --format asked for, each page edited first\n"
-        "(rotate, straighten, crop, wipe the border, in that order). Progress goes to standard\n"
-        "error; the exit status is 0 when the job ends well, otherwise the job's status code.\n\n");
+        "(rotate, straighten, crop, wipe the border, in that order). No file is replaced: when a\n"
+        "name is taken, every name of the job gets its number (page-001-2.bmp, scan-2.pdf).\n"
+        "Progress goes to standard error, and the closing line names the files written. A save\n"
+        "that fails, or a job stopped by SIGINT, SIGTERM or SIGHUP, keeps the scanned pages as\n"
+        "BMP in FOLDER (unedited after a stop) and names them. The exit status is 0 when the job\n"
+        "ends well, 2 for a bad command line, 17 when stopped, otherwise the job's status code.\n\n");
     for (const OptionRow &row : kOptions) {
         const QString strLeft = QStringLiteral("  --%1%2").arg(QLatin1String(row.pszName),
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());

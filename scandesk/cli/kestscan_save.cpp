@@ -1,25 +1,34 @@
 #include "kestscan_save.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
 
+#include "kestscan_names.h"
 #include "pageeditplan.h"
 #include "savebatch.h"
+#include "savetarget.h"
 #include "uitext.h"
 
 namespace {
-// A command line has no one to ask: existing files are replaced, as the
-// plain BMP pages always were.
-class OverwritePrompter : public SavePrompter {
+// The save batch asks before it writes over a file: the only files a job
+// writes over are the names it claimed for itself.
+class ClaimedNamesPrompter : public SavePrompter {
 public:
-    bool AskOverwrite(const QString &, bool &bApplyToAll) override
+    explicit ClaimedNamesPrompter(const QSet<QString> &claimed) : m_claimed(claimed) {}
+    bool AskOverwrite(const QString &strPath, bool &bApplyToAll) override
     {
-        bApplyToAll = true;
-        return true;
+        bApplyToAll = false;
+        return m_claimed.contains(QFileInfo(strPath).absoluteFilePath());
     }
     void OpenFolder(const QString &) override {}
+
+private:
+    QSet<QString> m_claimed;
 };
 
 // The --format words and the save dialog's format texts.
@@ -40,51 +49,26 @@ QString FormatText(const KestScanOptions &options)
     return QString();
 }
 
-QString PageName(const QString &strFolder, int nPage)
+// "page-007-2.bmp": page 7 of the job whose names end in "-2".
+QString PageName(int nPage, const QString &strSuffix, const QString &strExtension)
 {
-    return QStringLiteral("%1/page-%2.bmp").arg(strFolder).arg(nPage, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("page-%1%2.%3").arg(nPage, 3, 10, QLatin1Char('0')).arg(strSuffix, strExtension);
 }
 
-// Runs the save batch to its end; false with the reason when nothing or not
-// everything was written.
-bool RunSaveBatch(const KestScanOptions &options, const QList<TImageInfo> &pages, const QString &strWork,
-                  int &nWritten, QString &strError)
+QList<int> EveryPage(int nPages)
 {
-    SaveChoice choice;
-    choice.strFolder = options.strOutput;
-    choice.strFormat = FormatText(options);
-    choice.bMerge = options.bMerge;
-    choice.strFileName = QStringLiteral("scan");
-    if (!options.strOcr.isEmpty())
-        choice.strLang = options.strOcr;
-    OverwritePrompter prompter;
-    SaveBatch batch(&prompter, strWork);
-    int nResult = -1;
-    QEventLoop loop;
-    QObject::connect(&batch, &SaveBatch::finished_sig, &loop,
-                     [&](int nBatchResult, bool, const QStringList &, const QStringList &written) {
-                         nResult = nBatchResult;
-                         nWritten = written.size();
-                         loop.quit();
-                     });
-    // A merged TIFF is written as the automatic saves write it: one
-    // multi-page file.
-    const bool bMultiPageTiff = options.bMerge && options.strFormat == QLatin1String("tiff");
-    const int nStart = batch.Start(choice, pages, bMultiPageTiff);
-    if (nStart == SaveBatch::NothingToDo)
-        return true;
-    if (nStart != SaveBatch::Started) {
-        strError = QStringLiteral("cannot save into %1: %2").arg(options.strOutput, GetString(nStart));
-        return false;
-    }
-    loop.exec();
-    if (nResult < 0) {
-        strError = QStringLiteral("the pages could not be saved as %1 in %2").arg(options.strFormat, options.strOutput);
-        return false;
-    }
-    if (nResult == 0)
-        std::fprintf(stderr, "kest-scan: no text found on the pages: nothing written\n");
-    return true;
+    QList<int> all;
+    for (int k = 0; k < nPages; ++k)
+        all << k;
+    return all;
+}
+
+QString PageNumbers(const QList<int> &which)
+{
+    QStringList numbers;
+    for (int k : which)
+        numbers << QString::number(k + 1);
+    return numbers.join(QStringLiteral(", "));
 }
 } // namespace
 
@@ -97,30 +81,218 @@ QString FormatWordOf(const QString &strFormatText)
     return QString();
 }
 
-bool SaveKestScanPages(const KestScanOptions &options, QList<TImageInfo> pages, const QString &strWork, int &nWritten,
-                       QString &strError)
+KestScanSave::KestScanSave(const KestScanOptions &options, const QString &strWork)
+    : m_options(options), m_strWork(strWork)
 {
-    nWritten = 0;
-    // Plain pages go straight to the output folder; the others wait in the
-    // private folder under the names the save batch gives its files.
-    const QString strFolder = options.strFormat.isEmpty() ? options.strOutput : strWork;
-    for (int k = 0; k < pages.size(); ++k) {
-        TImageInfo &page = pages[k];
-        if (!options.edit.IsEmpty() && !ApplyPageEditPlan(page, options.edit, static_cast<int>(page.nDpi))) {
-            strError = QStringLiteral("page %1 could not be edited (is the crop inside the page?)").arg(k + 1);
-            return false;
-        }
-        const QString strTarget = PageName(strFolder, k + 1);
-        QFile::remove(strTarget);
-        if (!QFile::rename(page.strPath, strTarget)) {
-            strError = QStringLiteral("cannot write %1").arg(strTarget);
-            return false;
-        }
-        page.strPath = strTarget;
-        if (options.strFormat.isEmpty())
-            ++nWritten;
+    m_options.strOutput = QFileInfo(options.strOutput).absoluteFilePath();
+}
+
+KestScanSave::~KestScanSave() = default;
+
+SaveOutcome KestScanSave::Save(const QList<TImageInfo> &pages)
+{
+    SaveOutcome outcome;
+    m_pages = pages;
+    if (m_pages.isEmpty() || !EditPages(outcome))
+        return outcome;
+    if (m_options.strFormat.isEmpty())
+        MovePlainPages(outcome);
+    else
+        RunSaveBatch(outcome);
+    return outcome;
+}
+
+SaveOutcome KestScanSave::KeepAsScanned(const QList<TImageInfo> &pages)
+{
+    SaveOutcome outcome;
+    m_pages = pages;
+    Keep(EveryPage(m_pages.size()), outcome);
+    return outcome;
+}
+
+void KestScanSave::Cancel()
+{
+    m_bCancel = true;
+    if (m_pBatch)
+        m_pBatch->Cancel();
+}
+
+SaveOutcome KestScanSave::Abandon(const QList<TImageInfo> &pages)
+{
+    SaveOutcome outcome;
+    if (!m_pTargets)
+        return KeepAsScanned(m_pages.isEmpty() ? pages : m_pages);
+    // Unfinished files first, so that no worker commits one after the look
+    // at what was written.
+    SaveTarget::RemoveUnfinished();
+    const QStringList targets = m_pTargets->Names();
+    outcome.written = m_pTargets->KeepWritten();
+    QList<int> unsaved;
+    for (int k = 0; k < m_pages.size(); ++k) {
+        const QString strTarget = targets.value(m_options.bMerge ? 0 : k);
+        if (!outcome.written.contains(strTarget))
+            unsaved << k;
     }
-    if (options.strFormat.isEmpty() || pages.isEmpty())
+    Keep(unsaved, outcome);
+    return outcome;
+}
+
+bool KestScanSave::EditPages(SaveOutcome &outcome)
+{
+    if (m_options.edit.IsEmpty())
         return true;
-    return RunSaveBatch(options, pages, strWork, nWritten, strError);
+    for (int k = 0; k < m_pages.size(); ++k) {
+        // A signal is taken between pages: a stopped job keeps them as they are.
+        QCoreApplication::processEvents();
+        TImageInfo &page = m_pages[k];
+        if (m_bCancel || !ApplyPageEditPlan(page, m_options.edit, static_cast<int>(page.nDpi))) {
+            if (!m_bCancel)
+                outcome.strError = QStringLiteral("page %1 could not be edited (is the crop inside the page?)").arg(k + 1);
+            Keep(EveryPage(m_pages.size()), outcome);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KestScanSave::MovePlainPages(SaveOutcome &outcome)
+{
+    JobNames names(m_options.strOutput);
+    const int nPages = m_pages.size();
+    if (!names.Claim([nPages](const QString &strSuffix) {
+            QStringList list;
+            for (int k = 0; k < nPages; ++k)
+                list << PageName(k + 1, strSuffix, QStringLiteral("bmp"));
+            return list;
+        })) {
+        outcome.strError = QStringLiteral("cannot write in %1").arg(m_options.strOutput);
+        outcome.bPagesStuck = true;
+        return;
+    }
+    for (int k = 0; k < nPages; ++k) {
+        if (!names.MoveInto(m_pages[k].strPath, k)) {
+            outcome.strError = QStringLiteral("cannot write %1").arg(names.Path(k));
+            outcome.bPagesStuck = true;
+            return;
+        }
+        m_pages[k].strPath = names.Path(k);
+        outcome.written << names.Names().at(k);
+    }
+}
+
+void KestScanSave::RunSaveBatch(SaveOutcome &outcome)
+{
+    const QString &strFormat = m_options.strFormat;
+    const int nPages = m_pages.size();
+    // The names of the job's files, and the same job suffix on the pages in
+    // the work folder, whose names the batch gives to one file per page.
+    QString strSuffix;
+    m_pTargets = std::make_unique<JobNames>(m_options.strOutput);
+    const bool bClaimed = m_pTargets->Claim([&](const QString &strJobSuffix) {
+        strSuffix = strJobSuffix;
+        if (m_options.bMerge)
+            return QStringList{QStringLiteral("scan%1.%2").arg(strJobSuffix, strFormat)};
+        QStringList list;
+        for (int k = 0; k < nPages; ++k)
+            list << PageName(k + 1, strJobSuffix, strFormat);
+        return list;
+    });
+    QSet<QString> claimed;
+    for (int k = 0; bClaimed && k < m_pTargets->Names().size(); ++k)
+        claimed << m_pTargets->Path(k);
+    bool bReady = bClaimed;
+    for (int k = 0; bReady && k < nPages; ++k) {
+        const QString strPage = m_strWork + QLatin1Char('/') + PageName(k + 1, strSuffix, QStringLiteral("bmp"));
+        bReady = QFile::rename(m_pages[k].strPath, strPage);
+        if (bReady)
+            m_pages[k].strPath = strPage;
+    }
+
+    SaveChoice choice;
+    choice.strFolder = m_options.strOutput;
+    choice.strFormat = FormatText(m_options);
+    choice.bMerge = m_options.bMerge;
+    choice.strFileName = QStringLiteral("scan") + strSuffix;
+    if (!m_options.strOcr.isEmpty())
+        choice.strLang = m_options.strOcr;
+    ClaimedNamesPrompter prompter(claimed);
+    SaveBatch batch(&prompter, m_strWork);
+    int nResult = -1;
+    QStringList savedPages;
+    QStringList written;
+    QEventLoop loop;
+    QObject::connect(&batch, &SaveBatch::finished_sig, &loop,
+                     [&](int nBatchResult, bool, const QStringList &saved, const QStringList &files) {
+                         nResult = nBatchResult;
+                         savedPages = saved;
+                         written = files;
+                         loop.quit();
+                     });
+    // A merged TIFF is written as the automatic saves write it: one
+    // multi-page file.
+    const bool bMultiPageTiff = m_options.bMerge && strFormat == QLatin1String("tiff");
+    const int nStart = bReady ? batch.Start(choice, m_pages, bMultiPageTiff) : 195;
+    if (nStart == SaveBatch::Started) {
+        m_pBatch = &batch;
+        if (m_bCancel)
+            batch.Cancel();
+        loop.exec();
+        m_pBatch = nullptr;
+    }
+    for (int k = 0; k < m_pTargets->Names().size(); ++k) {
+        if (written.contains(m_pTargets->Path(k))) {
+            m_pTargets->Keep(k);
+            outcome.written << m_pTargets->Names().at(k);
+        }
+    }
+    m_pTargets.reset();
+    QList<int> unsaved;
+    for (int k = 0; k < nPages; ++k) {
+        if (!savedPages.contains(m_pages[k].strPath))
+            unsaved << k;
+    }
+    if (nStart != SaveBatch::Started) {
+        outcome.strError = QStringLiteral("cannot save into %1: %2")
+                               .arg(m_options.strOutput, nStart > 0 ? GetString(nStart) : QStringLiteral("nothing to write"));
+    } else if (nResult == 0 && !m_bCancel) {
+        // The OCR save leaves out blank pages: nothing lost.
+        std::fprintf(stderr, "kest-scan: no text found on %s\n",
+                     outcome.written.isEmpty() ? "the pages: nothing written" : "some pages: those left out");
+        return;
+    } else if (unsaved.isEmpty() || m_bCancel) {
+        // A stop is told by the job's status.
+    } else if (m_options.bMerge) {
+        outcome.strError = QStringLiteral("the pages could not be saved as %1 in %2").arg(strFormat, m_options.strOutput);
+    } else {
+        outcome.strError = QStringLiteral("%1 %2 could not be saved as %3 in %4")
+                               .arg(unsaved.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+                                    PageNumbers(unsaved), strFormat, m_options.strOutput);
+    }
+    Keep(unsaved, outcome);
+}
+
+void KestScanSave::Keep(const QList<int> &which, SaveOutcome &outcome)
+{
+    if (which.isEmpty())
+        return;
+    JobNames names(m_options.strOutput);
+    const QList<TImageInfo> &pages = m_pages;
+    if (!names.Claim([&](const QString &strSuffix) {
+            QStringList list;
+            for (int k : which)
+                list << PageName(k + 1, strSuffix, QStringLiteral("bmp"));
+            return list;
+        })) {
+        outcome.bPagesStuck = true;
+        return;
+    }
+    for (int i = 0; i < which.size(); ++i) {
+        const int k = which[i];
+        if (!names.MoveInto(pages[k].strPath, i)) {
+            outcome.bPagesStuck = true;
+            continue;
+        }
+        m_pages[k].strPath = names.Path(i);
+        outcome.kept << names.Names().at(i);
+    }
 }

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "appglobals.h"
 #include "jpegfile.h"
 #include "kest_paths.h"
@@ -16,6 +19,13 @@
 #include "tifffile.h"
 
 namespace {
+
+// The OCR program ends with the thread that started it: a program killed or
+// ending at once (a signal) leaves no OCR run behind.
+class OcrProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
 
 QString FixedPath(const char *fixed)
 {
@@ -67,7 +77,7 @@ bool RunOcrProgram(const QString &strInput, const QString &strOutBase, const QSt
                               output == OcrOutput_Pdf ? QStringLiteral("tessedit_create_pdf=true")
                                                       : QStringLiteral("tessedit_create_txt=true")};
     OutputString(strProgram + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
-    QProcess ocr;
+    OcrProcess ocr;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     ocr.setProcessEnvironment(env);
@@ -77,7 +87,8 @@ bool RunOcrProgram(const QString &strInput, const QString &strOutBase, const QSt
         OutputString(QStringLiteral("OCR program did not start: %1").arg(ocr.errorString()));
         return false;
     }
-    while (!ocr.waitForFinished(500)) {
+    // A cancel is seen within a tenth of a second, so that a stopped save ends promptly.
+    while (!ocr.waitForFinished(100)) {
         if (ocr.state() == QProcess::NotRunning)
             break;
         if (pCancel && *pCancel) {

@@ -3,19 +3,40 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+// Temporary files of the saves being written, in any thread.
+QMutex g_unfinishedMutex;
+QSet<QString> g_unfinished;
+} // namespace
+
 SaveTarget::SaveTarget(const QString &strTarget) : m_strTarget(strTarget) {}
 
 SaveTarget::~SaveTarget()
 {
-    if (!m_bCommitted && !m_strTemp.isEmpty())
+    if (m_strTemp.isEmpty())
+        return;
+    QMutexLocker lock(&g_unfinishedMutex);
+    g_unfinished.remove(m_strTemp);
+    if (!m_bCommitted)
         QFile::remove(m_strTemp);
+}
+
+void SaveTarget::RemoveUnfinished()
+{
+    QMutexLocker lock(&g_unfinishedMutex);
+    for (const QString &strTemp : qAsConst(g_unfinished))
+        QFile::remove(strTemp);
+    g_unfinished.clear();
 }
 
 bool SaveTarget::Create()
@@ -29,6 +50,8 @@ bool SaveTarget::Create()
         if (fd >= 0) {
             close(fd);
             m_strTemp = strTemp;
+            QMutexLocker lock(&g_unfinishedMutex);
+            g_unfinished.insert(strTemp);
             return true;
         }
         if (errno != EEXIST)
@@ -41,6 +64,12 @@ bool SaveTarget::Commit()
 {
     if (m_strTemp.isEmpty() || m_bCommitted)
         return false;
+    // Under the lock, so that a file is either committed whole or removed.
+    QMutexLocker lock(&g_unfinishedMutex);
+    if (!g_unfinished.contains(m_strTemp))
+        return false;
     m_bCommitted = rename(QFile::encodeName(m_strTemp).constData(), QFile::encodeName(m_strTarget).constData()) == 0;
+    if (m_bCommitted)
+        g_unfinished.remove(m_strTemp);
     return m_bCommitted;
 }

@@ -19,6 +19,9 @@ public:
     QString TempPath() const { return m_strTemp; }
     // Renames the temporary file to the target.
     bool Commit();
+    // Removes the temporary files of every save still being written, for a
+    // program that must end before its save workers do.
+    static void RemoveUnfinished();
 
 private:
     QString m_strTarget;

@@ -6,12 +6,36 @@
 
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
 #include "bmpfile.h"
 #include "appglobals.h"
 #include "jpegfile.h"
 #include "logging.h"
 
 namespace {
+
+// libtiff's messages (a full disk: "Write error at scanline ...") go to the
+// log; the save's caller tells the user in its own words.
+__attribute__((format(printf, 2, 0))) void LogTiffMessage(const char *pszModule, const char *pszFormat, va_list args)
+{
+    char szText[512];
+    std::vsnprintf(szText, sizeof(szText), pszFormat, args);
+    OutputString(QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(pszModule ? pszModule : "libtiff"),
+                                              QString::fromLocal8Bit(szText)));
+}
+
+TIFF *OpenForWriting(const QString &strTarget)
+{
+    static std::once_flag handlers;
+    std::call_once(handlers, [] {
+        TIFFSetErrorHandler(LogTiffMessage);
+        TIFFSetWarningHandler(LogTiffMessage);
+    });
+    return TIFFOpen(QFile::encodeName(strTarget).constData(), "w");
+}
 
 void SetCommonTags(TIFF *tif, int nWidth, int nHeight, int nSamples, int nBits, int nDpi, int nIndex, int nCount)
 {
@@ -116,7 +140,7 @@ bool SaveAllToTiff(const QList<TImageInfo> &pages, const QString &strTarget,
     OutputString(QStringLiteral("saveAsTiff begin."));
     if (pages.isEmpty())
         return false;
-    TIFF *tif = TIFFOpen(QFile::encodeName(strTarget).constData(), "w");
+    TIFF *tif = OpenForWriting(strTarget);
     if (!tif) {
         OutputString(QStringLiteral("TIFFOpen Error: %1").arg(strTarget));
         return false;

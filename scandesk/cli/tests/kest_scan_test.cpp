@@ -5,15 +5,22 @@
 // the network and over the USB test socket.
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,6 +38,7 @@ struct Job {
     QStringList args;
     bool bStream = false;   // --stream, with the job's data below the output folder
     bool bUsb = false;      // --device usb, through the USB transport's test socket
+    QString strOutput;      // --output of a test that keeps its folder (empty: a fresh folder)
 };
 
 class KestScanTest : public ::testing::Test {
@@ -64,8 +72,9 @@ protected:
     // Starts kest-scan for the job against the simulator, into a fresh output folder.
     void StartScan(QProcess &scan, const Job &job, const ScannerSim &sim)
     {
-        QDir(m_out.path()).removeRecursively();
-        QStringList target{QStringLiteral("--output"), m_out.path()};
+        if (job.strOutput.isEmpty())
+            QDir(m_out.path()).removeRecursively();
+        QStringList target{QStringLiteral("--output"), job.strOutput.isEmpty() ? m_out.path() : job.strOutput};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (job.bStream) {
             env.insert(QStringLiteral("TMPDIR"), m_out.path());
@@ -82,22 +91,36 @@ protected:
                        target + job.args);
     }
 
-    QStringList Pages() const
+    // Everything in the folder (the output folder when none is given), hidden entries too.
+    QStringList Pages(const QString &strFolder = QString()) const
     {
-        return QDir(m_out.path()).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+        return QDir(strFolder.isEmpty() ? m_out.path() : strFolder)
+            .entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    QImage Page(int n) const
+    // The files the closing line names after "LABEL FOLDER: ", up to the next "; " or ")".
+    static QStringList NamedFiles(const QString &strErr, const QString &strLabel, const QString &strFolder)
     {
-        return QImage(m_out.path() + QStringLiteral("/page-%1.bmp").arg(n, 3, 10, QLatin1Char('0')));
+        const QString strAt = strLabel + QLatin1Char(' ') + strFolder + QStringLiteral(": ");
+        const int nAt = strErr.lastIndexOf(strAt);
+        if (nAt < 0)
+            return {};
+        const QString strList = strErr.mid(nAt + strAt.size()).section(QLatin1Char('\n'), 0, 0);
+        return strList.section(QRegularExpression(QStringLiteral("[;)]")), 0, 0).split(QStringLiteral(", "));
     }
 
-    // Compares page nPage of the output with chart page nChart at the
-    // centres of the chart's cells (margins left out).
-    void ExpectChart(int nPage, int nChart, int nDpi, const char *pszMode, int nTolerance = 0)
+    QImage Page(int n, const QString &strFolder = QString()) const
     {
-        const QImage image = Page(nPage);
+        return QImage((strFolder.isEmpty() ? m_out.path() : strFolder) +
+                      QStringLiteral("/page-%1.bmp").arg(n, 3, 10, QLatin1Char('0')));
+    }
+
+    // Compares page nPage of the output (or of strFolder) with chart page
+    // nChart at the centres of the chart's cells (margins left out).
+    void ExpectChart(int nPage, int nChart, int nDpi, const char *pszMode, int nTolerance = 0,
+                     const QString &strFolder = QString())
+    {
+        const QImage image = Page(nPage, strFolder);
         ASSERT_FALSE(image.isNull()) << "page " << nPage;
         const int nCell = nDpi / 4;
         const QString strMode = QLatin1String(pszMode);
@@ -149,6 +172,53 @@ protected:
     QByteArray m_stdout;
 };
 
+// How long a signal may take to end kest-scan: its two seconds, and room
+// for a loaded machine and the sanitizer's checks at exit.
+constexpr qint64 kStopBoundMs = 2000 + 4000;
+
+// A child process of nParent running the named program, 0 when there is none.
+pid_t ChildNamed(pid_t nParent, const char *pszName)
+{
+    for (const QString &strPid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(strPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ..."; the name may hold blanks.
+        const QByteArray line = stat.readAll();
+        const int nClose = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(nClose + 2).split(' ');
+        if (nClose > 0 && rest.size() > 1 && line.mid(line.indexOf('(') + 1, nClose - line.indexOf('(') - 1) == pszName &&
+            rest[1].toInt() == nParent)
+            return static_cast<pid_t>(strPid.toInt());
+    }
+    return 0;
+}
+
+// Whether the process is gone (or a zombie) within the bound.
+bool ProcessEnds(pid_t nPid, int nBoundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z")
+            return true;
+        QThread::msleep(20);
+    } while (timer.elapsed() < nBoundMs);
+    return false;
+}
+
+QStringList Names(std::initializer_list<const char *> names)
+{
+    QStringList list;
+    for (const char *pszName : names)
+        list << QLatin1String(pszName);
+    return list;
+}
+
 QStringList Args(const char *pszSource, const char *pszMode, int nDpi, const char *pszArea = "A6")
 {
     return {QStringLiteral("--source"), QLatin1String(pszSource), QStringLiteral("--mode"), QLatin1String(pszMode),
@@ -167,7 +237,7 @@ TEST_F(KestScanTest, FlatbedPageIsTheChart)
     ExpectChart(1, 0, 150, "colour");
     // Percent lines on a pipe, then the summary.
     EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: page 1: 0%\n"))) << m_strErr.toStdString();
-    EXPECT_TRUE(m_strErr.endsWith(QStringLiteral("kest-scan: 1 file written to %1\n").arg(m_out.path())));
+    EXPECT_TRUE(m_strErr.endsWith(QStringLiteral("kest-scan: 1 file written to %1: page-001.bmp\n").arg(m_out.path())));
 }
 
 TEST_F(KestScanTest, EveryModeFrom75To1200Dpi)
@@ -384,19 +454,30 @@ TEST_F(KestScanTest, UsbWithoutDeviceEndsWithNotConnected)
     }
 }
 
-TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
+TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
 {
+    // Ctrl-C, a kill and a closed terminal in the middle of page 2: the job
+    // ends with 17 within the stop bound and keeps the finished pages, page 1
+    // the chart's first; no work folder, partial page or raw data is left,
+    // also of a stream in TMPDIR.
     struct Case {
         const char *pszModel;
         int nFamily;
         bool bUsb;
-    } const cases[] = {{"Kest MF-312", 1, false}, {"Kest LX-420", 2, true}, {"Kest LX-440C", 4, true}};
+        int nSignal;
+        bool bStream;
+    } const cases[] = {
+        {"Kest MF-312", 1, false, SIGINT, false}, {"Kest LX-420", 2, true, SIGTERM, false},
+        {"Kest LX-440C", 4, true, SIGHUP, false}, {"Kest MF-312", 1, false, SIGHUP, false},
+        {"Kest MF-312", 1, false, SIGHUP, true},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.pszModel);
+        SCOPED_TRACE(std::string(c.pszModel) + " signal " + std::to_string(c.nSignal) + (c.bStream ? " stream" : ""));
         Job job;
         job.pszModel = c.pszModel;
         job.nFamily = c.nFamily;
         job.bUsb = c.bUsb;
+        job.bStream = c.bStream;
         job.play.nSheets = 50;
         job.args = Args("feeder", "grey", 300, "A4");
         const std::unique_ptr<ScannerSim> pSim = StartSim(job);
@@ -406,16 +487,211 @@ TEST_F(KestScanTest, InterruptCancelsTheJobAndKeepsTheFinishedPages)
         QByteArray err;
         while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
             err += scan.readAllStandardError();
-        ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+        QElapsedTimer stop;
+        stop.start();
+        ::kill(static_cast<pid_t>(scan.processId()), c.nSignal);
         ASSERT_TRUE(scan.waitForFinished(120000));
+        const qint64 nStopMs = stop.elapsed();
         err += scan.readAllStandardError();
+        EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
+        EXPECT_LT(nStopMs, kStopBoundMs);
         const QStringList pages = Pages();
-        EXPECT_GE(pages.size(), 1);
+        if (c.bStream) {
+            EXPECT_EQ(pages, QStringList()) << "left in TMPDIR";
+            EXPECT_TRUE(scan.readAllStandardOutput().startsWith("kest-page "));
+            continue;
+        }
+        ASSERT_GE(pages.size(), 1);
         EXPECT_LT(pages.size(), 50);
         for (int i = 0; i < pages.size(); ++i)
             EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(NamedFiles(QString::fromUtf8(err), QStringLiteral("kept as BMP in"), m_out.path()), pages)
+            << err.toStdString();
+        ExpectChart(1, 0, 300, "grey");
     }
+}
+
+TEST_F(KestScanTest, TermDuringAnOcrSaveEndsItPromptlyAndKeepsEveryPage)
+{
+    QTemporaryDir stage;
+    ASSERT_TRUE(StageOcrProgram(stage.path()));
+    constexpr int kPages = 20;
+    Job job;
+    job.play.nSheets = kPages;
+    job.args = Args("feeder", "grey", 150) + QStringList{QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                         QStringLiteral("--merge"), QStringLiteral("--ocr"), QStringLiteral("eng")};
+    const std::unique_ptr<ScannerSim> pSim = StartSim(job);
+    QProcess scan;
+    StartScan(scan, job, *pSim);
+    ASSERT_TRUE(scan.waitForStarted());
+    const pid_t nScan = static_cast<pid_t>(scan.processId());
+    // The save has reached the OCR program once kest-scan runs it.
+    QElapsedTimer wait;
+    wait.start();
+    pid_t nOcr = 0;
+    while (nOcr == 0 && scan.state() == QProcess::Running && wait.elapsed() < 300000) {
+        nOcr = ChildNamed(nScan, "tesseract");
+        if (nOcr == 0)
+            scan.waitForFinished(50);
+    }
+    unsetenv("KEST_STAGING_ROOT");
+    ASSERT_NE(nOcr, 0) << scan.readAllStandardError().toStdString();
+    QElapsedTimer stop;
+    stop.start();
+    ::kill(nScan, SIGTERM);
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    const qint64 nStopMs = stop.elapsed();
+    const QString strErr = QString::fromUtf8(scan.readAllStandardError());
+    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scan.exitCode(), 17) << strErr.toStdString();
+    EXPECT_LT(nStopMs, kStopBoundMs);
+    EXPECT_TRUE(ProcessEnds(nOcr, 10000)) << "the OCR program still runs";
+    // Every page as scanned, named in the closing line, and nothing else:
+    // no document, no partial file, no work folder.
+    QStringList expected;
+    for (int i = 1; i <= kPages; ++i)
+        expected << QStringLiteral("page-%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(Pages(), expected);
+    EXPECT_EQ(NamedFiles(strErr, QStringLiteral("kept as BMP in"), m_out.path()), expected) << strErr.toStdString();
+    ExpectChart(1, 0, 150, "grey");
+    ExpectChart(kPages, kPages - 1, 150, "grey");
+}
+
+TEST_F(KestScanTest, AFullDiskKeepsEveryScannedPageAndSaysWhere)
+{
+    // A small file system that holds the scanned pages but not their
+    // documents: the save fails with 30, and every page is whole in the
+    // output folder, saved as asked or kept as scanned, each named in the
+    // closing line; nothing else is left.
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    const QByteArray diskPath = QFile::encodeName(disk.path());
+    if (::mount("tmpfs", diskPath.constData(), "tmpfs", 0, "size=12m") != 0)
+        GTEST_SKIP() << "a small file system is mounted only as root: " << std::strerror(errno);
+    const std::unique_ptr<const char, void (*)(const char *)> unmount(diskPath.constData(),
+                                                                      [](const char *p) { ::umount2(p, MNT_DETACH); });
+    QTemporaryDir stage;
+    ASSERT_TRUE(StageOcrProgram(stage.path()));
+    const struct {
+        QStringList args;
+        const char *pszExtension;
+    } cases[] = {
+        {{QStringLiteral("--format"), QStringLiteral("tiff"), QStringLiteral("--merge")}, "tiff"},
+        {{QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--merge"), QStringLiteral("--ocr"),
+          QStringLiteral("eng")}, "pdf"},
+        {{QStringLiteral("--format"), QStringLiteral("tiff")}, "tiff"},   // one file per page
+    };
+    constexpr int kPages = 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        for (const QString &strName : Pages(disk.path()))
+            QFile::remove(disk.filePath(strName));
+        Job job;
+        job.play.nSheets = kPages;
+        job.args = Args("feeder", "grey", 150, "A4") + c.args;
+        job.strOutput = disk.path();
+        EXPECT_EQ(Scan(job), 30) << m_strErr.toStdString();
+        const QStringList kept = NamedFiles(m_strErr, QStringLiteral("kept as BMP in"), disk.path());
+        const QStringList written = NamedFiles(m_strErr, QStringLiteral("written to"), disk.path());
+        EXPECT_FALSE(kept.isEmpty()) << m_strErr.toStdString();
+        QStringList named = kept + written;
+        named.sort();
+        EXPECT_EQ(Pages(disk.path()), named) << m_strErr.toStdString();
+        for (int i = 1; i <= kPages; ++i) {
+            const QString strPage = QStringLiteral("page-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString strSaved = strPage + QLatin1Char('.') + QLatin1String(c.pszExtension);
+            if (kept.contains(strPage + QStringLiteral(".bmp"))) {
+                ExpectChart(i, i - 1, 150, "grey", 0, disk.path());
+                EXPECT_FALSE(written.contains(strSaved));
+            } else {
+                ASSERT_TRUE(written.contains(strSaved)) << "page " << i << " lost: " << m_strErr.toStdString();
+                EXPECT_EQ(RunTool(QStringLiteral("tiffinfo"), {disk.filePath(strSaved)}), 0);
+            }
+        }
+        if (written.isEmpty())
+            EXPECT_TRUE(m_strErr.contains(QStringLiteral("could not be saved as %1").arg(QLatin1String(c.pszExtension))));
+        else
+            EXPECT_TRUE(m_strErr.contains(QRegularExpression(QStringLiteral("pages? [0-9, ]+ could not be saved as tiff"))));
+    }
+    unsetenv("KEST_STAGING_ROOT");
+}
+
+TEST_F(KestScanTest, JobsIntoOneFolderNeverReplaceAFile)
+{
+    // Each job writes names no file has, all with one job number, and its
+    // closing line names exactly the files it wrote; no earlier file changes.
+    const QString strOut = m_out.filePath(QStringLiteral("jobs"));
+    const QString kDoc = QStringLiteral("--format"), kMerge = QStringLiteral("--merge");
+    const struct {
+        int nSheets;
+        QStringList args;
+        QStringList expected;
+    } steps[] = {
+        {3, {}, Names({"page-001.bmp", "page-002.bmp", "page-003.bmp"})},
+        {1, {}, Names({"page-001-2.bmp"})},
+        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan.pdf"})},
+        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan-2.pdf"})},
+        {2, {kDoc, QStringLiteral("png")}, Names({"page-001.png", "page-002.png"})},
+        {4, {}, Names({"page-001-3.bmp", "page-002-3.bmp", "page-003-3.bmp", "page-004-3.bmp"})},
+    };
+    QMap<QString, QByteArray> before;   // file name and its bytes
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.expected.join(QLatin1Char(' ')).toStdString());
+        Job job;
+        job.play.nSheets = step.nSheets;
+        job.args = Args("feeder", "grey", 75) + step.args;
+        job.strOutput = strOut;
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        EXPECT_EQ(NamedFiles(m_strErr, QStringLiteral("written to"), strOut), step.expected) << m_strErr.toStdString();
+        QStringList added = Pages(strOut);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            EXPECT_TRUE(added.removeOne(it.key())) << it.key().toStdString() << " removed";
+            QFile file(QDir(strOut).filePath(it.key()));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == it.value()) << it.key().toStdString() << " changed";
+        }
+        QStringList expected = step.expected;
+        expected.sort();
+        EXPECT_EQ(added, expected);
+        for (const QString &strName : added) {
+            QFile file(QDir(strOut).filePath(strName));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            before.insert(strName, file.readAll());
+        }
+    }
+}
+
+TEST_F(KestScanTest, TwoScannersIntoOneFolderEachNameTheirOwnPages)
+{
+    const QString strOut = m_out.filePath(QStringLiteral("shared"));
+    Job colour;
+    colour.play.nSheets = 4;
+    colour.args = Args("feeder", "colour", 75);
+    colour.strOutput = strOut;
+    Job grey = colour;
+    grey.args = Args("feeder", "grey", 75);
+    const std::unique_ptr<ScannerSim> pColourSim = StartSim(colour);
+    const std::unique_ptr<ScannerSim> pGreySim = StartSim(grey);
+    QProcess colourScan, greyScan;
+    StartScan(colourScan, colour, *pColourSim);
+    StartScan(greyScan, grey, *pGreySim);
+    ASSERT_TRUE(colourScan.waitForFinished(300000));
+    ASSERT_TRUE(greyScan.waitForFinished(300000));
+    const QString strColourErr = QString::fromUtf8(colourScan.readAllStandardError());
+    const QString strGreyErr = QString::fromUtf8(greyScan.readAllStandardError());
+    ASSERT_EQ(colourScan.exitCode(), 0) << strColourErr.toStdString();
+    ASSERT_EQ(greyScan.exitCode(), 0) << strGreyErr.toStdString();
+    const QStringList colourFiles = NamedFiles(strColourErr, QStringLiteral("written to"), strOut);
+    const QStringList greyFiles = NamedFiles(strGreyErr, QStringLiteral("written to"), strOut);
+    ASSERT_EQ(colourFiles.size(), 4) << strColourErr.toStdString();
+    ASSERT_EQ(greyFiles.size(), 4) << strGreyErr.toStdString();
+    QStringList all = colourFiles + greyFiles;
+    all.sort();
+    EXPECT_EQ(Pages(strOut), all);   // eight files, each named by one job
+    for (const QString &strName : colourFiles)
+        EXPECT_FALSE(QImage(QDir(strOut).filePath(strName)).isGrayscale()) << strName.toStdString();
+    for (const QString &strName : greyFiles)
+        EXPECT_TRUE(QImage(QDir(strOut).filePath(strName)).isGrayscale()) << strName.toStdString();
 }
 
 TEST_F(KestScanTest, ListHelpAndBadOptions)
@@ -618,18 +894,24 @@ TEST_F(KestScanTest, BadEditAndSaveValuesAreRefusedBeforeTheScan)
         {{QStringLiteral("--format"), QStringLiteral("jpeg"), QStringLiteral("--merge")}, "--merge needs --format"},
         {{QStringLiteral("--page-port"), QStringLiteral("70000")}, "bad value for --page-port: 70000"},
         {{QStringLiteral("--soap-tiff")}, "--soap-tiff needs a network scanner of a SOAP family"},
+        {{QStringLiteral("--gamma"), QStringLiteral("nan")}, "bad value for --gamma: nan"},
+        {{QStringLiteral("--gamma"), QStringLiteral("-inf")}, "bad value for --gamma: -inf"},
+        {{QStringLiteral("--gamma"), QStringLiteral("inf")}, "bad value for --gamma: inf"},
+        {{QStringLiteral("--gamma"), QStringLiteral("0.05")}, "bad value for --gamma: 0.05"},
+        {{QStringLiteral("--gamma"), QStringLiteral("10")}, "bad value for --gamma: 10"},
+        {{QStringLiteral("--stream")}, "--stream writes to standard output: no --output"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         // Port 9 on loopback: a scan that got as far as the device would
-        // end in a device status, not the command line's own code 1.
+        // end in a device status, not the command line's own code 2.
         QProcess scan;
         scan.start(QStringLiteral(KEST_SCAN_BIN),
                    QStringList{QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
                                QStringLiteral("127.0.0.1:9"), QStringLiteral("--output"), m_out.filePath(QStringLiteral("new"))} +
                        c.args);
         ASSERT_TRUE(scan.waitForFinished(60000));
-        EXPECT_EQ(scan.exitCode(), 1);
+        EXPECT_EQ(scan.exitCode(), 2);
         const QString strErr = QString::fromUtf8(scan.readAllStandardError());
         EXPECT_EQ(strErr.count(QLatin1Char('\n')), 1) << strErr.toStdString();
         EXPECT_TRUE(strErr.startsWith(QStringLiteral("kest-scan: ") + QLatin1String(c.pszError))) << strErr.toStdString();
@@ -739,7 +1021,7 @@ TEST_F(KestScanTest, StreamCarriesEachPageAsHeaderAndRows)
     Job format;
     format.bStream = true;
     format.args = QStringList{QStringLiteral("--format"), QStringLiteral("png")};
-    EXPECT_EQ(Scan(format), 1);
+    EXPECT_EQ(Scan(format), 2);
     EXPECT_TRUE(m_strErr.contains(QStringLiteral("--stream writes raw rows"))) << m_strErr.toStdString();
 }
 
