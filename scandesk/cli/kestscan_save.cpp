@@ -1,6 +1,7 @@
 #include "kestscan_save.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ public:
     bool AskOverwrite(const QString &strPath, bool &bApplyToAll) override
     {
         bApplyToAll = false;
-        return m_claimed.contains(QFileInfo(strPath).absoluteFilePath());
+        return m_claimed.contains(QDir::cleanPath(QFileInfo(strPath).absoluteFilePath()));
     }
     void OpenFolder(const QString &) override {}
 
@@ -82,9 +83,10 @@ QString FormatWordOf(const QString &strFormatText)
 }
 
 KestScanSave::KestScanSave(const KestScanOptions &options, const QString &strWork)
-    : m_options(options), m_strWork(strWork)
+    : m_options(options), m_strWork(strWork), m_strShown(options.strOutput)
 {
-    m_options.strOutput = QFileInfo(options.strOutput).absoluteFilePath();
+    // Claimed names and the batch's targets are compared as clean absolute paths.
+    m_options.strOutput = QDir::cleanPath(QDir(options.strOutput).absolutePath());
 }
 
 KestScanSave::~KestScanSave() = default;
@@ -165,7 +167,7 @@ void KestScanSave::MovePlainPages(SaveOutcome &outcome)
                 list << PageName(k + 1, strSuffix, QStringLiteral("bmp"));
             return list;
         })) {
-        outcome.strError = QStringLiteral("cannot write in %1").arg(m_options.strOutput);
+        outcome.strError = QStringLiteral("cannot write in %1").arg(m_strShown);
         outcome.bPagesStuck = true;
         return;
     }
@@ -253,7 +255,7 @@ void KestScanSave::RunSaveBatch(SaveOutcome &outcome)
     }
     if (nStart != SaveBatch::Started) {
         outcome.strError = QStringLiteral("cannot save into %1: %2")
-                               .arg(m_options.strOutput, nStart > 0 ? GetString(nStart) : QStringLiteral("nothing to write"));
+                               .arg(m_strShown, nStart > 0 ? GetString(nStart) : QStringLiteral("nothing to write"));
     } else if (nResult == 0 && !m_bCancel) {
         // The OCR save leaves out blank pages: nothing lost.
         std::fprintf(stderr, "kest-scan: no text found on %s\n",
@@ -262,11 +264,11 @@ void KestScanSave::RunSaveBatch(SaveOutcome &outcome)
     } else if (unsaved.isEmpty() || m_bCancel) {
         // A stop is told by the job's status.
     } else if (m_options.bMerge) {
-        outcome.strError = QStringLiteral("the pages could not be saved as %1 in %2").arg(strFormat, m_options.strOutput);
+        outcome.strError = QStringLiteral("the pages could not be saved as %1 in %2").arg(strFormat, m_strShown);
     } else {
         outcome.strError = QStringLiteral("%1 %2 could not be saved as %3 in %4")
                                .arg(unsaved.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
-                                    PageNumbers(unsaved), strFormat, m_options.strOutput);
+                                    PageNumbers(unsaved), strFormat, m_strShown);
     }
     Keep(unsaved, outcome);
 }

@@ -55,8 +55,9 @@ private:
     void MovePlainPages(SaveOutcome &outcome);
     void RunSaveBatch(SaveOutcome &outcome);
 
-    KestScanOptions m_options;
+    KestScanOptions m_options;   // its output folder as a clean absolute path
     QString m_strWork;
+    QString m_strShown;          // the output folder as the user gave it, for messages
     QList<TImageInfo> m_pages;           // the job's pages, where their files are now
     std::unique_ptr<JobNames> m_pTargets;   // names of the files being written
     SaveBatch *m_pBatch = nullptr;        // the batch that runs

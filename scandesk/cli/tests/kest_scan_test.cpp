@@ -627,13 +627,15 @@ TEST_F(KestScanTest, JobsIntoOneFolderNeverReplaceAFile)
         int nSheets;
         QStringList args;
         QStringList expected;
+        bool bSlash;   // the folder given with a trailing slash
     } steps[] = {
-        {3, {}, Names({"page-001.bmp", "page-002.bmp", "page-003.bmp"})},
-        {1, {}, Names({"page-001-2.bmp"})},
-        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan.pdf"})},
-        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan-2.pdf"})},
-        {2, {kDoc, QStringLiteral("png")}, Names({"page-001.png", "page-002.png"})},
-        {4, {}, Names({"page-001-3.bmp", "page-002-3.bmp", "page-003-3.bmp", "page-004-3.bmp"})},
+        {3, {}, Names({"page-001.bmp", "page-002.bmp", "page-003.bmp"}), false},
+        {1, {}, Names({"page-001-2.bmp"}), true},
+        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan.pdf"}), false},
+        {2, {kDoc, QStringLiteral("pdf"), kMerge}, Names({"scan-2.pdf"}), true},
+        {2, {kDoc, QStringLiteral("png")}, Names({"page-001.png", "page-002.png"}), true},
+        {2, {kDoc, QStringLiteral("png")}, Names({"page-001-2.png", "page-002-2.png"}), false},
+        {4, {}, Names({"page-001-3.bmp", "page-002-3.bmp", "page-003-3.bmp", "page-004-3.bmp"}), false},
     };
     QMap<QString, QByteArray> before;   // file name and its bytes
     for (const auto &step : steps) {
@@ -641,9 +643,9 @@ TEST_F(KestScanTest, JobsIntoOneFolderNeverReplaceAFile)
         Job job;
         job.play.nSheets = step.nSheets;
         job.args = Args("feeder", "grey", 75) + step.args;
-        job.strOutput = strOut;
+        job.strOutput = step.bSlash ? strOut + QLatin1Char('/') : strOut;
         ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
-        EXPECT_EQ(NamedFiles(m_strErr, QStringLiteral("written to"), strOut), step.expected) << m_strErr.toStdString();
+        EXPECT_EQ(NamedFiles(m_strErr, QStringLiteral("written to"), job.strOutput), step.expected) << m_strErr.toStdString();
         QStringList added = Pages(strOut);
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             EXPECT_TRUE(added.removeOne(it.key())) << it.key().toStdString() << " removed";
