@@ -16,6 +16,7 @@
 
 #include <sys/mount.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -28,6 +29,7 @@
 
 #include "scanner_sim.h"
 #include "sim_chart.h"
+#include "sim_connection.h"
 #include "scandesk_test_env.h"
 
 namespace {
@@ -210,6 +212,55 @@ bool ProcessEnds(pid_t nPid, int nBoundMs)
     } while (timer.elapsed() < nBoundMs);
     return false;
 }
+
+// The device side of a family that goes silent after sending nLimit bytes,
+// with the connection left open: a device hung in the middle of a page.
+class HungConnection : public SimConnection {
+public:
+    HungConnection(SimConnection &inner, size_t nLimit, std::atomic<bool> &bHung)
+        : SimConnection(-1), m_inner(inner), m_nLeft(nLimit), m_bHung(bHung)
+    {
+    }
+    size_t ReadSome(void *pData, size_t n) override { return m_inner.ReadSome(pData, n); }
+    bool HasInput() override { return m_inner.HasInput(); }
+    bool WriteAll(const void *pData, size_t n) override
+    {
+        if (n <= m_nLeft) {
+            m_nLeft -= n;
+            return m_inner.WriteAll(pData, n);
+        }
+        m_inner.WriteAll(pData, m_nLeft);
+        m_bHung = true;
+        // Whatever the host says is read and left unanswered until it goes.
+        char buf[4096];
+        while (m_inner.ReadSome(buf, sizeof(buf)) > 0) {
+        }
+        return false;
+    }
+
+private:
+    SimConnection &m_inner;
+    size_t m_nLeft;
+    std::atomic<bool> &m_bHung;
+};
+
+class HungFamily : public SimFamily {
+public:
+    HungFamily(std::unique_ptr<SimFamily> pInner, size_t nLimit, std::atomic<bool> &bHung)
+        : m_pInner(std::move(pInner)), m_nLimit(nLimit), m_bHung(bHung)
+    {
+    }
+    void Serve(SimConnection &conn, const SimDevice &device) override
+    {
+        HungConnection hung(conn, m_nLimit, m_bHung);
+        m_pInner->Serve(hung, device);
+    }
+
+private:
+    std::unique_ptr<SimFamily> m_pInner;
+    size_t m_nLimit;
+    std::atomic<bool> &m_bHung;
+};
 
 QStringList Names(std::initializer_list<const char *> names)
 {
@@ -510,6 +561,43 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
             << err.toStdString();
         ExpectChart(1, 0, 300, "grey");
     }
+}
+
+TEST_F(KestScanTest, ASignalEndsAJobWhoseDeviceHangsMidPage)
+{
+    // The device stops sending halfway through page 2 and keeps the
+    // connection open: a closed terminal still ends kest-scan within the stop
+    // bound with 17, page 1 kept and nothing else left behind.
+    std::atomic<bool> bHung{false};
+    Job job;
+    job.play.nSheets = 4;
+    job.args = Args("feeder", "grey", 150);
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
+    options.play = job.play;
+    ScannerSim sim(options);
+    const SimFamilyFactory family = SimFamilyFactoryOf(1);
+    // A6 grey at 150 dpi: pages of 620 x 874 bytes.
+    sim.SetFamily([&] { return std::make_unique<HungFamily>(family(), 620 * 874 * 3 / 2, bHung); });
+    std::string strError;
+    ASSERT_TRUE(sim.Start(strError)) << strError;
+    QProcess scan;
+    StartScan(scan, job, sim);
+    QElapsedTimer wait;
+    wait.start();
+    while (!bHung && scan.state() != QProcess::NotRunning && wait.elapsed() < 120000)
+        scan.waitForFinished(20);
+    ASSERT_TRUE(bHung) << scan.readAllStandardError().toStdString();
+    QElapsedTimer stop;
+    stop.start();
+    ::kill(static_cast<pid_t>(scan.processId()), SIGHUP);
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    const qint64 nStopMs = stop.elapsed();
+    const QString strErr = QString::fromUtf8(scan.readAllStandardError());
+    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scan.exitCode(), 17) << strErr.toStdString();
+    EXPECT_LT(nStopMs, kStopBoundMs);
+    EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")}) << strErr.toStdString();
+    ExpectChart(1, 0, 150, "grey");
 }
 
 TEST_F(KestScanTest, TermDuringAnOcrSaveEndsItPromptlyAndKeepsEveryPage)
