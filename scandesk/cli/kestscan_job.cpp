@@ -224,7 +224,7 @@ int KestScanJob::ReportStream()
 {
     const int nStatus = m_bStopping ? ScanStatus_Error_Cancel : m_nStatus;
     if (nStatus != ScanStatus_OK) {
-        std::fprintf(stderr, "kest-scan: status %d: %s (%d %s streamed)\n", nStatus, qPrintable(StatusText(nStatus)),
+        std::fprintf(stderr, "kest-scan: status %d: %s (%d %s streamed)\n", nStatus, qPrintable(JobStatusText(nStatus)),
                      m_nStreamed, m_nStreamed == 1 ? "page" : "pages");
         return nStatus;
     }
@@ -234,6 +234,19 @@ int KestScanJob::ReportStream()
     }
     std::fprintf(stderr, "kest-scan: %d pages streamed\n", m_nStreamed);
     return 0;
+}
+
+QString KestScanJob::JobStatusText(int nStatus) const
+{
+    // The job has ended: the engine's thread no longer touches its state.
+    if (!m_pScan || !m_pScan->bNoAnswer)
+        return StatusText(nStatus);
+    const QString strHost = m_options.strAddress.contains(QLatin1Char(':'))
+                                ? QLatin1Char('[') + m_options.strAddress + QLatin1Char(']')
+                                : m_options.strAddress;
+    return QStringLiteral("nothing answers at %1:%2; check the scanner's address and that it is on")
+        .arg(strHost)
+        .arg(m_pScan->nScanPort);
 }
 
 int KestScanJob::Report(const SaveOutcome &outcome)
@@ -259,7 +272,7 @@ int KestScanJob::Report(const SaveOutcome &outcome)
     }
     const int nStatus = m_bStopping ? ScanStatus_Error_Cancel : m_nStatus;
     if (nStatus != ScanStatus_OK) {
-        std::fprintf(stderr, "kest-scan: status %d: %s (%s)\n", nStatus, qPrintable(StatusText(nStatus)),
+        std::fprintf(stderr, "kest-scan: status %d: %s (%s)\n", nStatus, qPrintable(JobStatusText(nStatus)),
                      qPrintable(strFiles));
         return nStatus;
     }

@@ -54,6 +54,9 @@ private:
     SaveOutcome WritePages();
     // The closing line and the exit code.
     int Report(const SaveOutcome &outcome);
+    // The words of a final status; a scanner that never answered is named
+    // by its address and port.
+    QString JobStatusText(int nStatus) const;
     int ReportStream();
 
     KestScanOptions m_options;

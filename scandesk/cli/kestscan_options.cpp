@@ -4,6 +4,7 @@
 
 #include "familytable.h"
 #include "kestscan_capabilities.h"
+#include "kestscan_offers.h"
 #include "kestscan_stream.h"
 #include "ocrsave.h"
 #include "scannertable.h"
@@ -86,6 +87,18 @@ bool SetDevice(KestScanOptions &o, const QString &v)
     }
     o.strAddress = strHost;
     return bOk && !strHost.isEmpty();
+}
+
+// Any whole number is taken here: whether the model offers it is checked
+// with the other settings, and the refusal names the values it does offer.
+bool SetResolution(KestScanOptions &o, const QString &v)
+{
+    if (SetText(kResolutions, v, o.para.strResolution))
+        return true;
+    bool bOk = false;
+    const int nDpi = v.toInt(&bOk);
+    o.para.strResolution = QStringLiteral("%1 dpi").arg(nDpi);
+    return bOk && nDpi > 0;
 }
 
 bool SetGamma(KestScanOptions &o, const QString &v)
@@ -180,7 +193,7 @@ const OptionRow kOptions[] = {
      }},
     {"model", "NAME", "the scanner's model, as --list shows it", [](KestScanOptions &o, const QString &v) {
          o.strModel = v;
-         return isSuportScanner(v);
+         return !v.isEmpty();
      }},
     {"device", "ADDRESS[:PORT]|usb", "where the scanner is (the port only for simulators)", SetDevice},
     {"source", "flatbed|feeder|duplex|manual-duplex", "document source (flatbed)",
@@ -189,8 +202,7 @@ const OptionRow kOptions[] = {
          o.para.bHalftone = v.compare(QLatin1String("halftone"), Qt::CaseInsensitive) == 0;
          return SetText(kModes, v, o.para.strColor);
      }},
-    {"resolution", "DPI", "75, 150, 200, 300, 400, 600 or 1200 (300)",
-     [](KestScanOptions &o, const QString &v) { return SetText(kResolutions, v, o.para.strResolution); }},
+    {"resolution", "75|150|200|300|400|600|1200", "resolution in dpi, one the model offers (300)", SetResolution},
     {"area", "A4|A5|A6|A3|Letter|Legal|...", "scan area (A4); also JIS-B4/B5/B6, Folio, 8K, Big16K, "
                                               "Big16K-long, Statement, Ledger, flatbed",
      [](KestScanOptions &o, const QString &v) { return SetText(kAreas, v, o.para.strArea); }},
@@ -304,7 +316,16 @@ bool ParseKestScanOptions(const QStringList &args, KestScanOptions &options, QSt
             return false;
         }
     }
-    strError = CheckDeviceOptions(options);
+    if (!isSuportScanner(options.strModel)) {
+        const QString strNearest = NearestModel(options.strModel);
+        strError = QStringLiteral("unknown model \"%1\"%2; kest-scan --list names the models")
+                       .arg(options.strModel, strNearest.isEmpty() ? QString()
+                                                                    : QStringLiteral(" (did you mean \"%1\"?)").arg(strNearest));
+        return false;
+    }
+    strError = CheckOffered(options);
+    if (strError.isEmpty())
+        strError = CheckDeviceOptions(options);
     if (strError.isEmpty())
         strError = CheckSaveOptions(options);
     return strError.isEmpty();
@@ -322,7 +343,8 @@ QString KestScanUsage()
         "Progress goes to standard error, and the closing line names the files written. A save\n"
         "that fails, or a job stopped by SIGINT, SIGTERM or SIGHUP, keeps the scanned pages as\n"
         "BMP in FOLDER (unedited after a stop) and names them. The exit status is 0 when the job\n"
-        "ends well, 2 for a bad command line, 17 when stopped, otherwise the job's status code.\n\n");
+        "ends well, 2 for a bad command line or a setting the model does not offer (nothing is\n"
+        "sent; the line names what it offers), 17 when stopped, otherwise the job's status code.\n\n");
     for (const OptionRow &row : kOptions) {
         const QString strLeft = QStringLiteral("  --%1%2").arg(QLatin1String(row.pszName),
                                                                row.pszValue ? QLatin1Char(' ') + QLatin1String(row.pszValue) : QString());

@@ -13,7 +13,7 @@ const TScannerInfo g_ScannerInfo[] = {
     //  model            vid   pid  fam   in    out  src   A6     A3
     {"Kest SC-210",     kVid, 0x0301, 0, 0x82, 0x02, 0, false, false},
     {"Kest SC-220",     kVid, 0x0312, 0, 0x82, 0x02, 0, true,  false},
-    {"Kest MF-312",     kVid, 0x0302, 1, 0x82, 0x02, 1, true,  false},
+    {"Kest MF-312",     kVid, 0x0302, 1, 0x82, 0x02, 3, true,  false},
     {"Kest MF-318",     kVid, 0x030f, 1, 0x82, 0x02, 2, false, false},
     {"Kest LX-420",     kVid, 0x0303, 2, 0x82, 0x02, 2, false, false},
     {"Kest KB-530",     kVid, 0x0304, 3, 0x82, 0x02, 3, false, false},
@@ -27,7 +27,7 @@ const TScannerInfo g_ScannerInfo[] = {
     {"Kest MF-1025",    kVid, 0x030c, 10, 0x82, 0x02, 1, false, false},
     {"Kest MF-1030",    kVid, 0x0310, 10, 0x82, 0x02, 2, true,  false},
     {"Kest JT-1140",    kVid, 0x030d, 11, 0x82, 0x02, 2, false, true},
-    {"Kest JT-1150",    kVid, 0x030e, 11, 0x82, 0x02, 1, true,  false},
+    {"Kest JT-1150",    kVid, 0x030e, 11, 0x82, 0x02, 3, true,  false},
     {"",                0,    0,      0, 0,    0,    0, false, false},
 };
 

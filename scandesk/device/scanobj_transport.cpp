@@ -67,6 +67,8 @@ void ScanObj::CloseScanHandle()
 void ScanObj::SocketError(QAbstractSocket::SocketError error)
 {
     OutputString(QStringLiteral("SocketError:%1").arg(static_cast<int>(error)));
+    bNoAnswer = !bConnected && (error == QAbstractSocket::ConnectionRefusedError ||
+                                error == QAbstractSocket::SocketTimeoutError);
     bConnected = false;
     switch (error) {
     case QAbstractSocket::HostNotFoundError:

@@ -133,6 +133,7 @@ void ScanObj::StartScan()
         return;
     }
     bConnected = false;
+    bNoAnswer = false;
     pSocket->abort();
     ConnectNet();
 }

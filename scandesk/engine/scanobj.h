@@ -134,6 +134,9 @@ public:
     unsigned char epWrite = 0x02;
     QTcpSocket *pSocket = nullptr;
     bool bConnected = false;
+    // The job's TCP connection was refused or timed out before it was up:
+    // nothing answers at the address (read once the job has ended).
+    bool bNoAnswer = false;
     std::atomic<bool> bCancel{false};
     bool bBusyOnTimeout = false;
     qint64 tJobStart = 0;

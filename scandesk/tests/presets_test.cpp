@@ -37,7 +37,9 @@ TEST(Presets, FamilyLimitsBringAStoredPresetInside)
         bool bLandscape, bChanged;
     } cases[] = {
         {"Kest SC-210", 0, Preset(12, 14, 19, 22), 11, 19, 25, false, true},        // flatbed only
-        {"Kest MF-312", 0, Preset(13, 14, 19, 29), 12, 19, 22, false, true},        // one-sided feeder
+        {"Kest MF-925", 0, Preset(13, 14, 19, 29), 12, 19, 22, false, true},        // one-sided feeder
+        {"Kest KB-530", 0, Preset(13, 14, 19, 22), 12, 19, 22, false, true},        // manual duplex, not two-sided
+        {"Kest MF-318", 0, Preset(11, 14, 20, 27), 11, 20, 22, false, true},        // no Legal on the flatbed
         {"Kest MF-312", 0, Preset(11, 14, 19, 29), 11, 19, 29, false, false},       // A6 capable
         {"Kest MF-318", 0, Preset(13, 14, 19, 29), 13, 19, 22, false, true},        // no A6
         {"Kest MF-318", 0, Preset(12, 14, 19, 129, true), 12, 19, 22, false, true}, // no A3

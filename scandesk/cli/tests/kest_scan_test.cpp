@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -300,7 +301,7 @@ TEST_F(KestScanTest, EveryModeFrom75To1200Dpi)
         int nTolerance;
     } const cases[] = {
         {"colour", 75, false, 0}, {"grey", 150, false, 0},  {"bw", 300, false, 0},  {"halftone", 600, false, 0},
-        {"bw", 1200, false, 0},   {"colour", 300, true, 12}, {"grey", 600, true, 12}, {"halftone", 200, false, 0},
+        {"bw", 1200, false, 0},   {"colour", 300, true, 12}, {"grey", 600, true, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszMode) + " " + std::to_string(c.nDpi) + (c.bJpeg ? " jpeg" : " raw"));
@@ -311,7 +312,7 @@ TEST_F(KestScanTest, EveryModeFrom75To1200Dpi)
         ASSERT_EQ(Pages().size(), 1);
         const int nExpectedDepth = QLatin1String(c.pszMode) == QLatin1String("colour") ? 24 : QLatin1String(c.pszMode) == QLatin1String("grey") ? 8 : 1;
         EXPECT_EQ(Page(1).depth() == 1 ? 1 : Page(1).format() == QImage::Format_Indexed8 ? 8 : 24, nExpectedDepth);
-        ExpectChart(1, 0, c.nDpi == 200 ? 300 : c.nDpi, c.pszMode, c.nTolerance);
+        ExpectChart(1, 0, c.nDpi, c.pszMode, c.nTolerance);
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(KestScanTest, PagesOfEverySourceComeOutInReadingOrder)
         job.play.nSheets = c.nSheets;
         job.play.bJpeg = c.bJpeg;
         const int nDpi = c.bJpeg ? 150 : 75;   // JPEG keeps the cell centres clean at 150 dpi
-        job.args = Args(c.pszSource, "colour", nDpi);
+        job.args = Args(c.pszSource, "colour", nDpi, "A5");   // every model here offers A5
         ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
         ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
         for (int i = 0; i < c.nPages; ++i)
@@ -411,7 +412,7 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         job.play.nSheets = 4;
         job.play.fault = c.fault;
         job.play.nFaultPage = c.nPage;
-        job.args = Args(c.pszSource, "grey", c.nDpi);
+        job.args = Args(c.pszSource, "grey", c.nDpi, "A5");   // every model here offers A5
         if (!c.bUsb)
             job.args << QStringLiteral("--page-port=0");   // HTTP L pushes its pages to a free port
         // SOAP pages come as JPEG.
@@ -444,19 +445,19 @@ TEST_F(KestScanTest, FamiliesDeliverEveryPage)
         {"Kest SC-220", 0, true, "flatbed", "colour", 75, "A6", nullptr, 2, 1, 637, 877, 0},   // no A6: the whole bed
         {"Kest KB-530", 3, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 310, 437, 12},     // JPEG pages
         {"Kest KB-530", 3, true, "feeder", "bw", 75, "A6", nullptr, 2, 2, 310, 437, 0},        // packed bits
-        {"Kest JT-1140", 11, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 320, 437, 12},   // rows of whole 32 pixels
-        {"Kest LX-420", 2, true, "flatbed", "colour", 75, "A6", nullptr, 1, 1, 310, 437, 0},
-        {"Kest LX-420", 2, true, "duplex", "grey", 75, "A6", nullptr, 2, 4, 310, 437, 0},
+        {"Kest JT-1150", 11, true, "feeder", "grey", 75, "A6", nullptr, 2, 2, 320, 437, 12},   // rows of whole 32 pixels
+        {"Kest LX-420", 2, true, "flatbed", "colour", 75, "A5", nullptr, 1, 1, 437, 620, 0},
+        {"Kest LX-420", 2, true, "duplex", "grey", 75, "A5", nullptr, 2, 4, 437, 620, 0},
         {"Kest LX-420", 2, true, "feeder", "bw", 150, "A5", nullptr, 2, 2, 874, 1240, 0},
-        {"Kest LX-440C", 4, true, "duplex", "colour", 75, "A4", nullptr, 2, 4, 620, 877, 0},
+        {"Kest LX-450C", 5, true, "duplex", "colour", 75, "A4", nullptr, 2, 4, 620, 877, 0},
         {"Kest LX-450C", 5, true, "feeder", "grey", 75, "A4", nullptr, 3, 3, 620, 877, 0},
         {"Kest LX-460C", 6, true, "flatbed", "bw", 150, "A4", nullptr, 1, 1, 1240, 1754, 0},
-        {"Kest LX-450C", 5, false, "feeder", "grey", 150, "A6", "--page-port=0", 2, 2, 620, 874, 0},
-        {"Kest LX-450C", 5, false, "flatbed", "colour", 150, "A6", "--page-port=0", 2, 1, 620, 874, 0},
-        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A6", nullptr, 2, 2, 620, 874, 24},
-        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A6", nullptr, 2, 1, 620, 874, 24},
-        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A6", "--soap-tiff", 2, 2, 620, 874, 0},
-        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A6", "--soap-tiff", 2, 1, 620, 874, 0},
+        {"Kest LX-450C", 5, false, "feeder", "grey", 150, "A5", "--page-port=0", 2, 2, 874, 1240, 0},
+        {"Kest LX-450C", 5, false, "flatbed", "colour", 150, "A5", "--page-port=0", 2, 1, 874, 1240, 0},
+        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A5", nullptr, 2, 2, 874, 1240, 24},
+        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A5", nullptr, 2, 1, 874, 1240, 24},
+        {"Kest LX-440C", 4, false, "feeder", "grey", 150, "A5", "--soap-tiff", 2, 2, 874, 1240, 0},
+        {"Kest LX-440C", 4, false, "flatbed", "colour", 150, "A5", "--soap-tiff", 2, 1, 874, 1240, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + (c.bUsb ? " usb " : " network ") + c.pszSource + " " + c.pszMode + " "
@@ -807,7 +808,7 @@ TEST_F(KestScanTest, ListHelpAndBadOptions)
         QProcess scan;
         scan.start(QStringLiteral(KEST_SCAN_BIN), args);
         ASSERT_TRUE(scan.waitForFinished(60000));
-        EXPECT_NE(scan.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(scan.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
         const QString strErr = QString::fromUtf8(scan.readAllStandardError());
         EXPECT_EQ(strErr.count(QLatin1Char('\n')), 1) << strErr.toStdString();
     }
@@ -824,7 +825,7 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
 {
     // jotta manual duplex: the prompt on the terminal, backs between the fronts.
     Job jotta;
-    jotta.pszModel = "Kest JT-1140";
+    jotta.pszModel = "Kest JT-1150";
     jotta.nFamily = 11;
     jotta.play.nSheets = 2;
     jotta.args = Args("manual-duplex", "grey", 150);
@@ -842,7 +843,7 @@ TEST_F(KestScanTest, HttpLRefusesAStreamFromAnotherAddress)
     job.nFamily = 5;
     job.play.nSheets = 2;
     job.play.strIntruder = "127.0.0.2";   // pushes black pages before the scanner connects
-    job.args = Args("feeder", "grey", 150) + QStringList{QStringLiteral("--page-port"), QStringLiteral("0")};
+    job.args = Args("feeder", "grey", 150, "A5") + QStringList{QStringLiteral("--page-port"), QStringLiteral("0")};
     ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
     ASSERT_EQ(Pages().size(), 2);
     for (int i = 1; i <= 2; ++i)
@@ -1129,4 +1130,135 @@ TEST_F(KestScanTest, CapabilitiesListEachModelsOffers)
         EXPECT_TRUE(out.contains(pszLine)) << pszLine;
     // Manual duplex needs someone at the device: not offered to programs.
     EXPECT_FALSE(out.contains("manual-duplex"));
+}
+
+namespace {
+// What --capabilities says each model offers: per model and source, the
+// resolutions per mode and the named areas.
+struct ModelOffers {
+    QString strModel;
+    QMap<QString, QMap<QString, QStringList>> dpis;   // source -> mode -> dpis
+    QMap<QString, QStringList> areas;                 // source -> areas
+};
+
+QList<ModelOffers> ReadCapabilities(const QByteArray &text)
+{
+    QList<ModelOffers> models;
+    for (const QString &strLine : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = strLine.split(QLatin1Char('\t'));
+        if (f.at(0) == QLatin1String("model")) {
+            models.append(ModelOffers{f.at(1), {}, {}});
+        } else if (f.at(0) == QLatin1String("source") && !models.isEmpty()) {
+            models.last().areas[f.at(2)];
+        } else if (f.at(0) == QLatin1String("resolutions") && !models.isEmpty()) {
+            models.last().dpis[f.at(2)][f.at(3)] = f.at(4).split(QLatin1Char(','));
+        } else if (f.at(0) == QLatin1String("area") && !models.isEmpty()) {
+            models.last().areas[f.at(2)] << f.at(3);
+        }
+    }
+    return models;
+}
+} // namespace
+
+TEST_F(KestScanTest, EverySettingOutsideAModelsOffersIsRefusedBeforeAnythingIsSent)
+{
+    QProcess caps;
+    caps.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--capabilities")});
+    ASSERT_TRUE(caps.waitForFinished(60000));
+    const QList<ModelOffers> models = ReadCapabilities(caps.readAllStandardOutput());
+    ASSERT_GE(models.size(), 17);
+    const QStringList sources{QStringLiteral("flatbed"), QStringLiteral("feeder"), QStringLiteral("duplex")};
+    const QStringList dpis{QStringLiteral("75"),  QStringLiteral("150"), QStringLiteral("200"), QStringLiteral("300"),
+                           QStringLiteral("400"), QStringLiteral("600"), QStringLiteral("1200")};
+    // The areas --capabilities sizes; the others it leaves out.
+    const QStringList areas{QStringLiteral("A4"),     QStringLiteral("A5"),     QStringLiteral("A6"),
+                            QStringLiteral("A3"),     QStringLiteral("JIS-B5"), QStringLiteral("flatbed"),
+                            QStringLiteral("Letter"), QStringLiteral("Legal"),  QStringLiteral("Folio")};
+    struct Refusal {
+        QStringList args;
+        QString strOffers;   // what the one line must say
+    };
+    for (const ModelOffers &model : models) {
+        SCOPED_TRACE(model.strModel.toStdString());
+        std::vector<Refusal> refusals;
+        for (const QString &strSource : sources) {
+            if (!model.areas.contains(strSource))
+                refusals.push_back({{QStringLiteral("--source"), strSource}, model.strModel + QStringLiteral(" offers --source ")});
+        }
+        for (auto it = model.areas.cbegin(); it != model.areas.cend(); ++it) {
+            const QString strArea = it.value().contains(QLatin1String("A4")) ? QStringLiteral("A4") : it.value().value(0);
+            for (const QString &strMode : {QStringLiteral("colour"), QStringLiteral("bw")}) {
+                const QStringList offered = model.dpis.value(it.key()).value(strMode);
+                for (const QString &strDpi : dpis) {
+                    if (!offered.contains(strDpi))
+                        refusals.push_back({{QStringLiteral("--source"), it.key(), QStringLiteral("--mode"), strMode,
+                                             QStringLiteral("--area"), strArea, QStringLiteral("--resolution"), strDpi},
+                                            QStringLiteral("%1 offers %2 dpi with --source %3 --mode %4")
+                                                .arg(model.strModel, offered.join(QStringLiteral(", ")), it.key(), strMode)});
+                }
+            }
+            for (const QString &strArea : areas) {
+                if (!it.value().contains(strArea))
+                    refusals.push_back({{QStringLiteral("--source"), it.key(), QStringLiteral("--area"), strArea,
+                                         QStringLiteral("--resolution"), model.dpis.value(it.key()).value(QStringLiteral("colour")).value(0)},
+                                        model.strModel + QStringLiteral(" offers --area ")});
+            }
+        }
+        // Port 9 on loopback: a job that got as far as sending would end in
+        // a connection status, and would make the output folder.
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const Refusal &r : refusals) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QStringLiteral(KEST_SCAN_BIN),
+                               QStringList{QStringLiteral("--model"), model.strModel, QStringLiteral("--device"),
+                                           QStringLiteral("127.0.0.1:9"), QStringLiteral("--output"),
+                                           m_out.filePath(QStringLiteral("new"))} +
+                                   r.args);
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE(refusals[i].args.join(QLatin1Char(' ')).toStdString());
+            ASSERT_TRUE(runs[i]->waitForFinished(120000));
+            EXPECT_EQ(runs[i]->exitCode(), 2);
+            const QString strErr = QString::fromUtf8(runs[i]->readAllStandardError());
+            EXPECT_EQ(strErr.count(QLatin1Char('\n')), 1) << strErr.toStdString();
+            EXPECT_TRUE(strErr.startsWith(QStringLiteral("kest-scan: ") + refusals[i].strOffers)) << strErr.toStdString();
+        }
+        EXPECT_FALSE(QDir(m_out.filePath(QStringLiteral("new"))).exists());
+    }
+}
+
+TEST_F(KestScanTest, MessagesNameWhatToTypeInstead)
+{
+    const struct {
+        QStringList args;
+        const char *pszError;
+    } cases[] = {
+        {{QStringLiteral("--model"), QStringLiteral("kest mf312")},
+         "kest-scan: unknown model \"kest mf312\" (did you mean \"Kest MF-312\"?); kest-scan --list names the models\n"},
+        {{QStringLiteral("--model"), QStringLiteral("Acme 9000")}, "kest-scan: unknown model \"Acme 9000\"; kest-scan --list names the models\n"},
+        {{QStringLiteral("--model"), QStringLiteral("Kest LX-420"), QStringLiteral("--resolution"), QStringLiteral("250")},
+         "kest-scan: Kest LX-420 offers 75, 150, 300, 400 dpi with --source flatbed --mode colour\n"},
+        {{QStringLiteral("--model"), QStringLiteral("Kest LX-440C"), QStringLiteral("--source"), QStringLiteral("feeder"),
+          QStringLiteral("--resolution"), QStringLiteral("1200")},
+         "kest-scan: Kest LX-440C offers 75, 150, 300, 600 dpi with --source feeder --mode colour\n"},
+    };
+    for (const auto &c : cases) {
+        QProcess scan;
+        scan.start(QStringLiteral(KEST_SCAN_BIN), c.args + QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:9"),
+                                                                         QStringLiteral("--output"), m_out.path()});
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_EQ(scan.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(scan.readAllStandardError()), QLatin1String(c.pszError));
+    }
+    // Nothing listening: the address and port that did not answer.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nPort = closed.serverPort();
+    closed.close();
+    QProcess scan;
+    scan.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--model"), QStringLiteral("Kest MF-312"), QStringLiteral("--device"),
+                                               QStringLiteral("127.0.0.1:%1").arg(nPort), QStringLiteral("--output"), m_out.path()});
+    ASSERT_TRUE(scan.waitForFinished(60000));
+    EXPECT_EQ(scan.exitCode(), 5);
+    EXPECT_TRUE(scan.readAllStandardError().contains(QStringLiteral("nothing answers at 127.0.0.1:%1").arg(nPort).toUtf8()));
 }
