@@ -34,6 +34,10 @@
 #include "scandesk_test_env.h"
 
 namespace {
+// How long a signal may take to end kest-scan: its two seconds, and room
+// for a loaded machine and the sanitizer's checks at exit.
+constexpr qint64 kStopBoundMs = 2000 + 4000;
+
 struct Job {
     const char *pszModel = "Kest MF-312";
     int nFamily = 1;
@@ -92,6 +96,22 @@ protected:
                                job.bUsb ? QStringLiteral("usb") : strSimAddress, QStringLiteral("--gamma"),
                                QStringLiteral("1.0")} +
                        target + job.args);
+    }
+
+    // Sends the signal to a running kest-scan, which must end with 17 within
+    // the stop bound; the rest of its standard error.
+    static QString ExpectPromptStop(QProcess &scan, int nSignal)
+    {
+        QElapsedTimer stop;
+        stop.start();
+        ::kill(static_cast<pid_t>(scan.processId()), nSignal);
+        EXPECT_TRUE(scan.waitForFinished(120000));
+        const qint64 nStopMs = stop.elapsed();
+        const QString strErr = QString::fromUtf8(scan.readAllStandardError());
+        EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(scan.exitCode(), 17) << strErr.toStdString();
+        EXPECT_LT(nStopMs, kStopBoundMs);
+        return strErr;
     }
 
     // Everything in the folder (the output folder when none is given), hidden entries too.
@@ -174,10 +194,6 @@ protected:
     QString m_strErr;
     QByteArray m_stdout;
 };
-
-// How long a signal may take to end kest-scan: its two seconds, and room
-// for a loaded machine and the sanitizer's checks at exit.
-constexpr qint64 kStopBoundMs = 2000 + 4000;
 
 // A child process of nParent running the named program, 0 when there is none.
 pid_t ChildNamed(pid_t nParent, const char *pszName)
@@ -539,15 +555,7 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         QByteArray err;
         while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
             err += scan.readAllStandardError();
-        QElapsedTimer stop;
-        stop.start();
-        ::kill(static_cast<pid_t>(scan.processId()), c.nSignal);
-        ASSERT_TRUE(scan.waitForFinished(120000));
-        const qint64 nStopMs = stop.elapsed();
-        err += scan.readAllStandardError();
-        EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(scan.exitCode(), 17) << err.toStdString();
-        EXPECT_LT(nStopMs, kStopBoundMs);
+        const QString strErr = QString::fromUtf8(err) + ExpectPromptStop(scan, c.nSignal);
         const QStringList pages = Pages();
         if (c.bStream) {
             EXPECT_EQ(pages, QStringList()) << "left in TMPDIR";
@@ -558,8 +566,7 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         EXPECT_LT(pages.size(), 50);
         for (int i = 0; i < pages.size(); ++i)
             EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
-        EXPECT_EQ(NamedFiles(QString::fromUtf8(err), QStringLiteral("kept as BMP in"), m_out.path()), pages)
-            << err.toStdString();
+        EXPECT_EQ(NamedFiles(strErr, QStringLiteral("kept as BMP in"), m_out.path()), pages) << strErr.toStdString();
         ExpectChart(1, 0, 300, "grey");
     }
 }
@@ -588,15 +595,7 @@ TEST_F(KestScanTest, ASignalEndsAJobWhoseDeviceHangsMidPage)
     while (!bHung && scan.state() != QProcess::NotRunning && wait.elapsed() < 120000)
         scan.waitForFinished(20);
     ASSERT_TRUE(bHung) << scan.readAllStandardError().toStdString();
-    QElapsedTimer stop;
-    stop.start();
-    ::kill(static_cast<pid_t>(scan.processId()), SIGHUP);
-    ASSERT_TRUE(scan.waitForFinished(120000));
-    const qint64 nStopMs = stop.elapsed();
-    const QString strErr = QString::fromUtf8(scan.readAllStandardError());
-    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(scan.exitCode(), 17) << strErr.toStdString();
-    EXPECT_LT(nStopMs, kStopBoundMs);
+    const QString strErr = ExpectPromptStop(scan, SIGHUP);
     EXPECT_EQ(Pages(), QStringList{QStringLiteral("page-001.bmp")}) << strErr.toStdString();
     ExpectChart(1, 0, 150, "grey");
 }
@@ -626,15 +625,7 @@ TEST_F(KestScanTest, TermDuringAnOcrSaveEndsItPromptlyAndKeepsEveryPage)
     }
     unsetenv("KEST_STAGING_ROOT");
     ASSERT_NE(nOcr, 0) << scan.readAllStandardError().toStdString();
-    QElapsedTimer stop;
-    stop.start();
-    ::kill(nScan, SIGTERM);
-    ASSERT_TRUE(scan.waitForFinished(120000));
-    const qint64 nStopMs = stop.elapsed();
-    const QString strErr = QString::fromUtf8(scan.readAllStandardError());
-    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(scan.exitCode(), 17) << strErr.toStdString();
-    EXPECT_LT(nStopMs, kStopBoundMs);
+    const QString strErr = ExpectPromptStop(scan, SIGTERM);
     EXPECT_TRUE(ProcessEnds(nOcr, 10000)) << "the OCR program still runs";
     // Every page as scanned, named in the closing line, and nothing else:
     // no document, no partial file, no work folder.
