@@ -34,6 +34,7 @@ struct SimPlay {
     bool bReportTimes = false;   // print, per job, the bytes of image data and the time spent sending them
     bool bTextChart = false;     // pages of English and Chinese words instead of the colour cells
     int nBlankPage = 0;          // K family: the device flags this page (from 1, scan order) blank
+    int nFlatbedType = 1;        // K family: the flatbed its inquiry reports (0 none, 1 A4, 3 A3)
     // HTTP L: another local address that connects to the host's page port
     // with a forged stream before the device does (empty: none).
     std::string strIntruder;

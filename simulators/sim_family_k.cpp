@@ -10,7 +10,6 @@ constexpr uint8_t kResourceIn = 0x81, kCommandIn = 0x82;
 constexpr uint32_t kChunkSize = 16000;
 constexpr uint32_t kAbsurdLength = 0x7ffffff0;
 constexpr char kLockId[] = "LCK-0042";
-constexpr uint8_t kFlatbedType = 1;
 enum : uint8_t { kOk = 0, kNotReady = 1, kEndOfOutput = 2, kJam = 3, kOther = 9 };
 
 uint32_t Get32(const uint8_t *p)
@@ -121,7 +120,7 @@ bool SimFamilyK::Command(uint32_t nCode, uint32_t nLength)
         return Reply({0x01, 0x00});
     case 4: {
         std::vector<uint8_t> inquiry(236, 0);
-        inquiry[220] = kFlatbedType;
+        inquiry[220] = uint8_t(m_device.play.nFlatbedType);
         return Reply(inquiry);
     }
     case 13: {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "deviceaddress.h"
 #include "familytable.h"
 #include "kestscan_capabilities.h"
 #include "kestscan_offers.h"
@@ -62,31 +63,12 @@ bool SetDevice(KestScanOptions &o, const QString &v)
         o.strAddress = QStringLiteral("USB");
         return true;
     }
-    // ADDRESS, ADDRESS:PORT or [IPv6]:PORT; a bare IPv6 address has no port.
-    QString strHost = v;
-    QString strPort;
-    if (v.startsWith(QLatin1Char('['))) {
-        const int nEnd = v.indexOf(QLatin1Char(']'));
-        if (nEnd < 0)
-            return false;
-        strHost = v.mid(1, nEnd - 1);
-        if (nEnd + 1 < v.size()) {
-            if (v.at(nEnd + 1) != QLatin1Char(':'))
-                return false;
-            strPort = v.mid(nEnd + 2);
-        }
-    } else if (v.count(QLatin1Char(':')) == 1) {
-        strHost = v.section(QLatin1Char(':'), 0, 0);
-        strPort = v.section(QLatin1Char(':'), 1);
-    }
-    bool bOk = true;
-    if (!strPort.isEmpty()) {
-        const uint nPort = strPort.toUInt(&bOk);
-        bOk = bOk && nPort >= 1 && nPort <= 65535;
-        o.nPort = static_cast<quint16>(nPort);
-    }
-    o.strAddress = strHost;
-    return bOk && !strHost.isEmpty();
+    quint16 nPort = 0;
+    if (!SplitDeviceAddress(v, o.strAddress, nPort))
+        return false;
+    if (nPort)
+        o.nPort = nPort;
+    return true;
 }
 
 // Any whole number is taken here: whether the model offers it is checked

@@ -52,6 +52,11 @@ public:
         nScanPort = nPort;
         bScanPortGiven = true;
     }
+    void UseStandardPorts()
+    {
+        nScanPort = 9200;
+        bScanPortGiven = false;
+    }
     // The device port of an HTTP family whose standard port is nStandard.
     quint16 WebPort(quint16 nStandard) const { return bScanPortGiven ? nScanPort : nStandard; }
     // Stop request from the user interface; any thread.

@@ -907,6 +907,18 @@ a message appears when saving is done. Please wait or go on with other work.</tr
         <source>Kest扫描应用软件</source>
         <translation>Kest Scanning Application</translation>
     </message>
+    <message>
+        <source>尚未选择扫描仪，请点击“浏览扫描仪...”</source>
+        <translation>No scanner yet: choose “Browse scanners...”</translation>
+    </message>
+    <message>
+        <source>网络上没有找到扫描仪。</source>
+        <translation>No scanner was found on the network.</translation>
+    </message>
+    <message>
+        <source>%1 * %2(原始)</source>
+        <translation>%1 * %2 (original)</translation>
+    </message>
 </context>
 <context>
     <name>DuplexScanTipsDialog</name>

@@ -144,7 +144,8 @@ int SaveBatch::Start(const SaveChoice &choice, const QList<TImageInfo> &pages, b
     }
 
     // One file per page; a declined page still gets a worker so that the
-    // progress counts it.
+    // progress counts it. "Overwrite" for all overwrites the rest as they
+    // come; "cancel" for all declines every remaining page, new or not.
     m_nTotal = pages.size();
     bool bAskEach = true;
     bool bOverwriteAll = false;
@@ -154,17 +155,13 @@ int SaveBatch::Start(const SaveChoice &choice, const QList<TImageInfo> &pages, b
         if (bEmbedded)
             strBase = k == 0 ? choice.strFileName : QStringLiteral("%1_%2").arg(choice.strFileName).arg(k);
         const QString strTarget = m_strFolder + QLatin1Char('/') + strBase + strExt;
-        bool bGoAhead = true;
-        if (QFileInfo::exists(strTarget)) {
-            if (bAskEach) {
-                bool bApplyToAll = false;
-                bGoAhead = m_pPrompter->AskOverwrite(strTarget, bApplyToAll);
-                if (bApplyToAll) {
-                    bAskEach = false;
-                    bOverwriteAll = bGoAhead;
-                }
-            } else {
-                bGoAhead = bOverwriteAll;
+        bool bGoAhead = bAskEach || bOverwriteAll;
+        if (bAskEach && QFileInfo::exists(strTarget)) {
+            bool bApplyToAll = false;
+            bGoAhead = m_pPrompter->AskOverwrite(strTarget, bApplyToAll);
+            if (bApplyToAll) {
+                bAskEach = false;
+                bOverwriteAll = bGoAhead;
             }
         }
         targets.append({strTarget, bGoAhead});

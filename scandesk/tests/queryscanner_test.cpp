@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "queryscanner.h"
 #include "scanner_sim.h"
 #include "scandesk_test_env.h"
 #include "uitext.h"
+#include "uitranslation.h"
 
 namespace {
 std::unique_ptr<ScannerSim> StartSim(const char *pszModel)
@@ -85,6 +87,22 @@ TEST_F(QueryScannerTest, WithoutAddressesTheQueryEndsAfterOneTick)
     EXPECT_EQ(dialog.ResultTable()->rowCount(), 0);
 }
 
+TEST_F(QueryScannerTest, SearchThatFindsNothingSaysSoAndKeepsTheWidth)
+{
+    QueryScanner dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int nWidth = dialog.width();
+    EXPECT_FALSE(dialog.NothingFoundNote()->isVisible());
+    QSignalSpy finished(&dialog, &QueryScanner::NetQueryFinished);
+    dialog.StartNetQuery({});
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.width(), nWidth);   // the bar takes the search button's room
+    ASSERT_TRUE(WaitForSignals(finished, 1, 10000));
+    EXPECT_TRUE(dialog.NothingFoundNote()->isVisible());
+    EXPECT_EQ(dialog.width(), nWidth);
+}
+
 TEST_F(QueryScannerTest, ChoiceFromTheTable)
 {
     QueryScanner dialog;
@@ -136,6 +154,42 @@ TEST_F(QueryScannerTest, ManualEntryChecksTheAddress)
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toString(), pModel->currentText());
     EXPECT_EQ(chosen.at(0).at(1).toString(), QStringLiteral("fe80::1%eth0"));
+}
+
+TEST_F(QueryScannerTest, TypedAddressMayCarryAPort)
+{
+    QueryScanner dialog;
+    dialog.show();
+    QSignalSpy chosen(&dialog, &QueryScanner::SelectScanner_sig);
+    dialog.findChildren<QRadioButton *>().at(1)->click();
+    auto *pEdit = dialog.findChild<QLineEdit *>();
+    QComboBox *pKind = dialog.findChildren<QComboBox *>().at(1);
+    const struct { int nKind; const char *pszTyped; bool bGood; } cases[] = {
+        {159, "127.0.0.1:9210", true},
+        {159, "192.168.1.40", true},
+        {159, "127.0.0.1:70000", false},
+        {160, "[::1]:9210", true},
+        {160, "fe80::1", true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(SelectCanonical(pKind, GetString(c.nKind)));
+        pEdit->clear();
+        QTest::keyClicks(pEdit, QString::fromLatin1(c.pszTyped));
+        EXPECT_EQ(pEdit->text(), QString::fromLatin1(c.pszTyped));   // typed as it is, port and all
+        chosen.clear();
+        QString strMessage;
+        if (!c.bGood)
+            AnswerNextMessageBox(strMessage);
+        dialog.OnOK();
+        if (c.bGood) {
+            ASSERT_EQ(chosen.count(), 1) << c.pszTyped;
+            EXPECT_EQ(chosen.at(0).at(1).toString(), QString::fromLatin1(c.pszTyped));
+            dialog.show();
+        } else {
+            EXPECT_EQ(strMessage, GetString(162)) << c.pszTyped;
+            EXPECT_EQ(chosen.count(), 0) << c.pszTyped;
+        }
+    }
 }
 
 TEST_F(QueryScannerTest, CancelAndCloseReportNothingChosen)

@@ -207,13 +207,14 @@ TEST_F(SaveFormatsTest, MergedPdfOpensAndHoldsEveryPage)
     EXPECT_TRUE(QDir(DataFolder()).entryList({QStringLiteral("*.jpeg"), QStringLiteral("pdf-*")}).isEmpty());
 }
 
-TEST_F(SaveFormatsTest, DeclinedOverwriteWithApplyToAllKeepsTheExistingFiles)
+TEST_F(SaveFormatsTest, CancelForAllWritesOnlyThePagesBeforeIt)
 {
-    for (int k : {2, 3}) {
-        QFile existing(Out(QStringLiteral("2026-01-02-10:00:00_%1.jpeg").arg(k)));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("mine");
-    }
+    // Three pages where only the second file exists: "cancel" with "apply to
+    // all" declines the second and the third, although the third is new.
+    QFile existing(Out(QStringLiteral("2026-01-02-10:00:00_2.jpeg")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
     m_prompter.bOverwrite = false;
     m_prompter.bApplyToAll = true;
     const BatchOutcome outcome = RunBatch(Choice(109), m_pages, m_prompter);
@@ -224,11 +225,9 @@ TEST_F(SaveFormatsTest, DeclinedOverwriteWithApplyToAllKeepsTheExistingFiles)
     EXPECT_EQ(outcome.written, QStringList{Out(QStringLiteral("2026-01-02-10:00:00_1.jpeg"))});
     // Only the page that was written counts as saved (and may be deleted).
     EXPECT_EQ(outcome.saved, QStringList{m_pages[0].strPath});
-    for (int k : {2, 3}) {
-        QFile existing(Out(QStringLiteral("2026-01-02-10:00:00_%1.jpeg").arg(k)));
-        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-        EXPECT_EQ(existing.readAll(), QByteArray("mine"));
-    }
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(Out(QStringLiteral("2026-01-02-10:00:00_3.jpeg"))));
 }
 
 TEST_F(SaveFormatsTest, MergedOverwriteAskedOnceAndAnswered)

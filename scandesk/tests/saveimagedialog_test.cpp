@@ -1,6 +1,6 @@
 // The save dialog standalone on the offscreen platform: formats and the merge
-// box, page ticks and order, name checks that keep it open, recent folders
-// and the signal it sends.
+// box, page ticks and an order dragged with the mouse, name checks that keep
+// it open, recent folders and the signal it sends.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,12 +11,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "draglistwidget.h"
+#include "listcheckbox.h"
 #include "saveimagedialog.h"
 #include "uitext.h"
+#include "uitranslation.h"
+#include "window_support.h"
 
 namespace {
 
@@ -39,9 +44,24 @@ QCheckBox *BoxWithText(QWidget &dialog, int nText)
     return nullptr;
 }
 
-void Tick(QListWidget *list, int row)
+ListCheckBox *Row(QListWidget *list, int row)
 {
-    list->item(row)->setCheckState(Qt::Checked);
+    return qobject_cast<ListCheckBox *>(list->itemWidget(list->item(row)));
+}
+
+// A press on the row's box, as the user clicks it (it toggles on press).
+void Click(QListWidget *list, int row)
+{
+    ListCheckBox *box = Row(list, row);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+}
+
+QStringList Names(QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << Row(list, i)->text();
+    return names;
 }
 
 TEST(SaveImageDialogTest, FormatsShowTheirMergeBox)
@@ -50,8 +70,10 @@ TEST(SaveImageDialogTest, FormatsShowTheirMergeBox)
     dialog.show();
     auto *format = dialog.findChildren<QComboBox *>().at(1);
     EXPECT_EQ(format->currentText(), GetString(109));
-    EXPECT_EQ(format->count(), 6);
-    const struct { int nFormat; int nMergeText; } cases[] = {{110, 146}, {140, 156}, {109, 0}, {111, 0}, {107, 0}};
+    EXPECT_EQ(format->count(), 8);   // with the two OCR formats
+    const struct { int nFormat; int nMergeText; } cases[] = {
+        {110, 146}, {140, 156}, {252, 254}, {253, 255}, {109, 0}, {111, 0}, {107, 0},
+    };
     for (const auto &c : cases) {
         format->setCurrentText(GetString(c.nFormat));
         QCheckBox *merge = BoxWithText(dialog, c.nMergeText ? c.nMergeText : 146);
@@ -64,23 +86,38 @@ TEST(SaveImageDialogTest, FormatsShowTheirMergeBox)
     }
 }
 
-TEST(SaveImageDialogTest, SaveSendsTickedPagesInListOrder)
+TEST(SaveImageDialogTest, PagesDraggedWithTheMouseAreSavedInTheirNewOrder)
 {
+    // Qt's offscreen platform ends every drag at once; the X server entry
+    // runs this test.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     QTemporaryDir folder;
     ScriptedDialog dialog;
     dialog.AddRecentFolder(folder.path());
     dialog.setFileList({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")});
     dialog.show();
-    auto *list = dialog.findChild<QListWidget *>();
-    // Dragging p3 to the top, as the list's internal move does.
-    list->insertItem(0, list->takeItem(2));
-    Tick(list, 0);
-    Tick(list, 2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<DragListWidget *>();
+    ASSERT_NE(list, nullptr);
     QCheckBox *selectAll = BoxWithText(dialog, 149);
-    EXPECT_FALSE(selectAll->isChecked());
-    Tick(list, 1);
+    // Every page is ticked at first.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Row(list, i)->isChecked()) << i;
     EXPECT_TRUE(selectAll->isChecked());
-    list->item(1)->setCheckState(Qt::Unchecked);
+
+    // p3 dragged onto p1 lands there; the press toggled its box.
+    QSignalSpy dropped(list, &DragListWidget::itemDroped);
+    DragRowWithMouse(list, 2, 0);
+    ASSERT_TRUE(WaitForSignals(dropped, 1, 10000));
+    EXPECT_EQ(dropped.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(dropped.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(Names(list), QStringList({QStringLiteral("p3"), QStringLiteral("p1"), QStringLiteral("p2")}));
+    EXPECT_FALSE(Row(list, 0)->isChecked());
+    EXPECT_FALSE(selectAll->isChecked());
+    Click(list, 0);   // p3 ticked again
+    EXPECT_TRUE(selectAll->isChecked());
+    Click(list, 1);   // p1 unticked
     EXPECT_FALSE(selectAll->isChecked());
 
     QSignalSpy sent(&dialog, &SaveImageDialog::SaveImageSig);
@@ -89,11 +126,21 @@ TEST(SaveImageDialogTest, SaveSendsTickedPagesInListOrder)
     EXPECT_EQ(dialog.ChosenNames(), (QStringList{QStringLiteral("p3"), QStringLiteral("p2")}));
     EXPECT_EQ(sent[0][0].toString(), folder.path());
     EXPECT_EQ(sent[0][1].toString(), GetString(109));
-    EXPECT_EQ(sent[0][2].toString(), QStringLiteral("eng"));
-    EXPECT_TRUE(sent[0][3].toBool());    // open folder, ticked at first
+    EXPECT_EQ(sent[0][2].toString(), SaveImageDialog::OcrLanguage(QLocale()));
+    EXPECT_FALSE(sent[0][3].toBool());   // open folder, off at first
     EXPECT_FALSE(sent[0][4].toBool());   // no merge for JPEG
     EXPECT_TRUE(sent[0][5].toBool());    // delete after, ticked at first
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(SaveImageDialogTest, OcrFormatsTakeTheirLanguageFromTheLocale)
+{
+    EXPECT_EQ(SaveImageDialog::OcrLanguage(QLocale(QStringLiteral("zh_CN"))), QStringLiteral("chi_sim+eng"));
+    EXPECT_EQ(SaveImageDialog::OcrLanguage(QLocale(QStringLiteral("en_GB"))), QStringLiteral("eng"));
+    ScriptedDialog dialog;
+    auto *format = dialog.findChildren<QComboBox *>().at(1);
+    EXPECT_TRUE(SelectCanonical(format, GetString(252)));
+    EXPECT_EQ(dialog.CurrentFormat(), GetString(252));
 }
 
 TEST(SaveImageDialogTest, NameChecksKeepTheDialogOpen)
@@ -108,8 +155,7 @@ TEST(SaveImageDialogTest, NameChecksKeepTheDialogOpen)
     merge->setChecked(true);
     auto *name = dialog.findChild<QLineEdit *>();
     EXPECT_TRUE(name->isEnabled());
-    Tick(dialog.findChild<QListWidget *>(), 0);
-    EXPECT_EQ(name->text(), QStringLiteral("2026-01-02-10:00:00_1"));
+    EXPECT_EQ(name->text(), QStringLiteral("2026-01-02-10:00:00_1"));   // the first ticked page
 
     QSignalSpy sent(&dialog, &SaveImageDialog::SaveImageSig);
     auto *save = dialog.findChild<QPushButton *>(QStringLiteral("save"));
@@ -137,6 +183,7 @@ TEST(SaveImageDialogTest, NothingTickedAsksAgain)
     ScriptedDialog dialog;
     dialog.setFileList({QStringLiteral("p1")});
     dialog.show();
+    BoxWithText(dialog, 149)->click();   // select all off: nothing ticked
     QSignalSpy sent(&dialog, &SaveImageDialog::SaveImageSig);
     dialog.findChild<QPushButton *>(QStringLiteral("save"))->click();
     EXPECT_EQ(dialog.shown, QList<int>{151});

@@ -21,7 +21,10 @@ TEST_F(WindowPushTest, ButtonPressScansAndSavesOneMergedPdf)
     ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.bUsb = true;
     options.play.nSheets = 2;
-    options.pushes = {{0, {0x56, 1, 2, 0, 2, 1, 1, 0}}};   // 150 dpi colour A4, feeder, one PDF
+    // 150 dpi colour A4, feeder, one PDF; pressed once the window has made
+    // its first look at USB (the simulated device offers a press to the first
+    // connection that asks after it is due).
+    options.pushes = {{3000, {0x56, 1, 2, 0, 2, 1, 1, 0}}};
     ScannerSim sim(options);
     std::string strError;
     ASSERT_TRUE(sim.Start(strError)) << strError;

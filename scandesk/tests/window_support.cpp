@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include "appglobals.h"
 #include "draglistwidget.h"
@@ -36,6 +38,8 @@ void WindowFixture::SetUp()
             return;
         m_answerTimer.stop();
         m_strMessage = pBox->text();
+        m_strMessageTitle = pBox->windowTitle();
+        m_nMessageIcon = pBox->icon();
         if (QAbstractButton *pButton = FindButton(pBox, m_strAnswer))
             pButton->click();
     });
@@ -141,4 +145,31 @@ void WindowFixture::EnterScannerByAddress(MainWindow &window, const QString &str
     });
     QComboBox *pScanners = window.Top()->ScannerCombo();
     pScanners->setCurrentIndex(pScanners->count() - 1);   // "browse scanners..." opens the dialog
+}
+
+void DragRowWithMouse(QListWidget *pList, int nFrom, int nTo)
+{
+    QWindow *pWindow = pList->window()->windowHandle();
+    const auto at = [&](int nRow) {
+        return pList->viewport()->mapTo(pList->window(), pList->visualItemRect(pList->item(nRow)).center());
+    };
+    const QPoint from = at(nFrom), to = at(nTo);
+    QTest::mousePress(pWindow, Qt::LeftButton, Qt::NoModifier, from);
+    // The drag runs its own loop: the rest of the gesture arrives from there.
+    QTimer::singleShot(100, pWindow, [=] {
+        const QPoint step = (to - from) / 4;
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(pWindow, from + step * i, 30);
+        QTest::mouseMove(pWindow, to, 30);
+        QTest::mouseRelease(pWindow, Qt::LeftButton, Qt::NoModifier, to, 30);
+    });
+    QTest::mouseMove(pWindow, from + QPoint(QApplication::startDragDistance() + 5, 0));
+    QTest::mouseMove(pWindow, from + QPoint(2 * QApplication::startDragDistance() + 10, 0));
+}
+
+void WriteUserFile(const QString &strPath, const QByteArray &content)
+{
+    QFile file(strPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << strPath.toStdString();
+    file.write(content);
 }

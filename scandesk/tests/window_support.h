@@ -14,6 +14,7 @@
 
 class MainWindow;
 class QAbstractButton;
+class QListWidget;
 class ScannerSim;
 
 class WindowFixture : public TempHomeTest {
@@ -31,6 +32,9 @@ protected:
     // text pressed.
     void AnswerNextMessageBox(const QString &strButton);
     QString LastMessage() const { return m_strMessage; }
+    // Title and icon of the box whose text LastMessage() holds.
+    QString LastMessageTitle() const { return m_strMessageTitle; }
+    int LastMessageIcon() const { return m_nMessageIcon; }
     void ClearMessage() { m_strMessage.clear(); }
 
     static QAbstractButton *FindButton(QWidget *pParent, const QString &strText);
@@ -44,4 +48,15 @@ protected:
     QTimer m_answerTimer;
     QString m_strAnswer;
     QString m_strMessage;
+    QString m_strMessageTitle;
+    int m_nMessageIcon = 0;
 };
+
+// Writes a file of the user's, which a save must leave alone or overwrite
+// only when told.
+void WriteUserFile(const QString &strPath, const QByteArray &content);
+
+// Drags a list's row nFrom onto row nTo with real mouse events: press,
+// moves past the drag distance, then (from within the drag's own loop) the
+// moves to the target and the release. Works where the platform runs drags.
+void DragRowWithMouse(QListWidget *pList, int nFrom, int nTo);

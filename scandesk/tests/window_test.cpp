@@ -296,8 +296,8 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
     SimPlay play;
     play.fault = SimFault::Busy;
     std::unique_ptr<ScannerSim> sim = StartSimulator(play);
-    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
-    window.Top()->Engine()->SetScanPort(static_cast<quint16>(sim->TcpPort()));
+    // The simulator's port comes with the address, as a user types it.
+    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort()));
     AnswerNextMessageBox(UiText(35));
     QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !LastMessage().isEmpty(); }, 20000));
@@ -309,9 +309,8 @@ TEST_F(WindowTest, ExitStopsARunningScanAndKeepsItsPages)
 {
     MainWindow &window = Open();
     std::unique_ptr<ScannerSim> sim = StartSimulator();
-    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
+    EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort()));
     ScanObj *pEngine = window.Top()->Engine();
-    pEngine->SetScanPort(static_cast<quint16>(sim->TcpPort()));
     pEngine->RegisterFamily(ScanDriver::M, [] { return std::make_unique<PageThenWaitFamily>(); });
     QTest::mouseClick(window.Top()->ScanButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return window.Left()->Names().size() == 1; }, 20000));

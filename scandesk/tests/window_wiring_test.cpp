@@ -58,8 +58,8 @@ void WindowWiringTest::SaveAsPdf(MainWindow &window, const QString &strFolder, c
     ASSERT_EQ(pList->count(), window.Left()->Names().size());
     pDialog->AddRecentFolder(strFolder);
     pDialog->findChildren<QComboBox *>().at(1)->setCurrentText(GetString(110));
-    for (int nRow : rows)
-        pList->item(nRow)->setCheckState(Qt::Checked);
+    for (int nRow = 0; nRow < pList->count(); ++nRow)
+        qobject_cast<QCheckBox *>(pList->itemWidget(pList->item(nRow)))->setChecked(rows.contains(nRow));
     BoxWithText(pDialog, GetString(147))->setChecked(false);
     ASSERT_TRUE(BoxWithText(pDialog, GetString(173))->isChecked());
     FindButton(pDialog, GetString(103))->click();
@@ -157,9 +157,7 @@ TEST_F(WindowWiringTest, DeclinedOverwriteKeepsThatPageListed)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     QFile mine(target.filePath(names[0] + QStringLiteral(".pdf")));
-    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
-    mine.write("mine");
-    mine.close();
+    WriteUserFile(mine.fileName(), "mine");
 
     AnswerNextMessageBox(GetString(36));
     SaveAsPdf(window, target.path(), {0, 1});

@@ -1,31 +1,38 @@
 // The window under a real X server (Xvfb): pages scanned from the simulator
 // through the window, pages reordered by a drag made with Qt's test
-// functions, and screenshots of the window in both languages kept in the
-// test output. Skipped on other platforms, where a drag cannot
-// run.
+// functions, and screenshots in both languages kept in the test output (the
+// first start, a search that finds nothing, a scanner on USB, the window
+// after a scan, the save dialog and the editing panel). Skipped on other
+// platforms, where a drag cannot run.
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
 
 #include <iostream>
 #include <memory>
 
 #include "appglobals.h"
 #include "draglistwidget.h"
+#include "editlabel.h"
 #include "informationlabel.h"
 #include "leftwidget.h"
 #include "mainwidget.h"
 #include "mainwindow.h"
+#include "queryscanner.h"
+#include "saveimagedialog.h"
 #include "scanner_sim.h"
 #include "scanobj.h"
 #include "topwidget.h"
 #include "uitext.h"
 #include "uitranslation.h"
+#include "usbtransport.h"
 #include "window_support.h"
 
 namespace {
@@ -39,26 +46,6 @@ QString SaveScreenshot(QWidget &window, const QString &strName)
     return strPath;
 }
 
-// Drags the list's row nFrom onto row nTo with the mouse.
-void DragRow(DragListWidget *pList, int nFrom, int nTo)
-{
-    QWindow *pWindow = pList->window()->windowHandle();
-    const auto at = [&](int nRow) {
-        return pList->viewport()->mapTo(pList->window(), pList->visualItemRect(pList->item(nRow)).center());
-    };
-    const QPoint from = at(nFrom), to = at(nTo);
-    QTest::mousePress(pWindow, Qt::LeftButton, Qt::NoModifier, from);
-    // The drag runs its own loop: the rest of the gesture arrives from there.
-    QTimer::singleShot(100, pWindow, [=] {
-        const QPoint step = (to - from) / 4;
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(pWindow, from + step * i, 30);
-        QTest::mouseMove(pWindow, to, 30);
-        QTest::mouseRelease(pWindow, Qt::LeftButton, Qt::NoModifier, to, 30);
-    });
-    QTest::mouseMove(pWindow, from + QPoint(QApplication::startDragDistance() + 5, 0));
-    QTest::mouseMove(pWindow, from + QPoint(2 * QApplication::startDragDistance() + 10, 0));
-}
 } // namespace
 
 class WindowXvfbTest : public WindowFixture {
@@ -78,9 +65,10 @@ TEST_F(WindowXvfbTest, DragReordersThePagesAndTheirFiles)
         AddPage(window, n, 0);
     DragListWidget *pList = window.Left()->List();
     const QStringList before = window.Left()->Names();
+    pList->clearSelection();
     pList->setCurrentRow(0);
     QSignalSpy dropped(pList, &DragListWidget::itemDroped);
-    DragRow(pList, 0, 2);
+    DragRowWithMouse(pList, 0, 2);
     ASSERT_TRUE(WaitFor([&] { return dropped.count() > 0; }, 10000));
     EXPECT_EQ(dropped.at(0).at(0).toInt(), 0);
     EXPECT_EQ(dropped.at(0).at(1).toInt(), 2);
@@ -123,8 +111,7 @@ TEST_F(WindowXvfbTest, ScansTwoPagesFromTheSimulator)
         InstallUiTranslation(QLocale(QString::fromLatin1(pszLocale)));
         MainWindow &window = Open();
         std::unique_ptr<ScannerSim> sim = StartSimulator();
-        EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1"));
-        window.Top()->Engine()->SetScanPort(static_cast<quint16>(sim->TcpPort()));
+        EnterScannerByAddress(window, QStringLiteral("Kest MF-312"), QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort()));
         EXPECT_EQ(window.Top()->CurPreSet(), GetString(5));
         AnswerNextMessageBox(UiText(35));   // none is expected
         for (int nPage = 1; nPage <= 2; ++nPage) {
@@ -143,9 +130,83 @@ TEST_F(WindowXvfbTest, ScansTwoPagesFromTheSimulator)
             EXPECT_EQ(QImage(page.strPath).size(), QSize(page.nWidth, page.nHeight));
             EXPECT_GT(page.nWidth, 2000);
         }
-        const QString strPath = SaveScreenshot(window, QStringLiteral("window-scan-%1").arg(QLatin1String(pszLocale)));
-        std::cout << "screenshot: " << strPath.toStdString() << std::endl;
+        const QString strLocale = QLatin1String(pszLocale);
+        // After the scan the newest page is shown without a click.
+        window.Centre()->Information();
+        QTest::qWait(200);
+        EXPECT_FALSE(window.Centre()->ImageLabel()->pixmap(Qt::ReturnByValue).isNull());
+        std::cout << "screenshot: " << SaveScreenshot(window, QStringLiteral("window-scan-%1").arg(strLocale)).toStdString()
+                  << std::endl;
+
+        // The save dialog with every page ticked, then the editing panel.
+        window.Left()->ShowSaveDialog();
+        SaveImageDialog *pSave = window.Left()->SaveDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pSave));
+        std::cout << "screenshot: " << SaveScreenshot(*pSave, QStringLiteral("save-dialog-%1").arg(strLocale)).toStdString()
+                  << std::endl;
+        pSave->reject();
+        window.Centre()->Edit();
+        QTest::qWait(200);
+        std::cout << "screenshot: " << SaveScreenshot(window, QStringLiteral("edit-adjust-%1").arg(strLocale)).toStdString()
+                  << std::endl;
+        window.Centre()->EditPanel()->Cut();
+        QTest::qWait(200);
+        std::cout << "screenshot: " << SaveScreenshot(window, QStringLiteral("edit-crop-%1").arg(strLocale)).toStdString()
+                  << std::endl;
         Close();
+    }
+    InstallUiTranslation(QLocale(QStringLiteral("zh_CN")));
+}
+
+TEST_F(WindowXvfbTest, FirstStartAndTheScannerSearch)
+{
+    for (const char *pszLocale : {"zh_CN", "en_GB"}) {
+        InstallUiTranslation(QLocale(QString::fromLatin1(pszLocale)));
+        const QString strLocale = QLatin1String(pszLocale);
+        {
+            // No scanner anywhere: the combo says how to find one.
+            QFile::remove(TopWidget::ConfigPath());   // a first start
+            MainWindow &window = Open();
+            EXPECT_EQ(window.Top()->ScannerCombo()->itemText(0), UiExtraText(UiExtra::NoScannerYet));
+            QTest::qWait(200);
+            std::cout << "screenshot: " << SaveScreenshot(window, QStringLiteral("start-%1").arg(strLocale)).toStdString()
+                      << std::endl;
+
+            // A network search that finds nothing says so.
+            QueryScanner *pQuery = window.Top()->ScannerDialog();
+            pQuery->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(pQuery));
+            QSignalSpy finished(pQuery, &QueryScanner::NetQueryFinished);
+            pQuery->StartNetQuery({});
+            ASSERT_TRUE(WaitForSignals(finished, 1, 10000));
+            EXPECT_TRUE(pQuery->NothingFoundNote()->isVisible());
+            std::cout << "screenshot: "
+                      << SaveScreenshot(*pQuery, QStringLiteral("search-nothing-%1").arg(strLocale)).toStdString()
+                      << std::endl;
+            pQuery->hide();
+            Close();
+        }
+        {
+            // A scanner on USB is listed and chosen at start.
+            ScannerSimOptions options = ScannerSimOptions::ForTests();
+            options.strModel = "Kest KB-530";
+            options.nFamily = 3;
+            options.bUsb = true;
+            ScannerSim sim(options);
+            std::string strError;
+            ASSERT_TRUE(sim.Start(strError)) << strError;
+            qputenv(kUsbSocketEnv, QByteArrayLiteral("127.0.0.1:") + QByteArray::number(sim.TcpPort()));
+            MainWindow &window = Open();
+            qunsetenv(kUsbSocketEnv);
+            QString strName, strAddr;
+            EXPECT_TRUE(window.Top()->GetCurScanner(strName, strAddr));
+            EXPECT_EQ(strName, QStringLiteral("Kest KB-530"));
+            EXPECT_EQ(strAddr, QStringLiteral("USB"));
+            QTest::qWait(200);
+            std::cout << "screenshot: " << SaveScreenshot(window, QStringLiteral("start-usb-%1").arg(strLocale)).toStdString()
+                      << std::endl;
+            Close();
+        }
     }
     InstallUiTranslation(QLocale(QStringLiteral("zh_CN")));
 }

@@ -1,7 +1,7 @@
 // The adjust panel's layout.
 #include "adjustlabel.h"
 
-#include "uitext.h"
+#include "uitranslation.h"
 
 #include <QSlider>
 
@@ -11,11 +11,11 @@ AdjustLabel::AdjustLabel(QWidget *pParent) : EditPanelBase(pParent)
         "QSlider::handle:horizontal{border: 1px solid #5c5c5c;background: #C0C0C0;height: 16px;width: 6px;margin: -7px -2px;}"
         "QSlider::groove:horizontal{border: 2px solid #999999;height: 0px;margin: 0px 0;left: 0px; right: 0px;}"
         "QLabel{color:rgb(255,255,255);}"));
-    AddText(GetString(60), QRect(0, 10, 270, 25), Qt::AlignCenter);
+    AddText(UiText(60), QRect(0, 10, 270, 25), Qt::AlignCenter);
     // Exposure, contrast, brightness, saturation, temperature, tint.
     for (int i = 0; i < 6; ++i) {
         const int y = 65 + 35 * i;
-        auto *pCaption = new QLabel(GetString(61 + i), this);
+        auto *pCaption = new QLabel(UiText(61 + i), this);
         pCaption->setGeometry(0, y, 115, 25);
         pCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *pSlider = new QSlider(Qt::Horizontal, this);

@@ -1,7 +1,7 @@
 // The crop panel.
 #include "cutlabel.h"
 
-#include "uitext.h"
+#include "uitranslation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +24,8 @@ QLineEdit *SizeEdit(QWidget *pParent, int x)
 
 CutLabel::CutLabel(QWidget *pParent) : EditPanelBase(pParent)
 {
-    AddText(GetString(58), QRect(5, 10, 270, 20), Qt::AlignCenter);
-    m_pConstraint = new QCheckBox(GetString(59), this);
+    AddText(UiText(58), QRect(5, 10, 270, 20), Qt::AlignCenter);
+    m_pConstraint = new QCheckBox(UiText(59), this);
     m_pConstraint->setGeometry(10, 55, 60, 20);
     QPalette palette = m_pConstraint->palette();
     palette.setColor(QPalette::Base, Qt::darkGray);
@@ -33,7 +33,7 @@ CutLabel::CutLabel(QWidget *pParent) : EditPanelBase(pParent)
     m_pRatio = new QComboBox(this);
     m_pRatio->setGeometry(80, 55, 160, 20);
     for (int n = 90; n <= 99; ++n)
-        m_pRatio->addItem(GetString(n));
+        m_pRatio->addItem(UiText(n));
     m_pWidth = SizeEdit(this, 60);
     m_pTimes = AddText(QStringLiteral("x"), QRect(130, 90, 20, 20), Qt::AlignCenter);
     m_pTimes->hide();
@@ -104,7 +104,7 @@ void CutLabel::setComboBoxItem(int nWidth, int nHeight)
     m_nHeight = nHeight;
     m_pWidth->setText(QString::number(nWidth));
     m_pHeight->setText(QString::number(nHeight));
-    const QString strItem = QStringLiteral("%1 * %2(原始)").arg(nWidth).arg(nHeight);
+    const QString strItem = UiExtraText(UiExtra::PictureSizeItem).arg(nWidth).arg(nHeight);
     if (m_bPictureItem) {
         m_pRatio->setItemText(Ratio_Picture, strItem);
         return;

@@ -4,7 +4,7 @@
 #include "adjustlabel.h"
 #include "cutlabel.h"
 #include "straightenlabel.h"
-#include "uitext.h"
+#include "uitranslation.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -28,7 +28,7 @@ EditLabel::EditLabel(QWidget *pParent) : QLabel(pParent)
         void (EditLabel::*slot)();
     } buttons[] = {{60, 350, &EditLabel::Adjust}, {67, 390, &EditLabel::Straighten}, {58, 430, &EditLabel::Cut}};
     for (const auto &b : buttons) {
-        auto *pButton = new QPushButton(GetString(b.nText), this);
+        auto *pButton = new QPushButton(UiText(b.nText), this);
         pButton->setGeometry(15, b.y, 270, 25);
         connect(pButton, &QPushButton::clicked, this, b.slot);
     }

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "uitext.h"
+#include "uitranslation.h"
 
 EditPanelBase::EditPanelBase(QWidget *pParent) : QLabel(pParent)
 {
@@ -36,7 +36,7 @@ QLabel *EditPanelBase::AddText(const QString &strText, const QRect &geometry, Qt
 
 QPushButton *EditPanelBase::AddButton(int nText, int x, int y)
 {
-    auto *pButton = new QPushButton(GetString(nText), this);
+    auto *pButton = new QPushButton(UiText(nText), this);
     pButton->setGeometry(x, y, 80, 20);
     return pButton;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidgetItem>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -54,6 +55,19 @@ LeftWidget::LeftWidget(QWidget *parent)
     WireEditing();
 }
 
+QIcon LeftWidget::PageIcon(const QImage &page)
+{
+    if (page.isNull())
+        return QIcon();
+    // A thin frame, so that a white page shows on the light list.
+    QPixmap thumb = QPixmap::fromImage(page.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPainter painter(&thumb);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(thumb.rect().adjusted(0, 0, -1, -1));
+    painter.end();
+    return QIcon(thumb);
+}
+
 QString LeftWidget::PageName(const QString &strPath)
 {
     const QString strFile = QFileInfo(strPath).fileName();
@@ -77,10 +91,7 @@ void LeftWidget::AddImage(QVariant var)
     const tagTImageInfo info = var.value<tagTImageInfo>();
     if (info.bKeep) {
         const QString strName = PageName(info.strPath);
-        QPixmap thumb(info.strPath);
-        if (!thumb.isNull())
-            thumb = thumb.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        auto *pItem = new QListWidgetItem(QIcon(thumb), strName);
+        auto *pItem = new QListWidgetItem(PageIcon(QImage(info.strPath)), strName);
         pItem->setToolTip(strName);
         pItem->setSizeHint(QSize(180, 120));
         const int nRow = InsertRow(info);
@@ -88,7 +99,13 @@ void LeftWidget::AddImage(QVariant var)
         m_pList->scrollToBottom();
         m_records.insert(nRow, info);
         m_names.insert(nRow, strName);
-        g_bHasSavePicture = false;
+        MarkUnsaved(info.strPath);
+        // The newest page is shown as it arrives, unless an edit or a save
+        // holds the rows.
+        if (!m_bBusy) {
+            m_pList->setCurrentRow(nRow, QItemSelectionModel::ClearAndSelect);
+            ShowRow(nRow);
+        }
     }
     CountArrivedPage();
     OutputString(QStringLiteral("LeftWidget::AddImage()------>"));
@@ -170,6 +187,22 @@ void LeftWidget::ImageListItemDroped(int nFrom, int nTo)
     // Edits address the page by its new row.
     const int nCurrent = m_pList->currentRow();
     m_pEditor->setCurrentPage(nCurrent, m_records.value(nCurrent));
+    // A file merged before holds the pages in their old order.
+    m_savedPaths.clear();
+    g_bHasSavePicture = false;
+}
+
+void LeftWidget::MarkSaved(const QStringList &paths)
+{
+    for (const QString &strPath : paths)
+        m_savedPaths.insert(strPath);
+    g_bHasSavePicture = std::all_of(m_records.cbegin(), m_records.cend(),
+                                    [this](const tagTImageInfo &info) { return m_savedPaths.contains(info.strPath); });
+}
+
+void LeftWidget::MarkUnsaved(const QString &strPath)
+{
+    m_savedPaths.remove(strPath);
     g_bHasSavePicture = false;
 }
 
@@ -229,6 +262,8 @@ void LeftWidget::DeleteItem(const QString &strName, int nTotal, int nLastItems)
     const QString strPath = m_records[nRow].strPath;
     m_records.removeAt(nRow);
     m_names.removeAt(nRow);
+    m_savedPaths.remove(strPath);
+    MarkSaved({});
     auto *pWorker = new RemoveImageThread(strPath, nTotal, nLastItems);
     connect(pWorker, &RemoveImageThread::removeProgressReady, this, &LeftWidget::UpdateRemoveProgress);
     pWorker->start();
@@ -295,6 +330,7 @@ void LeftWidget::DeleteAllItem2()
     m_pList->clear();
     m_records.clear();
     m_names.clear();
+    m_savedPaths.clear();
     ShowRow(-1);
 }
 

@@ -3,6 +3,7 @@
 // selection, deletion, reordering and later saving all follow the view.
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QMutex>
@@ -24,7 +25,7 @@ class SaveImageDialog;
 struct SaveChoice;
 
 extern int g_nHasAddImageIndex;      // pages added to the list in the current job
-extern bool g_bHasSavePicture;       // the pages were saved since the last change
+extern bool g_bHasSavePicture;       // every listed page was written by a save since its last change
 extern bool g_bPushScan;             // the current job was started from the device panel
 
 class LeftWidget : public QWidget {
@@ -52,6 +53,8 @@ public:
 
     // Page name of a page file: its file name without ".bmp".
     static QString PageName(const QString &strPath);
+    // The list's thumbnail of a page, framed.
+    static QIcon PageIcon(const QImage &page);
 
 signals:
     void SetImage_sig(QString strPath);
@@ -79,7 +82,8 @@ public slots:
                        bool isCheckDelete, QString strFileName);
 
     // Editing (leftwidgetedit.cpp): requests handed to the page editor.
-    void RotateCurrent();
+    // The rotate button: every selected page a quarter turn counter-clockwise.
+    void RotateSelectedItems();
     void RotateAll(int nRotateType);
     void StraightenRotate(int nDegree);
     void Crop(int nLeft, int nTop, int nWidth, int nHeight);
@@ -112,6 +116,9 @@ private:
     QProgressDialog *OpenProgress(const QString &strLabel, int nTotal, std::function<void()> onCancel);
     void CloseProgress(QProgressDialog *&pDialog);
     void PushScanAutoSave();
+    // A page's file was written out (bSaved) or the page changed since.
+    void MarkSaved(const QStringList &paths);
+    void MarkUnsaved(const QString &strPath);
 
     DragListWidget *m_pList;
     QList<tagTImageInfo> m_records;
@@ -131,6 +138,7 @@ private:
     bool m_bPushSave = false;       // the running save is a push-scan save
     TPushJob m_push;
     QSet<QString> m_pagesBeforePush; // names listed before the push-scan job
+    QSet<QString> m_savedPaths;      // pages whose output was written since their last change
 };
 
 extern LeftWidget *g_pLeftWidget;

@@ -34,12 +34,22 @@ void LeftWidget::WireEditing()
     });
 }
 
-void LeftWidget::RotateCurrent()
+void LeftWidget::RotateSelectedItems()
 {
-    const int nRow = m_pList->currentRow();
-    if (m_bBusy || nRow < 0 || nRow >= m_records.size())
+    if (m_bBusy)
         return;
-    m_pEditor->RotatePages({{nRow, m_records[nRow]}}, 1);
+    QMap<int, TImageInfo> pages;
+    for (QListWidgetItem *pItem : m_pList->selectedItems()) {
+        const int nRow = m_pList->row(pItem);
+        if (nRow >= 0 && nRow < m_records.size())
+            pages.insert(nRow, m_records[nRow]);
+    }
+    // A current page without a selection (the keyboard's) is turned alone.
+    const int nCurrent = m_pList->currentRow();
+    if (pages.isEmpty() && nCurrent >= 0 && nCurrent < m_records.size())
+        pages.insert(nCurrent, m_records[nCurrent]);
+    if (!pages.isEmpty())
+        m_pEditor->RotatePages(pages, 1);
 }
 
 void LeftWidget::RotateAll(int nRotateType)
@@ -83,8 +93,8 @@ void LeftWidget::ChangeItem(int nIndex, const TImageInfo &info, const QImage &th
         return;
     m_records[nIndex] = info;
     if (QListWidgetItem *pItem = m_pList->item(nIndex))
-        pItem->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-    g_bHasSavePicture = false;
+        pItem->setIcon(PageIcon(thumbnail));
+    MarkUnsaved(info.strPath);
     if (nIndex == m_pList->currentRow())
         ShowRow(nIndex);
 }

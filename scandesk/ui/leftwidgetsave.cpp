@@ -80,9 +80,12 @@ void LeftWidget::saveImageFile(QString path, QString formatText, QString strLang
     const int nText = StartSave(choice, pages, false);
     if (nText == 0)
         return;
-    XMessageBox(UiText(nText), 0);
-    if (nText == 124 || nText == 195)
+    if (nText == 124 || nText == 195) {
+        XInformationBox(UiText(nText));
         m_pSaveDialog->show();
+        return;
+    }
+    XMessageBox(UiText(nText), 0);
 }
 
 int LeftWidget::StartSave(const SaveChoice &choice, const QList<TImageInfo> &pages, bool bEmbedded)
@@ -91,6 +94,10 @@ int LeftWidget::StartSave(const SaveChoice &choice, const QList<TImageInfo> &pag
     m_bBusy = true;
     const int nStart = m_pSaveBatch->Start(choice, pages, false, bEmbedded);
     if (nStart == SaveBatch::Started) {
+        // Page numbering starts again after a save, though never within a
+        // running job (its manual-duplex pages count on it).
+        if (!m_scanIdle || m_scanIdle())
+            g_nFileIndex = 1;
         m_pSaveProgress = OpenProgress(QStringLiteral("%1  %2/%3").arg(UiText(136)).arg(1).arg(pages.size()),
                                        pages.size(), [this] { m_pSaveBatch->Cancel(); });
         return 0;
@@ -161,7 +168,9 @@ void LeftWidget::SaveFinished(int nResult, bool bDeleteAfter, const QStringList 
 {
     CloseProgress(m_pSaveProgress);
     m_bBusy = false;
-    g_bHasSavePicture = true;
+    // A page counts as saved only when its file was written: closing asks
+    // about the others before their files go.
+    MarkSaved(savedPages);
     // Exactly the pages whose output was written leave the list.
     if (bDeleteAfter) {
         const QSet<QString> saved(savedPages.cbegin(), savedPages.cend());
@@ -179,5 +188,5 @@ void LeftWidget::SaveFinished(int nResult, bool bDeleteAfter, const QStringList 
     g_bPushScanSaving = false;
     if (bPushSave && nResult >= 0)
         return;
-    XMessageBox(UiText(SaveResultText(nResult)), 0);
+    XInformationBox(UiText(SaveResultText(nResult)));
 }

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTransform>
 
 #include "cutlabel.h"
@@ -23,7 +24,8 @@ MainWidget::MainWidget(QWidget *parent)
       m_pScroll(new QScrollArea(this)),
       m_pImageLabel(new QLabel),
       m_pInformation(new InformationLabel(this)),
-      m_pEdit(new EditLabel(this)),
+      m_pEdit(new EditLabel),
+      m_pEditScroll(new QScrollArea(this)),
       m_pCrop(new ShadowDialog(m_pImageLabel)),
       m_pWipe(new WipeImageDialog(m_pImageLabel))
 {
@@ -31,12 +33,20 @@ MainWidget::MainWidget(QWidget *parent)
     m_pScroll->setBackgroundRole(QPalette::Dark);
     m_pScroll->setWidget(m_pImageLabel);
     m_pImageLabel->installEventFilter(this);
+    // The editing panel is taller than the pane of a window at its first
+    // size: it scrolls rather than losing its lower buttons.
+    m_pEdit->setMinimumHeight(470);
+    m_pEditScroll->setWidget(m_pEdit);
+    m_pEditScroll->setWidgetResizable(true);
+    m_pEditScroll->setFrameShape(QFrame::NoFrame);
+    m_pEditScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pEditScroll->setFixedWidth(m_pEdit->minimumWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     auto *pLayout = new QHBoxLayout(this);
     pLayout->addWidget(m_pScroll, 1);
     pLayout->addWidget(m_pInformation);
-    pLayout->addWidget(m_pEdit);
+    pLayout->addWidget(m_pEditScroll);
     m_pInformation->hide();
-    m_pEdit->hide();
+    m_pEditScroll->hide();
     WireEditing();
 }
 
@@ -70,18 +80,20 @@ void MainWidget::SetImage(QString strPath)
     m_image.load(strPath);
     if (m_image.isNull())
         return;
-    m_pEdit->setImageWH(m_image.width(), m_image.height());
-    m_pEdit->Straightener()->clicked_ResetBtn();
     // Tall pages are fitted to the pane; others are shown at full size.
     const int nShown = qMin(m_image.height(), qMax(1, m_pScroll->viewport()->height()));
     m_nZoom = qBound(1, nShown * 100 / m_image.height(), 100);
     m_nRotate = 360;
     m_nStraighten = 0;
     Redraw();
+    // The overlays know the picture before the crop panel hears of it: its
+    // first ratio choice switches the crop frame's restraint on.
     m_pCrop->setPictureSize(m_image.size());
     m_pWipe->setPictureSize(m_image.size());
     m_pCrop->resetCutDialog();
     m_pWipe->resetCutDialog();
+    m_pEdit->setImageWH(m_image.width(), m_image.height());
+    m_pEdit->Straightener()->clicked_ResetBtn();
     emit SetValueSlider_sig(m_nZoom);
 }
 
@@ -127,12 +139,21 @@ void MainWidget::Redraw()
 
 void MainWidget::Information()
 {
-    m_pInformation->setVisible(m_pInformation->isHidden());
+    TogglePanel(m_pInformation, m_pEditScroll);
 }
 
 void MainWidget::Edit()
 {
-    m_pEdit->setVisible(m_pEdit->isHidden());
+    TogglePanel(m_pEditScroll, m_pInformation);
+}
+
+void MainWidget::TogglePanel(QWidget *pPanel, QWidget *pOther)
+{
+    // The two panels share the right-hand column: one at a time.
+    const bool bShow = pPanel->isHidden();
+    if (bShow)
+        pOther->hide();
+    pPanel->setVisible(bShow);
 }
 
 void MainWidget::showOrHideCutDialog(int nShow)

@@ -54,11 +54,13 @@ protected:
 private:
     void Redraw();
     void WireEditing();
+    void TogglePanel(QWidget *pPanel, QWidget *pOther);
 
     QScrollArea *m_pScroll;
     QLabel *m_pImageLabel;
     InformationLabel *m_pInformation;
     EditLabel *m_pEdit;
+    QScrollArea *m_pEditScroll;     // holds the editing panel
     ShadowDialog *m_pCrop;
     WipeImageDialog *m_pWipe;
     QImage m_image;

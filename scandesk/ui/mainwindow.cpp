@@ -89,7 +89,7 @@ void MainWindow::Wire()
     connect(m_pBottom, &BottomWidget::DeleteAllItem_sig, m_pLeft, &LeftWidget::DeleteAllItem);
     connect(m_pBottom, &BottomWidget::ShowPrintDialog, m_pCentre, &MainWidget::showPrintDialog);
     connect(m_pBottom, &BottomWidget::ShowSaveDialog_sig, m_pLeft, &LeftWidget::ShowSaveDialog);
-    connect(m_pBottom, &BottomWidget::RotateCurrent_sig, m_pLeft, &LeftWidget::RotateCurrent);
+    connect(m_pBottom, &BottomWidget::RotateCurrent_sig, m_pLeft, &LeftWidget::RotateSelectedItems);
     connect(m_pBottom, &BottomWidget::RotateAll_sig, m_pLeft, &LeftWidget::RotateAll);
     connect(m_pBottom, &BottomWidget::Edit_sig, m_pCentre, &MainWidget::Edit);
     connect(m_pCentre->EditPanel()->Straightener(), &StraightenLabel::StraightenRotate_sig, m_pLeft,

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 
 #include "appglobals.h"
+#include "deviceaddress.h"
 #include "scannertable.h"
 #include "uitext.h"
 #include "uitranslation.h"
@@ -38,9 +39,14 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
 
     m_pUsbButton = new QPushButton(UiText(73), this);
     m_pNetButton = new QPushButton(UiText(74), this);
+    // The bar takes the search button's room: the dialog keeps its width.
     m_pProgress = new QProgressBar(this);
-    m_pProgress->setFixedSize(358, 25);
+    m_pProgress->setFixedHeight(25);
+    m_pProgress->setMinimumWidth(0);
+    m_pProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pProgress->hide();
+    m_pNothingFound = new QLabel(UiExtraText(UiExtra::NothingFound), this);
+    m_pNothingFound->hide();
     m_pClearButton = new QPushButton(UiText(75), this);
 
     auto *pSearchRadio = new QRadioButton(UiText(157), this);
@@ -72,16 +78,21 @@ QueryScanner::QueryScanner(QWidget *parent) : QDialog(parent)
     pSearchRow->addWidget(m_pProgress);
     pSearchRow->addWidget(m_pClearButton);
     pGrid->addLayout(pSearchRow, 2, 0, 1, 3);
-    pGrid->addWidget(pManualRadio, 3, 0, 1, 3);
-    pGrid->addWidget(new QLabel(UiText(70), this), 4, 0);
-    pGrid->addWidget(m_pModelCombo, 4, 1, 1, 2);
-    pGrid->addWidget(m_pAddrKindCombo, 5, 0);
-    pGrid->addWidget(m_pAddrEdit, 5, 1, 1, 2);
-    pGrid->addWidget(pCancel, 6, 1, Qt::AlignRight);
-    pGrid->addWidget(pOk, 6, 2, Qt::AlignRight);
+    pGrid->addWidget(m_pNothingFound, 3, 0, 1, 3);
+    pGrid->addWidget(pManualRadio, 4, 0, 1, 3);
+    pGrid->addWidget(new QLabel(UiText(70), this), 5, 0);
+    pGrid->addWidget(m_pModelCombo, 5, 1, 1, 2);
+    pGrid->addWidget(m_pAddrKindCombo, 6, 0);
+    pGrid->addWidget(m_pAddrEdit, 6, 1, 1, 2);
+    pGrid->addWidget(pCancel, 7, 1, Qt::AlignRight);
+    pGrid->addWidget(pOk, 7, 2, Qt::AlignRight);
 
     m_pDiscovery = new NetDiscovery(this);
     connect(m_pDiscovery, &NetDiscovery::ScannerFound, this, &QueryScanner::AddToTable);
+    connect(m_pDiscovery, &NetDiscovery::ScannerFound, this, [this](const QString &strModel) {
+        if (isSuportScanner(strModel))
+            ++m_nFound;
+    });
     connect(m_pDiscovery, &NetDiscovery::Progress, this, &QueryScanner::OnNetProgress);
     connect(m_pDiscovery, &NetDiscovery::Finished, this, &QueryScanner::OnNetFinished);
 
@@ -118,6 +129,8 @@ void QueryScanner::StartNetQuery(const QList<DiscoveryRoute> &routes)
     m_pProgress->setValue(0);
     m_pProgress->show();
     m_pNetButton->hide();
+    m_pNothingFound->hide();
+    m_nFound = 0;
     QApplication::processEvents();
     m_pDiscovery->Start(routes);
 }
@@ -138,6 +151,7 @@ void QueryScanner::OnNetFinished()
     m_pProgress->hide();
     m_pNetButton->show();
     m_pNetButton->setFocus();
+    m_pNothingFound->setVisible(m_nFound == 0);
     emit NetQueryFinished();
 }
 
@@ -162,15 +176,18 @@ void QueryScanner::CheckRadioButton(int nId)
 
 void QueryScanner::ChangeInputValidate(const QString &strCurString)
 {
-    const char *pszPattern = nullptr;
-    if (strCurString == GetString(159))
-        pszPattern = kIpv4Pattern;
-    else if (strCurString == GetString(160))
-        pszPattern = kIpv6Pattern;
+    // Either kind may carry the device's port: "a.b.c.d:port", "[v6]:port".
+    QString strPattern;
+    if (strCurString == GetString(159)) {
+        strPattern = QString::fromLatin1(kIpv4Pattern) + QStringLiteral("(:[0-9]{1,5})?");
+    } else if (strCurString == GetString(160)) {
+        const QString strV6 = QString::fromLatin1(kIpv6Pattern);
+        strPattern = QStringLiteral("(%1)|\\[(%1)\\](:[0-9]{1,5})?").arg(strV6);
+    }
     QValidator *pOld = const_cast<QValidator *>(m_pAddrEdit->validator());
-    m_pAddrEdit->setValidator(
-        pszPattern ? new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pszPattern)), m_pAddrEdit)
-                   : nullptr);
+    m_pAddrEdit->setValidator(strPattern.isEmpty() ? nullptr
+                                                   : new QRegularExpressionValidator(QRegularExpression(strPattern),
+                                                                                     m_pAddrEdit));
     delete pOld;
 }
 
@@ -204,7 +221,9 @@ void QueryScanner::OnOK()
     const QString strAddr = m_pAddrEdit->text();
     const QString strKind = CanonicalText(m_pAddrKindCombo);
     const bool bIpKind = strKind == GetString(159) || strKind == GetString(160);
-    if (strAddr.isEmpty() || (bIpKind && !IsIpAddress(strAddr))) {
+    QString strHost;
+    quint16 nPort = 0;
+    if (!SplitDeviceAddress(strAddr, strHost, nPort) || (bIpKind && !IsIpAddress(strHost))) {
         XMessageBox(UiText(162), 0);
         return;
     }

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -24,6 +25,8 @@ public:
     void StartNetQuery(const QList<DiscoveryRoute> &routes);
     bool IsNetQueryRunning() const;
     QTableWidget *ResultTable() const { return m_pTable; }
+    // Shown after a network search that added no scanner.
+    QLabel *NothingFoundNote() const { return m_pNothingFound; }
 
 signals:
     // Model name and "USB" or the address; both empty when cancelled.
@@ -49,6 +52,8 @@ private:
     QPushButton *m_pUsbButton;
     QPushButton *m_pNetButton;
     QProgressBar *m_pProgress;
+    QLabel *m_pNothingFound;
+    int m_nFound = 0;                // supported scanners the running search found
     QPushButton *m_pClearButton;
     QButtonGroup *m_pModeGroup;
     QComboBox *m_pModelCombo;

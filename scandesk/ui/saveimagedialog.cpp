@@ -3,49 +3,51 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "appglobals.h"
+#include "draglistwidget.h"
+#include "listcheckbox.h"
 #include "logging.h"
 #include "uitext.h"
+#include "uitranslation.h"
 #include "xmessagebox.h"
 
 SaveImageDialog::SaveImageDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(GetString(114));
+    setWindowTitle(UiText(114));
     m_folders.append({QDir::home().dirName().isEmpty() ? QDir::homePath() : QDir::home().dirName(), QDir::homePath()});
 
     m_folderCombo = new QComboBox(this);
     m_formatCombo = new QComboBox(this);
-    for (int n : {107, 108, 109, 110, 111, 140})
-        m_formatCombo->addItem(GetString(n));
-    m_formatCombo->setCurrentText(GetString(109));
+    QStringList formats;
+    for (int n : {107, 108, 109, 110, 111, 140, 252, 253})
+        formats << GetString(n);
+    SetCanonicalItems(m_formatCombo, formats);
+    SelectCanonical(m_formatCombo, GetString(109));
 
-    m_list = new QListWidget(this);
-    m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    m_list = new DragListWidget(true, this);
     m_list->setMinimumWidth(350);
     m_list->setMaximumHeight(200);
 
-    m_selectAll = new QCheckBox(GetString(149), this);
-    m_merge = new QCheckBox(GetString(146), this);
+    m_selectAll = new QCheckBox(UiText(149), this);
+    m_merge = new QCheckBox(UiText(146), this);
     m_name = new QLineEdit(this);
     m_name->setEnabled(false);
-    m_openFolder = new QCheckBox(GetString(147), this);
-    m_openFolder->setChecked(true);
-    m_deleteAfter = new QCheckBox(GetString(173), this);
+    m_name->setMinimumWidth(240);
+    m_openFolder = new QCheckBox(UiText(147), this);
+    m_deleteAfter = new QCheckBox(UiText(173), this);
     m_deleteAfter->setChecked(true);
-    auto *close = new QPushButton(GetString(153), this);
-    auto *save = new QPushButton(GetString(103), this);
+    auto *close = new QPushButton(UiText(153), this);
+    auto *save = new QPushButton(UiText(103), this);
     save->setObjectName(QStringLiteral("save"));
     save->setDefault(true);
 
@@ -56,7 +58,7 @@ SaveImageDialog::SaveImageDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_selectAll);
     auto *mergeRow = new QHBoxLayout;
     mergeRow->addWidget(m_merge);
-    mergeRow->addWidget(m_name);
+    mergeRow->addWidget(m_name, 1);
     layout->addLayout(mergeRow);
     layout->addWidget(m_openFolder);
     layout->addWidget(m_deleteAfter);
@@ -67,14 +69,20 @@ SaveImageDialog::SaveImageDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     FillFolderCombo();
-    OnFormatChanged(m_formatCombo->currentText());
+    OnFormatChanged(CurrentFormat());
     connect(m_folderCombo, QOverload<int>::of(&QComboBox::activated), this, &SaveImageDialog::OnFolderChosen);
-    connect(m_formatCombo, &QComboBox::currentTextChanged, this, &SaveImageDialog::OnFormatChanged);
-    connect(m_list, &QListWidget::itemChanged, this, &SaveImageDialog::OnItemChanged);
+    connect(m_formatCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { OnFormatChanged(CurrentFormat()); });
+    connect(m_list, &DragListWidget::itemDroped, this, &SaveImageDialog::ListItemDroped);
     connect(m_selectAll, &QCheckBox::clicked, this, &SaveImageDialog::OnSelectAll);
     connect(m_merge, &QCheckBox::toggled, this, &SaveImageDialog::OnMergeToggled);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &SaveImageDialog::OnSave);
+}
+
+QString SaveImageDialog::OcrLanguage(const QLocale &locale)
+{
+    return locale.language() == QLocale::Chinese ? QStringLiteral("chi_sim+eng") : QStringLiteral("eng");
 }
 
 void SaveImageDialog::FillFolderCombo()
@@ -83,22 +91,56 @@ void SaveImageDialog::FillFolderCombo()
     m_folderCombo->clear();
     for (const auto &folder : m_folders)
         m_folderCombo->addItem(QIcon(QStringLiteral(":/res/res/folder_icon.bmp")), folder.first, folder.second);
-    m_folderCombo->addItem(GetString(106));
+    m_folderCombo->addItem(UiText(106));
     m_folderCombo->setCurrentIndex(qBound(0, m_nLastFolder, m_folders.size() - 1));
     m_bFilling = false;
+}
+
+ListCheckBox *SaveImageDialog::AddRow(int nRow, const QString &strName, bool bChecked)
+{
+    auto *item = new QListWidgetItem;
+    m_list->insertItem(nRow, item);
+    auto *box = new ListCheckBox(strName, this);
+    box->setChecked(bChecked);
+    item->setSizeHint(box->sizeHint());
+    m_list->setItemWidget(item, box);
+    connect(box, &QCheckBox::toggled, this, &SaveImageDialog::OnItemChanged);
+    return box;
+}
+
+ListCheckBox *SaveImageDialog::Row(int nRow) const
+{
+    return qobject_cast<ListCheckBox *>(m_list->itemWidget(m_list->item(nRow)));
 }
 
 void SaveImageDialog::setFileList(const QStringList &names)
 {
     m_bFilling = true;
     m_list->clear();
-    for (const QString &name : names) {
-        auto *item = new QListWidgetItem(name, m_list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(Qt::Unchecked);
-    }
+    // Every page is ticked at first: saving the scan is the usual case.
+    for (const QString &name : names)
+        AddRow(m_list->count(), name, true);
     m_bFilling = false;
-    m_selectAll->setChecked(false);
+    m_selectAll->setChecked(!names.isEmpty());
+    UpdateMergeName();
+}
+
+void SaveImageDialog::ListItemDroped(int nFrom, int nTo)
+{
+    const int nCount = m_list->count();
+    if (nFrom == nTo || nCount == 0 || nFrom < 0 || nFrom >= nCount || nTo < 0 || nTo >= nCount)
+        return;
+    const ListCheckBox *old = Row(nFrom);
+    if (!old)
+        return;
+    const QString strName = old->text();
+    const bool bChecked = old->isChecked();
+    // The row lands where it was dropped, as pages do in the page list.
+    m_bFilling = true;
+    delete m_list->takeItem(nFrom);
+    AddRow(nTo, strName, bChecked);
+    m_bFilling = false;
+    m_list->setCurrentRow(nTo);
     UpdateMergeName();
 }
 
@@ -145,7 +187,7 @@ QString SaveImageDialog::CurrentFolder() const
 
 QString SaveImageDialog::CurrentFormat() const
 {
-    return m_formatCombo->currentText();
+    return CanonicalText(m_formatCombo);
 }
 
 bool SaveImageDialog::IsOpenFolder() const
@@ -187,13 +229,13 @@ void SaveImageDialog::GetStoredChoices(TConfigData &data) const
 
 QString SaveImageDialog::ChooseFolder()
 {
-    return QFileDialog::getExistingDirectory(this, GetString(121), QStringLiteral("/home"),
+    return QFileDialog::getExistingDirectory(this, UiText(121), QStringLiteral("/home"),
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 void SaveImageDialog::ShowText(int nText)
 {
-    XMessageBox(GetString(nText), 0);
+    XMessageBox(UiText(nText), 0);
 }
 
 void SaveImageDialog::OnFolderChosen(int nIndex)
@@ -215,7 +257,11 @@ void SaveImageDialog::OnFolderChosen(int nIndex)
 void SaveImageDialog::OnFormatChanged(const QString &strFormat)
 {
     int nText = 0;
-    if (strFormat.contains(GetString(110)))
+    if (strFormat == GetString(252))
+        nText = 254;
+    else if (strFormat == GetString(253))
+        nText = 255;
+    else if (strFormat.contains(GetString(110)))
         nText = 146;
     else if (strFormat.contains(GetString(140)))
         nText = 156;
@@ -224,15 +270,16 @@ void SaveImageDialog::OnFormatChanged(const QString &strFormat)
     m_merge->setVisible(nText != 0);
     m_name->setVisible(nText != 0);
     if (nText)
-        m_merge->setText(GetString(nText));
+        m_merge->setText(UiText(nText));
 }
 
 QStringList SaveImageDialog::TickedNames() const
 {
     QStringList names;
     for (int i = 0; i < m_list->count(); ++i) {
-        if (m_list->item(i)->checkState() == Qt::Checked)
-            names << m_list->item(i)->text();
+        const ListCheckBox *box = Row(i);
+        if (box && box->isChecked())
+            names << box->text();
     }
     return names;
 }
@@ -243,7 +290,7 @@ void SaveImageDialog::UpdateMergeName()
         m_name->setText(TickedNames().value(0));
 }
 
-void SaveImageDialog::OnItemChanged(QListWidgetItem *)
+void SaveImageDialog::OnItemChanged()
 {
     if (m_bFilling)
         return;
@@ -254,8 +301,10 @@ void SaveImageDialog::OnItemChanged(QListWidgetItem *)
 void SaveImageDialog::OnSelectAll(bool bChecked)
 {
     m_bFilling = true;
-    for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setCheckState(bChecked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (ListCheckBox *box = Row(i))
+            box->setChecked(bChecked);
+    }
     m_bFilling = false;
     UpdateMergeName();
 }
@@ -284,17 +333,17 @@ void SaveImageDialog::OnSave()
         return;
     }
     OutputString(QStringLiteral("mergeStatus= %1, isMerge=%2").arg(m_merge->isChecked()).arg(bMerge));
-    emit SaveImageSig(CurrentFolder(), CurrentFormat(), QStringLiteral("eng"), m_openFolder->isChecked(), bMerge,
+    emit SaveImageSig(CurrentFolder(), CurrentFormat(), OcrLanguage(QLocale()), m_openFolder->isChecked(), bMerge,
                       m_deleteAfter->isChecked(), m_name->text());
 }
 
 bool SaveImageDialog::AskOverwrite(const QString &strPath, bool &bApplyToAll)
 {
-    QMessageBox box(QMessageBox::Warning, g_strTitle, GetString(143).arg(strPath), QMessageBox::NoButton, this);
-    QPushButton *cancel = box.addButton(GetString(36), QMessageBox::RejectRole);
-    QPushButton *overwrite = box.addButton(GetString(144), QMessageBox::AcceptRole);
+    QMessageBox box(QMessageBox::Warning, UiDisplay(g_strTitle), UiText(143).arg(strPath), QMessageBox::NoButton, this);
+    QPushButton *cancel = box.addButton(UiText(36), QMessageBox::RejectRole);
+    QPushButton *overwrite = box.addButton(UiText(144), QMessageBox::AcceptRole);
     box.setDefaultButton(cancel);
-    auto *applyAll = new QCheckBox(GetString(145), &box);
+    auto *applyAll = new QCheckBox(UiText(145), &box);
     box.setCheckBox(applyAll);
     box.exec();
     bApplyToAll = applyAll->isChecked();
@@ -303,5 +352,10 @@ bool SaveImageDialog::AskOverwrite(const QString &strPath, bool &bApplyToAll)
 
 void SaveImageDialog::OpenFolder(const QString &strFolder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(strFolder));
+    // The desktop's file manager, through the folder's own handler.
+    QString strPath = strFolder;
+    while (strPath.size() > 1 && strPath.endsWith(QLatin1Char('/')))
+        strPath.chop(1);
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {strPath}))
+        OutputString(QStringLiteral("xdg-open %1 did not start").arg(strPath));
 }

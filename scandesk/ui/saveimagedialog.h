@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLocale>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,19 +13,19 @@
 #include "configfile.h"
 #include "savebatch.h"
 
+class DragListWidget;
+class ListCheckBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 
 class SaveImageDialog : public QDialog, public SavePrompter {
     Q_OBJECT
 public:
     explicit SaveImageDialog(QWidget *parent = nullptr);
 
-    // Fills the page list with the page names, none ticked.
+    // Fills the page list with the page names, all ticked.
     void setFileList(const QStringList &names);
     // Drops recent folders that no longer exist, re-ticks every page while
     // the select-all box is ticked, and shows the dialog.
@@ -34,7 +35,10 @@ public:
     // is there already), at most five kept.
     void AddRecentFolder(const QString &strPath);
     QString CurrentFolder() const;
+    // The chosen format's canonical text (UI texts 107-111, 140, 252, 253).
     QString CurrentFormat() const;
+    // Text recognition language of the OCR formats, from the locale.
+    static QString OcrLanguage(const QLocale &locale);
     bool IsOpenFolder() const;
     bool IsDeleteAfter() const;
     // The choices kept between runs: recent folders and the chosen one, the
@@ -56,22 +60,28 @@ protected:
     virtual QString ChooseFolder();
     virtual void ShowText(int nText);
 
+public slots:
+    // A page row dragged from row nFrom onto row nTo.
+    void ListItemDroped(int nFrom, int nTo);
+
 private slots:
     void OnFolderChosen(int nIndex);
     void OnFormatChanged(const QString &strFormat);
-    void OnItemChanged(QListWidgetItem *item);
+    void OnItemChanged();
     void OnSelectAll(bool bChecked);
     void OnMergeToggled(bool bChecked);
     void OnSave();
 
 private:
     void FillFolderCombo();
+    ListCheckBox *AddRow(int nRow, const QString &strName, bool bChecked);
+    ListCheckBox *Row(int nRow) const;
     QStringList TickedNames() const;
     void UpdateMergeName();
 
     QComboBox *m_folderCombo;
     QComboBox *m_formatCombo;
-    QListWidget *m_list;
+    DragListWidget *m_list;
     QCheckBox *m_selectAll;
     QCheckBox *m_merge;
     QLineEdit *m_name;

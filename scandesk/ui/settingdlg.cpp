@@ -72,6 +72,8 @@ SettingDlg::SettingDlg(QWidget *parent)
     pLayout->addWidget(m_pFlipBack, nRow++, 0, 1, 3);
     pLayout->addWidget(m_pRestore, nRow, 0);
     pLayout->addWidget(m_pDone, nRow, 2);
+    // Neither box is offered: a ticked landscape would mostly be cleared by
+    // the check before each scan, and "done" stores flip back as off.
     m_pLandscape->hide();
     m_pFlipBack->hide();
 
@@ -159,13 +161,11 @@ void SettingDlg::ShowPreset(const TPreSetPara &para)
     }
     InitDpiPara();
     InitPaperPara();
-    m_pLandscape->setVisible(m_ability.bA3);
     m_pLandscape->setChecked(m_cur.bLandscape);
     m_pSkipBlank->setVisible(m_ability.bSkipBlank);
     m_pSkipBlank->setChecked(m_cur.bSkipBlank);
     SelectChange_ComboDpi(m_cur.strResolution);
     SelectChange_ComboPaper(m_cur.strArea);
-    UpdateFlipBack();
     m_pFlipBack->setChecked(m_cur.bFlipBack);
     m_pHalftoneRadio->setChecked(m_ability.bHalftone && m_cur.bHalftone);
     m_pLinearRadio->setChecked(!m_pHalftoneRadio->isChecked());
@@ -192,19 +192,12 @@ void SettingDlg::InitPaperPara()
     SelectCanonical(m_pComboPaper, m_cur.strArea);
 }
 
-void SettingDlg::UpdateFlipBack()
-{
-    // Back sides exist only when the feeder scans both sides.
-    m_pFlipBack->setVisible(IsText(m_cur.strSource, 13) || IsText(m_cur.strSource, 142));
-}
-
 void SettingDlg::SelectChange_ComboSource(const QString &strSource)
 {
     m_cur.strSource = strSource;
     InitDpiPara();
     InitPaperPara();
     SelectChange_ComboPaper(m_cur.strArea);
-    UpdateFlipBack();
 }
 
 void SettingDlg::SelectChange_ComboColor(const QString &strColor)

@@ -61,7 +61,6 @@ private:
     void InitDpiPara();
     void InitPaperPara();
     void SetGammaOrThreshold(const QString &strColor, int nGamma, int nThreshold);
-    void UpdateFlipBack();
     void ConnectCombo(QComboBox *pCombo, void (SettingDlg::*slot)(const QString &));
 
     TScannerAbility m_ability;

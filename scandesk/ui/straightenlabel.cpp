@@ -1,20 +1,20 @@
 // The straighten panel.
 #include "straightenlabel.h"
 
-#include "uitext.h"
+#include "uitranslation.h"
 
 #include <QPushButton>
 #include <QSlider>
 
 StraightenLabel::StraightenLabel(QWidget *pParent) : EditPanelBase(pParent)
 {
-    AddText(GetString(67), QRect(0, 10, 270, 25), Qt::AlignCenter);
-    AddText(GetString(68), QRect(0, 65, 80, 25), Qt::AlignRight | Qt::AlignVCenter);
+    AddText(UiText(67), QRect(0, 10, 270, 25), Qt::AlignCenter);
+    AddText(UiText(68), QRect(0, 65, 80, 25), Qt::AlignRight | Qt::AlignVCenter);
     m_pSlider = new QSlider(Qt::Horizontal, this);
     m_pSlider->setGeometry(90, 70, 130, 12);
     m_pSlider->setRange(-45, 45);
     m_pSlider->setValue(0);
-    m_pValue = AddText(QStringLiteral("0 %1").arg(GetString(69)), QRect(80, 85, 130, 25), Qt::AlignCenter);
+    m_pValue = AddText(QStringLiteral("0 %1").arg(UiText(69)), QRect(80, 85, 130, 25), Qt::AlignCenter);
     QPushButton *pReset = AddButton(57, 50, 130);
     QPushButton *pDone = AddButton(37, 160, 130);
     connect(m_pSlider, &QSlider::valueChanged, this, &StraightenLabel::valueChanged_Slider);
@@ -34,7 +34,7 @@ QString StraightenLabel::ValueText() const
 
 void StraightenLabel::valueChanged_Slider(int nValue)
 {
-    m_pValue->setText(QStringLiteral("%1 %2").arg(nValue).arg(GetString(69)));
+    m_pValue->setText(QStringLiteral("%1 %2").arg(nValue).arg(UiText(69)));
     emit Straighten_sig(nValue);
 }
 

@@ -14,6 +14,7 @@
 
 #include "appglobals.h"
 #include "dataobj.h"
+#include "deviceaddress.h"
 #include "duplexscantipsdialog.h"
 #include "leftwidget.h"
 #include "logging.h"
@@ -27,6 +28,7 @@
 #include "settingdlg.h"
 #include "uitext.h"
 #include "uitranslation.h"
+#include "usbcontext.h"
 #include "xmessagebox.h"
 
 namespace {
@@ -86,6 +88,7 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     m_pPageLabel->hide();
 
     SetCanonicalItems(m_pComboScanner, {GetString(3), GetString(4)});
+    m_pComboScanner->setItemText(0, UiExtraText(UiExtra::NoScannerYet));
 
     DataObj::RegisterTypes();
     m_pEngine->moveToThread(&m_engineThread);
@@ -118,13 +121,26 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     connect(m_pConverter, &DataObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
 
     // The left pane ends before this one: its save dialog's choices are
-    // taken whenever the dialog is done with, for the save at the end.
+    // taken (and written) whenever the dialog is done with.
     if (m_pLeft) {
-        connect(m_pLeft->SaveDialog(), &QDialog::finished, this, &TopWidget::KeepSaveChoices);
-        connect(m_pLeft->SaveDialog(), &SaveImageDialog::SaveImageSig, this, &TopWidget::KeepSaveChoices);
+        connect(m_pLeft->SaveDialog(), &QDialog::finished, this, &TopWidget::SaveConfig);
+        connect(m_pLeft->SaveDialog(), &SaveImageDialog::SaveImageSig, this, &TopWidget::SaveConfig);
     }
     if (!LoadConfig())
         SetDefault();
+    ListUsbScanners();
+}
+
+void TopWidget::ListUsbScanners()
+{
+    // Scanners on USB are known from the start; without a scanner chosen
+    // yet, the first of them becomes the current one.
+    const QStringList found = FindUsbScanners();
+    for (const QString &strName : found)
+        m_pQuery->AddToTable(strName, QStringLiteral("USB"));
+    QString strName, strAddr;
+    if (!found.isEmpty() && !GetCurScanner(strName, strAddr))
+        SelectScanner(found.first(), QStringLiteral("USB"));
 }
 
 void TopWidget::KeepSaveChoices()
@@ -254,6 +270,7 @@ void TopWidget::SelectScanner(QString strName, QString strAddr)
         return;
     m_pSettings->initDefaultThreshold(strName);
     ShowScanner(strName, strAddr);
+    SaveConfig();
 }
 
 void TopWidget::ShowScanner(const QString &strName, const QString &strAddr)
@@ -272,15 +289,20 @@ void TopWidget::SelectChange_ComboPreSet(const QString &strName)
 {
     if (strName != GetString(10)) {
         m_strCurPreSet = strName;
+        SaveConfig();
         return;
     }
     QString strScanner, strAddr;
     GetCurScanner(strScanner, strAddr);
+    // The check needs the family-3 flatbed as the device reports it.
+    if (IsFamily3Scanner())
+        emit Inquiry_sig(m_pSettings->FlatbedType(), strAddr, strScanner);
     m_pSettings->CheckPreSet(strScanner, m_strCurPreSet);
     m_pSettings->SetCurPreSet(strScanner, m_strCurPreSet);
     m_pSettings->exec();
     // "Done" selected its preset; any other end goes back to the current one.
     SelectPreSet(m_strCurPreSet);
+    SaveConfig();
 }
 
 void TopWidget::SelectPreSet(QString strName)
@@ -330,9 +352,19 @@ void TopWidget::Scan(bool bPushScan)
     } else {
         if (!GetCurScanner(strName, strAddr))
             return;
+        // An address may name the device's port ("host:port").
+        quint16 nPort = 0;
+        const QString strTyped = strAddr;
+        if (!SplitDeviceAddress(strTyped, strAddr, nPort))
+            return;
+        if (nPort)
+            m_pEngine->SetScanPort(nPort);
+        else
+            m_pEngine->UseStandardPorts();
         if (IsFamily3Scanner())
             emit Inquiry_sig(m_pSettings->FlatbedType(), strAddr, strName);
-        m_pSettings->CheckPreSet(strName, m_strCurPreSet);
+        if (m_pSettings->CheckPreSet(strName, m_strCurPreSet))
+            SaveConfig();
         para = m_pSettings->GetPreSetPara(m_strCurPreSet);
     }
     g_bPushScan = bPushScan;

@@ -40,7 +40,6 @@ public:
 
     void SetDefault();
     bool LoadConfig();
-    void SaveConfig();
     static void ResetConfig();
     static QString ConfigPath();
 
@@ -73,6 +72,9 @@ signals:
     void ShowTopWidget_sig(int nFlag);
 
 public slots:
+    // Writes "Config.dat" at once: presets, scanner and save choices are kept
+    // even when the session ends without closing the window.
+    void SaveConfig();
     // The scan button; bPushScan: the job the device's button asked for.
     void Scan(bool bPushScan = false);
     // From the push-scan monitor: scan with its preset when idle.
@@ -91,6 +93,7 @@ protected:
 
 private:
     void KeepSaveChoices();
+    void ListUsbScanners();
     void FillPreSetCombo();
     // Item 0 of the scanner combo becomes "name(address)".
     void ShowScanner(const QString &strName, const QString &strAddr);

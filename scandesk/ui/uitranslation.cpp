@@ -48,6 +48,24 @@ QString UiText(int n)
     return UiDisplay(GetString(n));
 }
 
+const char *UiExtraSource(UiExtra text)
+{
+    switch (text) {
+    case UiExtra::NoScannerYet:
+        return "尚未选择扫描仪，请点击“浏览扫描仪...”";
+    case UiExtra::NothingFound:
+        return "网络上没有找到扫描仪。";
+    case UiExtra::PictureSizeItem:
+        return "%1 * %2(原始)";
+    }
+    return "";
+}
+
+QString UiExtraText(UiExtra text)
+{
+    return QCoreApplication::translate(kContext, UiExtraSource(text));
+}
+
 void SetCanonicalItems(QComboBox *pCombo, const QStringList &canonical)
 {
     pCombo->clear();

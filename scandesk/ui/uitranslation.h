@@ -17,6 +17,17 @@ bool InstallUiTranslation(const QLocale &locale);
 
 // Row n of the UI text table as the user reads it.
 QString UiText(int n);
+
+// Texts of the window that the numbered table lacks, kept in Chinese and
+// translated like the table's rows.
+enum class UiExtra {
+    NoScannerYet,       // the scanner combo before any choice
+    NothingFound,       // a network search that found no scanner
+    PictureSizeItem,    // the crop ratio of the picture itself: "%1 * %2(...)"
+};
+QString UiExtraText(UiExtra text);
+// The canonical (Chinese) wording of an extra text.
+const char *UiExtraSource(UiExtra text);
 // A canonical text as the user reads it (unknown texts come back as given).
 QString UiDisplay(const QString &strCanonical);
 

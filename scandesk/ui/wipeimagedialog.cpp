@@ -3,6 +3,7 @@
 
 #include "cutdialog.h"
 #include "uitext.h"
+#include "uitranslation.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,10 +42,13 @@ void WipeImageDialog::ShowContextMenu(const QPoint &pos)
     if (PictureSize().isEmpty())
         return;
     QMenu menu(this);
-    menu.addAction(GetString(m_nWipeType == 0 ? 168 : 169));
-    menu.addAction(GetString(36));
+    // The actions carry their canonical texts: the choice is read from them
+    // whatever language the menu shows.
+    const QString strWipe = GetString(m_nWipeType == 0 ? 168 : 169);
+    menu.addAction(UiDisplay(strWipe))->setData(strWipe);
+    menu.addAction(UiText(36))->setData(GetString(36));
     if (const QAction *pChosen = menu.exec(mapToGlobal(pos)))
-        MenuChosen(pChosen->text());
+        MenuChosen(pChosen->data().toString());
 }
 
 void WipeImageDialog::MenuChosen(const QString &strText)

@@ -7,11 +7,10 @@
 #include "mainwindow.h"
 #include "uitranslation.h"
 
-int XMessageBox(const QString &strText, int nType)
+namespace {
+int ShowBox(QMessageBox::Icon icon, const QString &strTitle, const QString &strText, int nType)
 {
-    if (nType != 0 && nType != 1)
-        return 0;
-    QMessageBox box(QMessageBox::Critical, UiDisplay(g_strTitle), strText, QMessageBox::NoButton, g_pMainWindow);
+    QMessageBox box(icon, strTitle, strText, QMessageBox::NoButton, g_pMainWindow);
     QPushButton *pCancel = nullptr;
     if (nType == 1)
         pCancel = box.addButton(UiText(36), QMessageBox::RejectRole);
@@ -19,4 +18,17 @@ int XMessageBox(const QString &strText, int nType)
     box.setEscapeButton(pCancel ? static_cast<QAbstractButton *>(pCancel) : pOk);
     box.exec();
     return (nType == 1 && box.clickedButton() == pOk) ? 1 : 0;
+}
+} // namespace
+
+int XMessageBox(const QString &strText, int nType)
+{
+    if (nType != 0 && nType != 1)
+        return 0;
+    return ShowBox(QMessageBox::Critical, UiDisplay(g_strTitle), strText, nType);
+}
+
+void XInformationBox(const QString &strText)
+{
+    ShowBox(QMessageBox::Information, UiText(122), strText, 0);
 }
