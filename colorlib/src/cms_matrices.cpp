@@ -20,7 +20,7 @@
 #include "cms_matrices.h"
 
 #include <math.h>
-#include <mutex>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -263,7 +263,11 @@ void build_matrix(const MatrixSpec &m)
     free(pos);
 }
 
-std::once_flag g_built[sizeof kSpecs / sizeof kSpecs[0]];
+// Set once a matrix is built, read without the lock from then on. One lock
+// serialises the building, which happens a few times a process. Plain C
+// locking keeps the library free of the C++ runtime.
+unsigned char g_built[sizeof kSpecs / sizeof kSpecs[0]];
+pthread_mutex_t g_build_lock = PTHREAD_MUTEX_INITIALIZER;
 
 } // namespace
 
@@ -271,7 +275,14 @@ extern "C" void cms_prepare_matrix(const uint8_t *cells)
 {
     for (size_t i = 0; i < sizeof kSpecs / sizeof kSpecs[0]; ++i)
         if (kSpecs[i].cells == cells) {
-            std::call_once(g_built[i], build_matrix, kSpecs[i]);
+            if (__atomic_load_n(&g_built[i], __ATOMIC_ACQUIRE))
+                return;
+            pthread_mutex_lock(&g_build_lock);
+            if (!__atomic_load_n(&g_built[i], __ATOMIC_RELAXED)) {
+                build_matrix(kSpecs[i]);
+                __atomic_store_n(&g_built[i], 1, __ATOMIC_RELEASE);
+            }
+            pthread_mutex_unlock(&g_build_lock);
             return;
         }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cms_matrices.h"
@@ -86,6 +88,44 @@ TEST(MatrixData, ReferenceCellsAndDimensions)
     EXPECT_EQ(80, con2_HighLPI_C_cluster_thresh_dims_jotta[0]);
     EXPECT_EQ(4, con4_MedLPI_K_cluster_thresh_dims_jotta[2]);
     EXPECT_EQ(80u * 80u * 15u, sizeof con4_MedLPI_K_cluster_thresh_jotta);
+}
+
+// Pages on several threads may select a matrix first at the same moment:
+// each of them must find it whole, never half built. Each colour matrix of
+// both generations is raced for once.
+TEST(MatrixData, ThreadsSelectingANewMatrixAtOnceEachFindItWhole)
+{
+    constexpr int kThreads = 4;
+    using Getter = void (*)(CMS_DITHER_THRESH *, int, int, int, int, int, int);
+    for (Getter get : {GDI1getditherthresh_kilda, GDI1getditherthresh_jotta})
+        for (int channel = 0; channel < 4; ++channel) {
+            SCOPED_TRACE("channel " + std::to_string(channel));
+            CMS_DITHER_THRESH selected[kThreads];
+            std::vector<std::vector<uint8_t>> seen(kThreads);
+            std::atomic<int> ready{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads) {
+                    }
+                    CMS_DITHER_THRESH &m = selected[t];
+                    get(&m, 1, channel, 600, 600, 2, 1);
+                    if (m.thresh)
+                        seen[t].assign(m.thresh, m.thresh + (size_t)m.width * m.height * ((1 << m.bits) - 1));
+                });
+            for (std::thread &t : threads)
+                t.join();
+            const CMS_DITHER_THRESH &m = selected[0];
+            ASSERT_NE(nullptr, m.thresh);
+            const size_t count = (size_t)m.width * m.height * ((1 << m.bits) - 1);
+            EXPECT_EQ(255, *std::max_element(m.thresh, m.thresh + count));
+            for (int t = 0; t < kThreads; ++t) {
+                EXPECT_EQ(m.thresh, selected[t].thresh) << "thread " << t;
+                EXPECT_TRUE(seen[t].size() == count && std::equal(seen[t].begin(), seen[t].end(), m.thresh))
+                    << "thread " << t;
+            }
+        }
 }
 
 // Thresholds of every selected matrix lie in 1..255, rise within a cell and
