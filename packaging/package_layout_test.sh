@@ -6,14 +6,14 @@
 # the staging folder, finds the filters of every PPD.
 # The OCR program and its data are links at their fixed paths to Debian's.
 # The SANE backend is where Debian's SANE loads backends, with its dll.d
-# entry and its kest.conf.
+# entry and its kest.conf. The commands users type are linked in /usr/bin.
 #   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR \
 #                          TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA \
-#                          SANE_BACKEND_DIR SANE_CONFIG_DIR
+#                          SANE_BACKEND_DIR SANE_CONFIG_DIR BIN_DIR
 set -eu
 build=$1 filter_dir=$2 ppd_dir=$3 backend=$4 pdfscale=$5 colorlib_dir=$6 lib_dir=$7
 tesseract=$8 system_tesseract=$9 tessdata=${10} system_tessdata=${11}
-sane_backend_dir=${12} sane_config_dir=${13}
+sane_backend_dir=${12} sane_config_dir=${13} bin_dir=${14}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail=0
@@ -51,6 +51,12 @@ done
 [ -f "$root$colorlib_dir/libGdiColorLib.so" ] || problem "libGdiColorLib.so is not in $colorlib_dir"
 [ "$(readlink "$root$tesseract")" = "$system_tesseract" ] || problem "$tesseract is not a link to $system_tesseract"
 [ "$(readlink "$root$tessdata")" = "$system_tessdata" ] || problem "$tessdata is not a link to $system_tessdata"
+
+for program in scandesk kest-scan kest-scansim; do
+    if [ "$(readlink "$root/usr/bin/$program")" != "$bin_dir/$program" ] || [ ! -x "$root$bin_dir/$program" ]; then
+        problem "/usr/bin/$program is not a link to the installed $bin_dir/$program"
+    fi
+done
 
 # The SANE backend: the name the dll backend opens, only its entry points
 # exported, its libraries found, named in dll.d, with its configuration.
