@@ -7,7 +7,7 @@ PACKAGES="
 build-essential cmake pkg-config git ca-certificates
 clang libclang-rt-14-dev
 libgtest-dev libgmock-dev
-libcups2-dev cups cups-daemon cups-client cups-bsd cups-ppdc cups-filters
+libcups2-dev cups cups-daemon cups-client cups-bsd cups-ppdc cups-filters cups-ipp-utils
 libusb-1.0-0-dev
 libsane-dev sane-utils
 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools xvfb xauth

@@ -3,6 +3,7 @@
 # on loopback with a feeder of two text pages, scans them with kest-scan into
 # one searchable PDF (English and Chinese text recognition), OUT/scan.pdf,
 # and names it. The simulator ends with the script, whatever happens.
+# kest-scan's progress shows on a terminal only.
 #   main-job-scan.sh KEST_SCANSIM KEST_SCAN OUT_FOLDER
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: main-job-scan.sh KEST_SCANSIM KEST_SCAN OUT_FOLDER" >&2; exit 2; }
@@ -24,7 +25,19 @@ for _ in $(seq 1 100); do
 done
 [ -n "$PORT" ] || { echo "the scanner simulator did not start:" >&2; cat "$SIM_OUT" >&2; exit 1; }
 echo "scanner: $MODEL simulated on 127.0.0.1:$PORT"
-rm -f "$OUT/scan.pdf"
-"$KEST_SCAN" --model "$MODEL" --device "127.0.0.1:$PORT" --source feeder --mode grey --resolution 300 \
-    --area A4 --format pdf --ocr eng+chi_sim --merge --output "$OUT"
+# The pages are scanned into a folder of their own: the PDF of a scan before
+# stays until the new one is whole.
+mkdir -p "$OUT"
+SCAN_DIR=$(mktemp -d "$OUT/.scan-XXXXXX")
+trap 'kill $SIM 2>/dev/null || true; wait $SIM 2>/dev/null || true; rm -f "$SIM_OUT"; rm -rf "$SCAN_DIR"' EXIT
+SCAN=("$KEST_SCAN" --model "$MODEL" --device "127.0.0.1:$PORT" --source feeder --mode grey --resolution 300
+      --area A4 --format pdf --ocr eng+chi_sim --merge --output "$SCAN_DIR")
+if [ -t 2 ]; then
+    # kest-scan keeps its progress on one updating line of the terminal.
+    "${SCAN[@]}"
+else
+    # Elsewhere it writes a line for each step of each page: left out here.
+    { "${SCAN[@]}" 2>&1 >&3 | sed -u '/^kest-scan: page [0-9]*: [0-9]*%$/d' >&2; } 3>&1
+fi
+mv "$SCAN_DIR/scan.pdf" "$OUT/scan.pdf"
 echo "searchable PDF of the two scanned pages: $OUT/scan.pdf"

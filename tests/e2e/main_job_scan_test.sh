@@ -1,7 +1,9 @@
 #!/bin/bash
 # The main job's scan: the simulator on loopback, two text pages through
 # kest-scan into one searchable PDF whose text layer holds the chart's English
-# and Chinese words; nothing else left in the folder, the simulator gone.
+# and Chinese words; nothing else left in the folder, the simulator gone, no
+# progress lines in the log. A scan that fails leaves the PDF of a scan
+# before as it was.
 # Where the package is not installed, the OCR program's fixed path is linked
 # to Debian's tesseract below a staging root.
 #   main_job_scan_test.sh SCAN_SCRIPT KEST_SCANSIM KEST_SCAN TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA
@@ -26,9 +28,16 @@ text=$(pdftotext "$dir/out/scan.pdf" - | tr -d '[:space:]')
 for word in KEST SCANNER QUICK LASER 扫描仪 打印机; do
     case $text in *"$word"*) ;; *) fail "'$word' is not in the text layer: $text" ;; esac
 done
+! grep -q "^kest-scan: page" "$dir/log" || fail "kest-scan's progress lines are in the log"
 port=$(sed -n 's/^scanner: .* on 127.0.0.1:\([0-9]*\)$/\1/p' "$dir/log")
 [ -n "$port" ] || fail "the scanner's port is not named"
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     fail "the simulator still listens on port $port"
 fi
+before=$(md5sum <"$dir/out/scan.pdf")
+if bash "$script" "$scansim" /bin/false "$dir/out" >"$dir/log" 2>&1; then
+    fail "a failed scan is reported as done"
+fi
+[ "$(md5sum <"$dir/out/scan.pdf")" = "$before" ] || fail "a failed scan changed the PDF of the scan before"
+[ "$(ls -A "$dir/out")" = "scan.pdf" ] || fail "a failed scan left $(ls -A "$dir/out")"
 echo "main job scan: searchable PDF with the chart's words"

@@ -2,11 +2,14 @@
 // a device stream (PCL XL from xlfilter or the GDI command stream from
 // gdifilter) with the test readers and writes it as a PNG image.
 //
-//   kest-preview STREAM OUT.png [REDUCE]
+//   kest-preview [--unmasked FILE] STREAM OUT.png [REDUCE]
 //
 // REDUCE (default 4) shrinks the page by that factor, averaging each square
 // of device pixels, so a 600 dpi page becomes a 150 dpi picture.
 // Prints one line describing the stream; exits 1 when it cannot be read.
+// Some devices read their PCL XL masked (each byte XOR 0xA5), which no viewer
+// reads: --unmasked writes such a stream unmasked to FILE (nothing is written
+// for a stream that is not masked).
 
 #include "gdi_reader.h"
 #include "kest_text.h"
@@ -125,6 +128,17 @@ Picture reduce(const Picture &in, int f)
     return out;
 }
 
+bool write_file(const char *path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        fprintf(stderr, "kest-preview: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
 bool write_png(const char *path, const Picture &pic)
 {
     png_image image{};
@@ -143,14 +157,26 @@ bool write_png(const char *path, const Picture &pic)
 
 int main(int argc, char *argv[])
 {
-    const char *usage = "usage: kest-preview STREAM OUT.png [REDUCE]\n"
+    const char *usage = "usage: kest-preview [--unmasked FILE] STREAM OUT.png [REDUCE]\n"
                         "Writes the first page of a PCL XL or GDI device stream as a PNG picture,\n"
-                        "REDUCE (1-64, default 4) times smaller than the device's pixels.\n";
+                        "REDUCE (1-64, default 4) times smaller than the device's pixels.\n"
+                        "  --unmasked FILE  when the PCL XL stream is masked (each byte XOR 0xA5, as\n"
+                        "                   some devices read it), also write it unmasked to FILE\n";
     if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
         fputs(usage, stdout);
         return 0;
     }
-    if (argc < 3 || argc > 4) {
+    const char *unmasked_path = nullptr;
+    if (argc > 1 && !strcmp(argv[1], "--unmasked")) {
+        if (argc < 3) {
+            fputs(usage, stderr);
+            return 2;
+        }
+        unmasked_path = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 3 || argc > 4 || argv[1][0] == '-') {
         fputs(usage, stderr);
         return 2;
     }
@@ -172,12 +198,17 @@ int main(int argc, char *argv[])
     Picture pic;
     std::string pclxl_error, gdi_error;
     pclxl::Stream xl;
-    if (pclxl::parse(bytes, xl, &pclxl_error) || pclxl::parse(pclxl::unmask(bytes), xl, nullptr)) {
+    bool masked = false;
+    if (pclxl::parse(bytes, xl, &pclxl_error) ||
+        (masked = pclxl::parse(pclxl::unmask(bytes), xl, nullptr))) {
         if (xl.pages.empty() || !pclxl_first_page(xl, pic, pclxl_error)) {
             fprintf(stderr, "kest-preview: PCL XL stream without a usable first page: %s\n", pclxl_error.c_str());
             return 1;
         }
-        printf("PCL XL stream: %zu pages, first page %ldx%ld pixels\n", xl.pages.size(), pic.width, pic.height);
+        if (masked && unmasked_path && !write_file(unmasked_path, pclxl::unmask(bytes)))
+            return 1;
+        printf("PCL XL stream%s: %zu pages, first page %ldx%ld pixels\n",
+               masked ? " (masked: each byte XOR 0xA5)" : "", xl.pages.size(), pic.width, pic.height);
     } else {
         gdi::Job job;
         bool read = false;
