@@ -1,5 +1,6 @@
 // The scandesk program as processes: one resident instance per user, the
-// signals that reach it, and the data folder rule. Each test has its own HOME.
+// signals that reach it, and the data folder rule. Each test has its own HOME
+// and runtime folder.
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,9 +29,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        ASSERT_TRUE(QDir().mkdir(DataFolder()));
-        ::chmod(QFile::encodeName(DataFolder()).constData(), 0700);
-        QFile flag(DataFolder() + QStringLiteral("/scandesk.conf"));
+        MakeLoggingDataFolder(DataFolder());
+    }
+
+    // A private data folder whose flag file turns the log on.
+    static void MakeLoggingDataFolder(const QString &strFolder)
+    {
+        ASSERT_TRUE(QDir().mkpath(strFolder));
+        ::chmod(QFile::encodeName(strFolder).constData(), 0700);
+        QFile flag(strFolder + QStringLiteral("/scandesk.conf"));
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
         flag.write("OpenDebug=true\n");
     }
@@ -46,6 +53,9 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), strHome);
+        // Instances meet in their runtime folder: this one never meets a
+        // scandesk the user has open.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), strHome);
         env.insert(QStringLiteral("KEST_SCANDESK_LOCK"), m_home.path() + QStringLiteral("/scan.lock"));
         env.insert(QStringLiteral("KEST_SCANDESK_SHARED_DATA"), m_home.path() + QStringLiteral("/no-shared-folder"));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -165,12 +175,7 @@ TEST_F(AppTest, EmbeddedModeRunsBesideTheResidentInstance)
 
     // Embedded mode keeps a data folder and an instance name of its own.
     const QString strEmbedded = m_home.path() + QStringLiteral("/.com.velora.scandesk2");
-    ASSERT_TRUE(QDir().mkdir(strEmbedded));
-    ::chmod(QFile::encodeName(strEmbedded).constData(), 0700);
-    QFile flag(strEmbedded + QStringLiteral("/scandesk.conf"));
-    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
-    flag.write("OpenDebug=true\n");
-    flag.close();
+    MakeLoggingDataFolder(strEmbedded);
     QProcess embedded;
     Start(embedded, {QStringLiteral("2"), QStringLiteral("http://127.0.0.1:1/page"), m_home.path(),
                      QStringLiteral("app-id")});
@@ -178,6 +183,31 @@ TEST_F(AppTest, EmbeddedModeRunsBesideTheResidentInstance)
     EXPECT_FALSE(Log().contains(QStringLiteral("ShowMainWindow")));
 
     for (QProcess *process : {&embedded, &resident}) {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ExpectCleanExit(*process, 0);
+    }
+}
+
+// The same user's scandesk started in another session environment (its own
+// runtime folder), as a user's open window is to a test: neither finds the
+// other.
+TEST_F(AppTest, AnInstanceOfAnotherRuntimeFolderDoesNotCount)
+{
+    const QString strUserHome = m_home.path() + QStringLiteral("/user");
+    const QString strUserData = strUserHome + QStringLiteral("/.com.velora.scandesk");
+    MakeLoggingDataFolder(strUserData);
+    ::chmod(QFile::encodeName(strUserHome).constData(), 0700);
+    QProcess users;
+    StartIn(users, strUserHome, QStringLiteral(SCANDESK_BIN), {QStringLiteral("0")});
+    ASSERT_TRUE(WaitForLogIn(strUserData, QStringLiteral("main window ready")));
+
+    QProcess mine;
+    Start(mine, {QStringLiteral("0")});
+    ASSERT_TRUE(WaitForLog(QStringLiteral("main window ready")));
+    EXPECT_EQ(mine.state(), QProcess::Running);
+    EXPECT_FALSE(LogIn(strUserData).contains(QStringLiteral("ShowMainWindow")));
+
+    for (QProcess *process : {&mine, &users}) {
         ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
         ExpectCleanExit(*process, 0);
     }

@@ -76,7 +76,7 @@ int RunScanDesk(int argc, char **argv)
         g_strProcessName = QStringLiteral("velora_scandesk2");
     }
 
-    // A later start may signal us as soon as it can find us by name: hold the
+    // A later start may signal us as soon as it can find us: hold the
     // show signal back until its handler is in place.
     SignalBridge::Block(kShowSignal);
     SetOwnProcessName();
