@@ -107,6 +107,14 @@ void SimFamilyM::Serve(SimConnection &conn, const SimDevice &device)
         case kCancel:
             SendAbort(1);
             break;
+        case kJobInformation: {
+            // Taken whenever the host gives it (a device may ask in any answer).
+            std::vector<uint8_t> block;
+            if (!conn.ReadExact(block, h.nLength))
+                return;
+            Send(kJobInformation);
+            break;
+        }
         default:
             Send(h.nMsg, kNotRecognized);
             break;

@@ -33,13 +33,6 @@ int PageNumber(const QString &strPath)
 // Time a stopped job has to end on its own before the program ends without
 // it; the rest of the two seconds a stop may take is for the clean-up.
 constexpr int kStopGraceMs = 1200;
-
-bool IsFinal(int nCode)
-{
-    return nCode != ScanStatus_Start && nCode != ScanStatus_Progress && nCode != ScanStatus_NewPage &&
-           nCode != ScanStatus_ProgressRange && nCode != ScanStatus_Busy && nCode != ScanStatus_Busy_Prepare &&
-           nCode != ScanStatus_ResetUi;
-}
 } // namespace
 
 KestScanJob::KestScanJob(const KestScanOptions &options) : m_options(options) {}
@@ -153,7 +146,7 @@ void KestScanJob::OnStatus(int nCode, int nValue)
         m_progress.NewPage();
     else if (nCode == ScanStatus_Progress)
         m_progress.Percent(nValue);
-    if (!IsFinal(nCode) || m_nStatus >= 0)
+    if (!IsFinalStatus(nCode) || m_nStatus >= 0)
         return;
     m_nStatus = nCode;
     // Every page was handed over before the final status: the converter is

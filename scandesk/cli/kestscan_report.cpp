@@ -38,6 +38,12 @@ QString StatusText(int nCode)
         {ScanStatus_Error_NoOriginal, "the size of the original was not detected; open and close the flatbed cover"},
         {ScanStatus_Error_AdfPick, "the document feeder did not pick up the paper"},
         {ScanStatus_Error_FlatbedSize, "the paper size on the flatbed does not match"},
+        {ScanStatus_DeviceCommand, "the scanner did not recognise a command of the job (its status 3); "
+                                   "update its firmware or restart it"},
+        {ScanStatus_DeviceStatus9, "the scanner stopped the job with its status 9; check the original and scan again"},
+        {ScanStatus_Error_PortInUse, "the port the scanner sends its pages to is in use, by another scan or program; "
+                                     "wait for it to end or choose another port (--page-port)"},
+        {ScanStatus_JobInfo, "the scanner asked for the job information again and again and did not go on"},
     };
     for (const auto &row : kTexts) {
         if (row.nCode == nCode)

@@ -74,6 +74,10 @@ void PlaceRow(BmpImage &bmp, int i, unsigned char *pRow, int nRowBytes, const Ro
 static bool ConvertRows(const QString &strFile, QIODevice *pRows, BmpImage &bmp, int nRowBytes, int nRows,
                         const RowRules &rules, const std::function<void(unsigned char *, int)> &treat)
 {
+    if (nRowBytes <= 0) {
+        OutputString(QStringLiteral("ConvertRows: page without a row width"));
+        return false;
+    }
     QFile src(strFile);
     pRows = OpenRows(src, pRows);
     if (!pRows)

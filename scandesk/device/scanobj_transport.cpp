@@ -1,12 +1,18 @@
 // The one transport interface of the message-based families: a USB bulk pipe
 // or the TCP stream to the device's scan port.
+#include <QElapsedTimer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 #include "logging.h"
 #include "scanobj.h"
 
 namespace {
 constexpr int kNetReadTimeoutMs = 30000;
+// A long read gets time for its size on top of the time-out, at this rate.
+constexpr qint64 kNetSlowestBytesPerSecond = 64 * 1024;
+constexpr int kNetWaitSliceMs = 200;   // waits are cut so that a closed connection is seen
 }
 
 void ScanObj::ConnectNet()
@@ -36,13 +42,23 @@ int ScanObj::NetRead(QByteArray &buf, int nSize)
     // A socket error reported by SocketError ends the read with 31: the
     // status was already shown.
     auto failed = [this] { return bConnected ? ScanStatus_Error_Interrupt : ScanStatus_Error_Socket; };
+    // One deadline for the whole read: a device that sends a byte now and
+    // then does not hold the job beyond it.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 nDeadlineMs = kNetReadTimeoutMs + qint64(nSize) * 1000 / kNetSlowestBytesPerSecond;
     while (pSocket->bytesAvailable() < nSize) {
         if (!bConnected)
             return ScanStatus_Error_Socket;
-        if (!pSocket->waitForReadyRead(kNetReadTimeoutMs)) {
+        if (pSocket->state() != QAbstractSocket::ConnectedState) {
+            OutputString(QStringLiteral("Read: the scanner closed the connection"));
+            return failed();
+        }
+        if (clock.elapsed() >= nDeadlineMs) {
             OutputString(QStringLiteral("Read TimeOut!"));
             return failed();
         }
+        pSocket->waitForReadyRead(static_cast<int>(std::min<qint64>(kNetWaitSliceMs, nDeadlineMs - clock.elapsed())));
     }
     int nGot = 0;
     while (nGot < nSize) {
@@ -66,6 +82,10 @@ void ScanObj::CloseScanHandle()
 
 void ScanObj::SocketError(QAbstractSocket::SocketError error)
 {
+    // A wait for data that timed out is reported as an error too; the read
+    // that waited decides on its own deadline.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
     OutputString(QStringLiteral("SocketError:%1").arg(static_cast<int>(error)));
     bNoAnswer = !bConnected && (error == QAbstractSocket::ConnectionRefusedError ||
                                 error == QAbstractSocket::SocketTimeoutError);

@@ -83,6 +83,8 @@ public:
     // Whether a page size a device announced fits the largest area at the
     // job's resolution.
     bool PageSizeFits(qint64 nWidth, qint64 nHeight) const;
+    // The longest side in pixels of any area at the job's resolution.
+    qint64 MaxPageSide() const;
     // Closes and deletes the data files of a page that is not handed over.
     void DiscardDataFiles();
     void DataHandle();

@@ -180,11 +180,16 @@ void ScanObj::CopyJobTexts()
     scanInfo.bRotate180 = false;
 }
 
-bool ScanObj::PageSizeFits(qint64 nWidth, qint64 nHeight) const
+qint64 ScanObj::MaxPageSide() const
 {
     // The longest side of any area (Ledger, 20408/1200 inch) at the job's dpi.
     const qint64 nDpi = std::max(scanInfo.nDpi, GetResolution(strResolution));
-    const qint64 nMax = 20408 * nDpi / 1200 + 1;
+    return 20408 * nDpi / 1200 + 1;
+}
+
+bool ScanObj::PageSizeFits(qint64 nWidth, qint64 nHeight) const
+{
+    const qint64 nMax = MaxPageSide();
     return nWidth > 0 && nHeight > 0 && nWidth <= nMax && nHeight <= nMax;
 }
 

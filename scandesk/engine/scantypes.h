@@ -37,13 +37,39 @@ enum ScanStatus {
     ScanStatus_Error_FlatbedCoverOpen = 35,
     ScanStatus_Busy_Prepare = 36,
     ScanStatus_ProgressRange = 37,
+    ScanStatus_PageOf = 42,                 // the window: page n of those announced is in
     ScanStatus_ResetUi = 43,                // a new scan begins: the window resets
     ScanStatus_Error_Size = 38,
     ScanStatus_Error_NoOriginal = 39,
     ScanStatus_Error_AdfPick = 49,
     ScanStatus_Error_FlatbedSize = 50,
-    ScanStatus_JobInfo = 51,                // internal to the M family
+    ScanStatus_JobInfo = 51,                // the device asks for the job information (again)
+    ScanStatus_DeviceCommand = 46,          // jotta: the device did not recognise a command
+    ScanStatus_DeviceStatus9 = 48,          // jotta: the device stopped with its status 9
+    ScanStatus_Error_PortInUse = 52,        // the port a device pushes its pages to is taken
 };
+
+// Whether a reported status code ends a job. Start, progress, busy and page
+// reports do not; every other code does, also one without a text of its
+// own. kest-scan, the window and the tests all decide by this. The codes
+// the protocols use inside a step (13, and 51 while the job information is
+// being given) are reported only when the job ends with them.
+constexpr bool IsFinalStatus(int nCode)
+{
+    switch (nCode) {
+    case ScanStatus_Start:
+    case ScanStatus_Progress:
+    case ScanStatus_Busy:
+    case ScanStatus_NewPage:
+    case ScanStatus_Busy_Prepare:
+    case ScanStatus_ProgressRange:
+    case ScanStatus_PageOf:
+    case ScanStatus_ResetUi:
+        return false;
+    default:
+        return true;
+    }
+}
 
 // A scan preset; every text is a UI text.
 struct TPreSetPara {

@@ -34,13 +34,13 @@ void ScanFamilyFennoA3::Run(ScanObj &scan)
     unsigned state = Msg_LockScanResource;
     int r = ScanStatus_OK;
     while (r == ScanStatus_OK && state != Msg_StartJob) {
-        r = CheckCancel(scan);
+        r = BeforeStep(scan);
         if (r == ScanStatus_OK)
             r = SetUpStep(scan, state, bFeeder, 3);
     }
     bool bEnd = false;
     while (r == ScanStatus_OK && !bEnd) {
-        r = CheckCancel(scan);
+        r = BeforeStep(scan);
         unsigned nMsg = Msg_Unknow;
         if (r == ScanStatus_OK)
             r = GetRespond(scan, nMsg);

@@ -128,12 +128,12 @@ int ScanFamilyJotta::StatusCode(unsigned nStatus)
     case 0: return ScanStatus_OK;
     case 1: return ScanStatus_Error_Interrupt;
     case 2: return ScanStatus_Error_Busy;
-    case 3: return 46;
+    case 3: return ScanStatus_DeviceCommand;
     case 4: case 20: return ScanStatus_Error_Param;
     case 5: return ScanStatus_Error_FeedNoDoc;
     case 6: case 7: return ScanStatus_Error_AdfJam;
     case 8: return ScanStatus_Error_MultiFeed;
-    case 9: return 48;
+    case 9: return ScanStatus_DeviceStatus9;
     case 10: return ScanStatus_Error_AdfCoverOpen;
     case 13: return ScanStatus_Error_DeviceAbort;
     case 21: return ScanStatus_Error_FlatbedCoverOpen;
@@ -151,15 +151,6 @@ int ScanFamilyJotta::CancelCode(quint32 nReason)
                                  ScanStatus_Error_FlatbedSize, ScanStatus_Error_Interrupt, ScanStatus_Error_MFPCancle,
                                  ScanStatus_Error_Busy};
     return nReason < sizeof(kCodes) / sizeof(kCodes[0]) ? kCodes[nReason] : ScanStatus_Error_Interrupt;
-}
-
-int ScanFamilyJotta::GetStatus(ScanObj &scan, unsigned nStatus)
-{
-    if (nStatus == 0)
-        return ScanStatus_OK;
-    const int r = StatusCode(nStatus);
-    scan.ReportStatus(r);
-    return r;
 }
 
 int ScanFamilyJotta::SendMsg(ScanObj &scan, int nMsg, int nDataLength)
@@ -183,13 +174,38 @@ int ScanFamilyJotta::GetRespond(ScanObj &scan, unsigned &nCode)
     const auto *p = reinterpret_cast<const unsigned char *>(buf.constData());
     m_respond = DecodeRespond(p);
     nCode = m_respond.nKind == kRespondKind ? m_respond.nCode : 1;
-    return GetStatus(scan, nCode);
+    return StatusCode(nCode);
 }
 
 int ScanFamilyJotta::WaitRespond(ScanObj &scan)
 {
     unsigned nCode = 0;
-    return GetRespond(scan, nCode);
+    const int r = GetRespond(scan, nCode);
+    // The device may ask for the job information in any answer; it is
+    // given and the answer counts as a success. The status of the job's end
+    // is reported once, by the exit.
+    return r == ScanStatus_JobInfo ? SendJobInformation(scan) : r;
+}
+
+int ScanFamilyJotta::SendJobInformation(ScanObj &scan)
+{
+    unsigned char wire[kHeaderSize];
+    PutHeader(wire, Msg_JobInformation, 0);
+    const QByteArray message = QByteArray(reinterpret_cast<const char *>(wire), kHeaderSize) + JobInformationBlock();
+    const int nRet = scan.Write(reinterpret_cast<const unsigned char *>(message.constData()), message.size());
+    OutputString(QStringLiteral("SendMsg: nMsg = %1, nDataLength = %2, nRet = %3")
+                     .arg(scan.GetMsgName(Msg_JobInformation)).arg(0).arg(nRet));
+    if (nRet != message.size())
+        return ScanStatus_Error_Interrupt;
+    QByteArray answer;
+    const int r = scan.Read(answer, kHeaderSize);
+    if (r != ScanStatus_OK)
+        return r;
+    // The answer does not change the job, unless the device asks once more,
+    // which would go on for ever.
+    const Respond respond = DecodeRespond(reinterpret_cast<const unsigned char *>(answer.constData()));
+    return respond.nKind == kRespondKind && StatusCode(respond.nCode) == ScanStatus_JobInfo ? ScanStatus_JobInfo
+                                                                                            : ScanStatus_OK;
 }
 
 int ScanFamilyJotta::GetAdfStatus(ScanObj &scan)
@@ -303,21 +319,8 @@ void ScanFamilyJotta::Run(ScanObj &scan)
 
 int ScanFamilyJotta::Lock(ScanObj &scan)
 {
-    int r = SendMsg(scan, Msg_Lock, 0);
-    if (r == ScanStatus_OK)
-        r = WaitRespond(scan);
-    if (r != ScanStatus_JobInfo)
-        return r;
-    unsigned char wire[kHeaderSize];
-    PutHeader(wire, Msg_JobInformation, 0);
-    const QByteArray message = QByteArray(reinterpret_cast<const char *>(wire), kHeaderSize) + JobInformationBlock();
-    const int nRet = scan.Write(reinterpret_cast<const unsigned char *>(message.constData()), message.size());
-    OutputString(QStringLiteral("SendMsg: nMsg = %1, nDataLength = %2, nRet = %3")
-                     .arg(scan.GetMsgName(Msg_JobInformation)).arg(0).arg(nRet));
-    if (nRet != message.size())
-        return ScanStatus_Error_Interrupt;
-    WaitRespond(scan);   // the answer does not change the job
-    return ScanStatus_OK;
+    const int r = SendMsg(scan, Msg_Lock, 0);
+    return r == ScanStatus_OK ? WaitRespond(scan) : r;
 }
 
 int ScanFamilyJotta::SetUp(ScanObj &scan)

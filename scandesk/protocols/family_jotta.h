@@ -12,7 +12,7 @@ public:
     void Run(ScanObj &scan) override;
     void SendCancel(ScanObj &scan) override;
 
-    // Device status to job status (2 for 0); any other value is reported.
+    // Device status to job status (2 for 0).
     static int StatusCode(unsigned nStatus);
     // Reason of a device abort (first word of the data header) to job status.
     static int CancelCode(quint32 nReason);
@@ -29,8 +29,9 @@ private:
     int SendMsg(ScanObj &scan, int nMsg, int nDataLength);
     // Reads one 12-byte response; its code in nCode (1 when it is no response).
     int GetRespond(ScanObj &scan, unsigned &nCode);
+    // Reads an answer and gives the job information when it asks for it.
     int WaitRespond(ScanObj &scan);
-    int GetStatus(ScanObj &scan, unsigned nStatus);
+    int SendJobInformation(ScanObj &scan);
     int GetAdfStatus(ScanObj &scan);
     int GetJobSetting(ScanObj &scan);
     int SendJobSetting(ScanObj &scan);

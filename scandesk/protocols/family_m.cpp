@@ -25,7 +25,7 @@ void ScanFamilyM::Run(ScanObj &scan)
     m_bDone = false;
     int r = ScanStatus_OK;
     while (!m_bDone) {
-        r = CheckCancel(scan);
+        r = BeforeStep(scan);
         if (r == ScanStatus_OK)
             r = Step(scan);
         if (r != ScanStatus_OK) {

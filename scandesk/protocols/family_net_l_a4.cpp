@@ -134,8 +134,9 @@ void ScanFamilyNetLA4::SendStartScan_L_RGB_A4()
     // Listen on the address the scanner is told, only until its stream ends.
     if (strIp.isEmpty() || !m_pServer->listen(QHostAddress(strIp), static_cast<quint16>(g_L_A4_nPort))) {
         OutputString(QStringLiteral("cannot listen server socket (%1)").arg(m_pServer->errorString()));
+        const bool bInUse = m_pServer->serverError() == QAbstractSocket::AddressInUseError;
         StopListening();
-        EndJob(ScanStatus_Error_Interrupt);
+        EndJob(bInUse ? ScanStatus_Error_PortInUse : ScanStatus_Error_Interrupt);
         return;
     }
     const QByteArray json = StartJson(scan, strIp, m_pServer->serverPort());
@@ -170,7 +171,7 @@ void ScanFamilyNetLA4::OnReply(QNetworkReply *pReply)
         // No failed request counts as success: network failures give 4,
         // anything else (an HTTP error status among them) 5.
         const bool bNetwork = nError != QNetworkReply::NoError && nError < QNetworkReply::ProxyConnectionRefusedError &&
-                              nError != QNetworkReply::NetworkSessionFailedError;
+                              nError != QNetworkReply::NetworkSessionFailedError && !TooLarge(pReply);
         EndJob(m_nRequest == Req_Start || !bNetwork ? ScanStatus_Error_Interrupt : ScanStatus_Error_NotConnect);
         return;
     }

@@ -1,10 +1,7 @@
 #include "family_soap.h"
 
 #include <QBasicTimer>
-#include <QBuffer>
 #include <QEventLoop>
-#include <QImage>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,8 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "appglobals.h"
+#include "jpegdecode.h"
 #include "logging.h"
 #include "mprotocol.h"
 #include "scanobj.h"
@@ -306,6 +305,14 @@ QByteArray ScanFamilySoap::CreateJobEnvelope(ScanObj &scan, bool bJpeg)
     return Envelope(kCreateJob, scan.strAddr, strTicket).toUtf8();
 }
 
+qint64 ScanFamilySoap::PageReplyLimit() const
+{
+    // The page uncompressed, as its largest form (a TIFF strip) would hold
+    // it, with room for the envelope.
+    const TScanInfo &info = m_pScan->scanInfo;
+    return qint64(info.nImageWidth) * info.nImageHeight * info.nBytesPerPixel * 5 / 4 + (1 << 20);
+}
+
 bool ScanFamilySoap::FindJPGFlag(const QByteArray &body, int &nStart, int &nEnd)
 {
     nStart = body.indexOf(QByteArrayLiteral("\xFF\xD8"));
@@ -371,6 +378,7 @@ int ScanFamilySoap::GetScannerStatus_Net_L_Sync()
     QNetworkAccessManager manager;
     QNetworkReply *pReply = manager.post(MakeRequest(envelope.size()), envelope);
     new NetworkReplyTimeout(pReply, kStatusTimeoutMs);
+    LimitReply(pReply, kMaxAnswerBytes);
     QEventLoop loop;
     connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     if (pReply->isRunning())
@@ -397,7 +405,7 @@ int ScanFamilySoap::Post(Request nKind, const QByteArray &envelope)
         return ScanStatus_Error_Interrupt;
     m_nRequest = nKind;
     QNetworkReply *pReply = m_pManager->post(MakeRequest(envelope.size()), envelope);
-    Watch(pReply, kNames[nKind]);
+    Watch(pReply, kNames[nKind], nKind == Req_RetrieveImage ? PageReplyLimit() : kMaxAnswerBytes);
     return pReply->error() == QNetworkReply::NoError ? ScanStatus_OK : ScanStatus_Error_Interrupt;
 }
 
@@ -553,26 +561,20 @@ bool ScanFamilySoap::JpegPage(const QByteArray &body)
         OutputString(QStringLiteral("FindJPGFlag() == false"));
         return false;
     }
-    // Decoded in memory, with the picture's size checked before decoding.
-    QByteArray jpeg = body.mid(nStart, nEnd - nStart);
-    QBuffer buffer(&jpeg);
-    QImageReader reader(&buffer, "jpeg");
-    const QSize size = reader.size();
-    QImage image;
-    if (!size.isValid() || !m_pScan->PageSizeFits(size.width(), size.height()) || !reader.read(&image)) {
+    // Decoded in memory; a picture cut short or damaged is no page.
+    const bool bColour = m_pScan->scanInfo.nBytesPerPixel == 3;
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    if (!DecodeJpeg(reinterpret_cast<const unsigned char *>(body.constData()) + nStart,
+                    static_cast<size_t>(nEnd - nStart), bColour ? JpegPixels::Rgb : JpegPixels::Grey,
+                    m_pScan->MaxPageSide(), pixels, w, h) ||
+        !m_pScan->PageSizeFits(w, h)) {
         OutputString(QStringLiteral("JpegToRawData() == false"));
         return false;
     }
-    const bool bColour = m_pScan->scanInfo.nBytesPerPixel == 3;
-    image = image.convertToFormat(bColour ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
-    const int nRowBytes = image.width() * (bColour ? 3 : 1);
-    QByteArray rows;
-    rows.reserve(nRowBytes * image.height());
-    for (int y = 0; y < image.height(); ++y)
-        rows.append(reinterpret_cast<const char *>(image.constScanLine(y)), nRowBytes);
-    OutputString(QStringLiteral("nWidth = %1, nHeight = %2, nDepth = %3").arg(image.width()).arg(image.height())
-                     .arg(bColour ? 3 : 1));
-    return StorePage(rows, image.width(), image.height());
+    const QByteArray rows(reinterpret_cast<const char *>(pixels.data()), static_cast<int>(pixels.size()));
+    OutputString(QStringLiteral("nWidth = %1, nHeight = %2, nDepth = %3").arg(w).arg(h).arg(bColour ? 3 : 1));
+    return StorePage(rows, w, h);
 }
 
 bool ScanFamilySoap::TiffPage(const QByteArray &body)

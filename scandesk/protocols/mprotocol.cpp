@@ -125,12 +125,23 @@ int MProtocol::GetRespond(ScanObj &scan, unsigned &nMsg)
         // The device's abort ends the job whatever its status says.
         if (nMsg == Msg_Abortscanjob)
             return ScanStatus_Error_DeviceAbort;
-        return GetStatus_M(m_header.Status);
+        return MessageStatus();
     }
     if (m_header.Message == nMsg)
-        return GetStatus_M(m_header.Status);
+        return MessageStatus();
     OutputString(QStringLiteral("GetRespond Error: scanH.Message != nMsg"));
     return m_header.Message == Msg_Abortscanjob ? ScanStatus_Error_DeviceAbort : ScanStatus_Error_Interrupt;
+}
+
+int MProtocol::MessageStatus()
+{
+    const int r = GetStatus_M(m_header.Status);
+    if (r != ScanStatus_JobInfo)
+        return r;
+    // Any answer may ask for the job information: the message itself went
+    // well, and the information is given before the next step.
+    m_bJobInfoAsked = true;
+    return ScanStatus_OK;
 }
 
 int MProtocol::GetJobSetting(ScanObj &scan, quint32 nLength, ScanJobSettings &settings)
@@ -273,12 +284,20 @@ int MProtocol::SendJobInformation(ScanObj &scan)
                      .arg(scan.GetMsgName(Msg_SetJobInformation)).arg(kJobInfoSize).arg(nRet));
     if (nRet != static_cast<int>(sizeof(message)))
         return ScanStatus_Error_Interrupt;
+    m_bJobInfoAsked = false;
     unsigned nMsg = Msg_SetJobInformation;
-    return GetRespond(scan, nMsg);
+    const int r = GetRespond(scan, nMsg);
+    // A device that asks again in its answer would be asked for ever.
+    return r == ScanStatus_OK && m_bJobInfoAsked ? ScanStatus_JobInfo : r;
 }
 
-int MProtocol::CheckCancel(ScanObj &scan)
+int MProtocol::BeforeStep(ScanObj &scan)
 {
+    if (m_bJobInfoAsked) {
+        const int r = SendJobInformation(scan);
+        if (r != ScanStatus_OK)
+            return r;
+    }
     if (!scan.bCancel)
         return ScanStatus_OK;
     // The device answers with Msg_Abortscanjob, which ends the job.
@@ -309,8 +328,6 @@ int MProtocol::SetUpStep(ScanObj &scan, unsigned &state, bool bFeeder, int nLock
         unsigned nMsg = Msg_LockScanResource;
         if (r == ScanStatus_OK)
             r = GetRespond(scan, nMsg);
-        if (r == ScanStatus_JobInfo)
-            r = SendJobInformation(scan);
         state = bFeeder ? Msg_AdfIsPaperPresent : Msg_SetDefaultScanJobSettings;
         return r;
     }
@@ -351,31 +368,51 @@ int MProtocol::ReadImageBlock(ScanObj &scan, const ScanHeader &header)
     int r = scan.Read(head, kBlockHeaderSize);
     if (r != ScanStatus_OK)
         return r;
-    qint32 v[6];
-    for (int i = 0; i < 6; ++i)
-        v[i] = qFromBigEndian<qint32>(head.constData() + 4 * i);
-    m_block = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    m_block = DecodeImageBlock(head.constData());
     r = scan.Read(m_rows, static_cast<int>(header.DataLength) - kBlockHeaderSize);
     if (r != ScanStatus_OK)
         return r;
     if (header.DataLength == kBlockHeaderSize)
         m_rows.clear();
-    if (m_block.NumberOfRows < 0 || m_block.NumberOfRows > kMaxRowPixels || m_block.PixelsPerRowPadded < 0 ||
-        m_block.PixelsPerRowPadded > kMaxRowPixels) {
-        OutputString(QStringLiteral("GetImageData: bad block, rows %1, width %2")
-                         .arg(m_block.NumberOfRows).arg(m_block.PixelsPerRowPadded));
+    if (!BlockHoldsItsRows(m_block, m_rows.size(), scan.scanInfo.nBytesPerPixel)) {
+        OutputString(QStringLiteral("GetImageData: %1 rows of %2 pixels announced, %3 bytes received")
+                         .arg(m_block.NumberOfRows).arg(m_block.PixelsPerRowPadded).arg(m_rows.size()));
         return ScanStatus_Error_Interrupt;
     }
-    if (m_block.DataType != kJpegDataType) {
-        // Raw rows are treated in place: the block must hold all it announces.
-        const qint64 nNeed = qint64(m_block.NumberOfRows) * m_block.PixelsPerRowPadded * scan.scanInfo.nBytesPerPixel;
-        if (!m_rows.isEmpty() && nNeed > m_rows.size()) {
-            OutputString(QStringLiteral("GetImageData: %1 rows announced, %2 bytes received")
-                             .arg(m_block.NumberOfRows).arg(m_rows.size()));
-            return ScanStatus_Error_Interrupt;
-        }
-    }
     return ScanStatus_OK;
+}
+
+ImageBlock DecodeImageBlock(const char *p)
+{
+    qint32 v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = qFromBigEndian<qint32>(p + 4 * i);
+    return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+bool BlockHoldsItsRows(const ImageBlock &block, qint64 nDataBytes, int nBytesPerPixel)
+{
+    if (block.NumberOfRows < 0 || block.NumberOfRows > kMaxRowPixels || block.PixelsPerRowPadded < 0 ||
+        block.PixelsPerRowPadded > kMaxRowPixels)
+        return false;
+    if (block.NumberOfRows > 0 && block.PixelsPerRowPadded == 0)
+        return false;
+    // Raw rows are treated in place and counted into the page: the block
+    // holds exactly the rows it announces.
+    return block.DataType == kJpegDataType ||
+           qint64(block.NumberOfRows) * block.PixelsPerRowPadded * nBytesPerPixel == nDataBytes;
+}
+
+bool BlockFitsPage(const ImageBlock &block, const PageSoFar &page)
+{
+    // The first block fixes the page's row width and kind of data; each raw
+    // block goes on at the row where the one before ended.
+    const bool bJpeg = block.DataType == kJpegDataType;
+    if (!page.bStarted)
+        return bJpeg || block.RowNumber == 0;
+    if (bJpeg != page.bJpeg || (block.NumberOfRows > 0 && block.PixelsPerRowPadded != page.nWidth))
+        return false;
+    return bJpeg || block.RowNumber == page.nRows;
 }
 
 void MProtocol::TreatRows(ScanObj &scan, int nFirstRow)
@@ -414,7 +451,6 @@ int MProtocol::GetImageData(ScanObj &scan, const ScanHeader &header)
         return r;
     OutputString(QStringLiteral("GetImageData: scanH.Param1 = %1").arg(header.Param1));
     TScanInfo &info = scan.scanInfo;
-    info.nReportWidth = m_block.PixelsPerRowPadded;
     const bool bBack = header.Param1 == 1 && scan.bDuplexFiles;
     int &nRows = bBack ? info.nReportHeightR : info.nReportHeight;
     QFile &file = bBack ? scan.m_CurSaveFile_R : scan.m_CurSaveFile;
@@ -422,6 +458,20 @@ int MProtocol::GetImageData(ScanObj &scan, const ScanHeader &header)
         OutputString(QStringLiteral("GetImageData: no page started"));
         return ScanStatus_Error_Interrupt;
     }
+    PageSoFar page;
+    page.bStarted = info.nReportHeight != 0 || info.nReportHeightR != 0 || info.nReportWidth != 0;
+    page.nRows = nRows;
+    page.nWidth = info.nReportWidth;
+    page.bJpeg = scan.nDataType == 2;
+    if (!BlockFitsPage(m_block, page)) {
+        OutputString(QStringLiteral("GetImageData: block of row %1, %2 rows of %3 pixels, type %4 does not fit "
+                                    "the page (%5 rows of %6 pixels so far)")
+                         .arg(m_block.RowNumber).arg(m_block.NumberOfRows).arg(m_block.PixelsPerRowPadded)
+                         .arg(m_block.DataType).arg(nRows).arg(info.nReportWidth));
+        return ScanStatus_Error_Interrupt;
+    }
+    if (m_block.NumberOfRows > 0)
+        info.nReportWidth = m_block.PixelsPerRowPadded;
     TreatRows(scan, nRows);
     if (!m_rows.isEmpty()) {
         r = scan.WriteToDataFile(file, m_rows.constData(), m_rows.size());

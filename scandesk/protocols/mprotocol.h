@@ -71,6 +71,21 @@ struct ImageBlock {
 
 constexpr quint32 kScanSignature = 0x41535001;
 
+// What arrived of a page side before a block.
+struct PageSoFar {
+    bool bStarted = false;   // a block of the page came
+    bool bJpeg = false;      // its blocks are JPEG data
+    int nRows = 0;           // rows of the side so far
+    int nWidth = 0;          // the page's row width
+};
+// The 24-byte block header at p.
+ImageBlock DecodeImageBlock(const char *p);
+// Whether a block's sizes are sound and it carries (nDataBytes) what it announces.
+bool BlockHoldsItsRows(const ImageBlock &block, qint64 nDataBytes, int nBytesPerPixel);
+// Whether a block goes on the page: same width and kind of data, raw rows
+// going on where the last block ended. A block that does not is a device error.
+bool BlockFitsPage(const ImageBlock &block, const PageSoFar &page);
+
 class QString;
 // Length and width in 1/1200 inch of a job's area (a UI text); the whole
 // flatbed's size for an area without a row.
@@ -88,18 +103,23 @@ protected:
     int SendMsg(ScanObj &scan, unsigned nMsg, int nDataLength);
     // Waits for nMsg (Msg_Unknow: any message, stored in nMsg); the header
     // stays in m_header. Result: the mapped device status, 13 for the
-    // device's abort, 5 for another message, or the transport's code.
+    // device's abort, 5 for another message, or the transport's code. A
+    // status asking for the job information counts as success and marks
+    // it to be given before the next step.
     int GetRespond(ScanObj &scan, unsigned &nMsg);
     int GetJobSetting(ScanObj &scan, quint32 nLength, ScanJobSettings &settings);
     int SendJobSetting(ScanObj &scan, ScanJobSettings &settings);
+    // Gives the job information and reads the answer; 51 when that answer
+    // asks for it once more.
     int SendJobInformation(ScanObj &scan);
 
     // One step of the exchange from the lock to Msg_StartScanJob: runs the
     // step of `state` and sets the next one (Msg_StartJob after the last).
     // The lock's send is tried nLockSends times, 500 ms apart.
     int SetUpStep(ScanObj &scan, unsigned &state, bool bFeeder, int nLockSends);
-    // Sends the cancel when the user asked for one; 2 or 5.
-    int CheckCancel(ScanObj &scan);
+    // Before each step: gives the job information when an answer asked for
+    // it, and sends the cancel when the user asked for one.
+    int BeforeStep(ScanObj &scan);
 
     // Reads the image block of a Msg_ScanImageData header into m_block and
     // m_rows, with every length the device announced bounded; 2 or 5.
@@ -121,7 +141,11 @@ protected:
     // Drops the data files of a page that was not handed over.
     virtual void DiscardOpenPages(ScanObj &scan);
 
+    // The status of m_header, the request for the job information noted.
+    int MessageStatus();
+
     ScanHeader m_header;
+    bool m_bJobInfoAsked = false;
     ScanJobSettings m_settings;
     ImageBlock m_block;
     QByteArray m_rows;

@@ -3,11 +3,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 #include "logging.h"
 #include "scanobj.h"
 
 namespace {
 constexpr int kReplyTimeoutMs = 60000;
+constexpr char kTooLargeProperty[] = "kestTooLarge";
 }
 
 void NetFamily::StartNetwork(ScanObj &scan)
@@ -22,14 +25,28 @@ void NetFamily::StartNetwork(ScanObj &scan)
     connect(&m_timer, &QTimer::timeout, this, &NetFamily::NetworkTimeout);
 }
 
-void NetFamily::Watch(QNetworkReply *pReply, const char *pszRequest)
+void NetFamily::LimitReply(QNetworkReply *pReply, qint64 nMaxBytes)
+{
+    // A device that sends or announces more than the reply can hold is cut
+    // off as soon as that shows, before the body fills memory.
+    connect(pReply, &QNetworkReply::downloadProgress, pReply, [pReply, nMaxBytes](qint64 nGot, qint64 nTotal) {
+        if ((nGot > nMaxBytes || nTotal > nMaxBytes) && !TooLarge(pReply)) {
+            OutputString(QStringLiteral("reply of %1 bytes refused (at most %2)").arg(std::max(nGot, nTotal)).arg(nMaxBytes));
+            pReply->setProperty(kTooLargeProperty, true);
+            pReply->abort();
+        }
+    });
+}
+
+bool NetFamily::TooLarge(QNetworkReply *pReply)
+{
+    return pReply->property(kTooLargeProperty).toBool();
+}
+
+void NetFamily::Watch(QNetworkReply *pReply, const char *pszRequest, qint64 nMaxBytes)
 {
     m_timer.start(kReplyTimeoutMs);
-    // A device that announces an absurd body is cut off early.
-    connect(pReply, &QNetworkReply::downloadProgress, pReply, [pReply](qint64 nGot, qint64 nTotal) {
-        if (nGot > kMaxReplyBytes || nTotal > kMaxReplyBytes)
-            pReply->abort();
-    });
+    LimitReply(pReply, nMaxBytes);
     const bool bError = pReply->error() != QNetworkReply::NoError;
     OutputString(QLatin1String(bError ? "Error" : "NoError"));
     OutputString(QLatin1String(pszRequest) + QStringLiteral("()------>"));
@@ -75,5 +92,5 @@ bool NetFamily::Failed(QNetworkReply *pReply)
 
 QByteArray NetFamily::Body(QNetworkReply *pReply)
 {
-    return pReply->read(kMaxReplyBytes);
+    return pReply->readAll();
 }

@@ -15,15 +15,22 @@ class QNetworkReply;
 class NetFamily : public QObject, public ScanFamily {
     Q_OBJECT
 public:
-    // Largest reply body a device may send (an A3 colour page as JPEG is far smaller).
-    static constexpr qint64 kMaxReplyBytes = 256ll << 20;
+    // Largest reply a device may send to a request that carries no page
+    // (states, job ids, the start of a job).
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+    // Aborts the reply once its body grows past nMaxBytes (or announces
+    // more); TooLarge tells afterwards.
+    static void LimitReply(QNetworkReply *pReply, qint64 nMaxBytes);
+    static bool TooLarge(QNetworkReply *pReply);
 
 protected:
     // A new access manager and timer for the job of `scan`.
     void StartNetwork(ScanObj &scan);
-    // Watches a request just sent: its reply goes to OnReply, and a reply
-    // that does not come within 60 seconds ends the job with 4.
-    void Watch(QNetworkReply *pReply, const char *pszRequest);
+    // Watches a request just sent: its reply goes to OnReply, a reply that
+    // does not come within 60 seconds ends the job with 4, and one longer
+    // than nMaxBytes with 5.
+    void Watch(QNetworkReply *pReply, const char *pszRequest, qint64 nMaxBytes = kMaxAnswerBytes);
     // The reply of the pending request, or null when it timed out.
     virtual void OnReply(QNetworkReply *pReply) = 0;
     // Ends the job with its final report; later replies are ignored.
@@ -31,7 +38,7 @@ protected:
     // Whether a reply failed: a network error, an HTTP error status or a
     // body over the limit.
     static bool Failed(QNetworkReply *pReply);
-    // The body of a reply, bounded by kMaxReplyBytes (empty when over it).
+    // The body of a reply (within its limit).
     static QByteArray Body(QNetworkReply *pReply);
 
     ScanObj *m_pScan = nullptr;

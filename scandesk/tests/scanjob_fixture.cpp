@@ -83,13 +83,6 @@ int ScanJobFixture::FinalStatus() const
     return it == m_codes.end() ? -1 : *it;
 }
 
-bool ScanJobFixture::IsFinalStatus(int nCode)
-{
-    return nCode != ScanStatus_Progress && nCode != ScanStatus_NewPage && nCode != ScanStatus_Start &&
-           nCode != ScanStatus_ProgressRange && nCode != ScanStatus_Busy && nCode != ScanStatus_Busy_Prepare &&
-           nCode != ScanStatus_ResetUi;
-}
-
 TPreSetPara ScanJobFixture::FlatbedGreyA4()
 {
     TPreSetPara para;

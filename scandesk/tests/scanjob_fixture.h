@@ -60,8 +60,6 @@ protected:
     static void ExpectChart(const QString &strFile, const TScanInfo &info, int nRows, int nChartPage, bool bRgb);
     // The page data files in the data folder.
     QStringList DataFiles() const;
-    // A status that ends a job (not start, progress or page naming).
-    static bool IsFinalStatus(int nCode);
 
     bool m_bUsb = false;   // the simulator plays the USB device side
     QThread m_thread;

@@ -137,6 +137,8 @@ TEST_F(WindowTest, StatusReactions)
 
     const struct { int nCode, nText; } errors[] = {
         {4, 81}, {11, 88}, {15, 127}, {17, 166}, {21, 135}, {27, 133}, {32, 163}, {35, 155}, {50, 218},
+        // Device conditions without a text of their own: the general one.
+        {46, 133}, {48, 133}, {51, 133}, {52, 133},
     };
     for (const auto &e : errors) {
         pTop->ScanStatusHandle(ScanStatus_Start, 0);

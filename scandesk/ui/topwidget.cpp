@@ -38,6 +38,9 @@ const struct { int nCode, nText; } kErrorTexts[] = {
     {15, 127}, {17, 166}, {21, 135}, {24, 134}, {25, 137}, {26, 132}, {27, 133},
     {32, 163}, {33, 164}, {34, 165}, {35, 155}, {38, 171}, {39, 175}, {49, 217}, {50, 218},
 };
+// A final report without a row above: "communication with the scanner
+// failed, please scan again".
+constexpr int kGeneralErrorText = 133;
 } // namespace
 
 TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
@@ -490,14 +493,18 @@ void TopWidget::ScanStatusHandle(int nCode, int nValue)
     default:
         break;
     }
+    if (!IsFinalStatus(nCode))
+        return;
+    // Every other code ends the job; one without a text of its own shows the
+    // general one.
+    int nText = kGeneralErrorText;
     for (const auto &error : kErrorTexts) {
-        if (error.nCode == nCode) {
-            m_pScanButton->setEnabled(true);
-            FinishJob();
-            ShowError(UiText(error.nText));
-            return;
-        }
+        if (error.nCode == nCode)
+            nText = error.nText;
     }
+    m_pScanButton->setEnabled(true);
+    FinishJob();
+    ShowError(UiText(nText));
 }
 
 bool TopWidget::StopForExit(int nWaitMs)

@@ -25,6 +25,10 @@ bool DecodeJpeg(const unsigned char *pData, size_t nLen, JpegPixels pixels, qint
             jpeg_read_scanlines(&cinfo, &line, 1);
         }
         jpeg_finish_decompress(&cinfo);
+        // The library fills what is missing and goes on with a warning: data
+        // cut short (even with an end marker after the cut) is no whole page.
+        if (cinfo.err->num_warnings > 0)
+            return false;
         w = static_cast<int>(nWidth);
         h = static_cast<int>(nHeight);
         return true;

@@ -8,6 +8,7 @@
 enum class JpegPixels { Grey, Rgb, Bgr };
 
 // Decodes the whole picture into w x h pixels of 1 (grey) or 3 bytes each.
-// False for data the library rejects or a side longer than nMaxSide.
+// False for data the library rejects or warns about (a picture cut short or
+// damaged), or a side longer than nMaxSide.
 bool DecodeJpeg(const unsigned char *pData, size_t nLen, JpegPixels pixels, qint64 nMaxSide,
                 std::vector<unsigned char> &rows, int &w, int &h);
