@@ -50,12 +50,13 @@ struct Family {
     int nFamily;
     MessageLayout (*layout)();
     int nDpi;
-    int nTolerance;   // grey levels JPEG coding may move a cell
+    const char *pszArea;   // an M page of A6 at 75 dpi comes in two blocks
+    int nTolerance;        // grey levels JPEG coding may move a cell
 };
-const Family kM = {"Kest MF-312", 1, MFamilyLayout, 75, 0};
-const Family kJotta = {"Kest JT-1140", 11, JottaFamilyLayout, 75, 24};
-const Family kSoap = {"Kest LX-440C", 4, HttpLayout, 150, 24};
-const Family kHttpL = {"Kest LX-450C", 5, HttpLayout, 150, 0};
+const Family kM = {"Kest MF-312", 1, MFamilyLayout, 75, "A6", 0};
+const Family kJotta = {"Kest JT-1140", 11, JottaFamilyLayout, 75, "A5", 24};
+const Family kSoap = {"Kest LX-440C", 4, HttpLayout, 150, "A5", 24};
+const Family kHttpL = {"Kest LX-450C", 5, HttpLayout, 150, "A5", 0};
 
 struct Case {
     const char *pszName;
@@ -97,7 +98,7 @@ protected:
                     QStringLiteral("127.0.0.1:%1").arg(proxy.Port()), QStringLiteral("--source"),
                     QStringLiteral("feeder"), QStringLiteral("--mode"), QStringLiteral("grey"),
                     QStringLiteral("--resolution"), QString::number(c.pFamily->nDpi), QStringLiteral("--area"),
-                    QStringLiteral("A6"), QStringLiteral("--gamma"), QStringLiteral("1.0"), QStringLiteral("--page-port=0"),
+                    QLatin1String(c.pFamily->pszArea), QStringLiteral("--gamma"), QStringLiteral("1.0"), QStringLiteral("--page-port=0"),
                     QStringLiteral("--output"), m_out.path()});
         EXPECT_TRUE(scan.waitForFinished(300000));
         fSeconds = clock.elapsed() / 1000.0;
