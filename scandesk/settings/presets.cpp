@@ -131,6 +131,23 @@ bool LandscapeAllowed(const TScannerAbility &ability, const QString &strArea)
 
 QList<TPreSetPara> g_PreSetParaList;
 
+bool IsBuiltInPreset(const QString &strName)
+{
+    for (int n : {5, 6, 7, 8, 138}) {
+        if (IsUiText(strName, n))
+            return true;
+    }
+    return false;
+}
+
+bool SameSettings(const TPreSetPara &a, const TPreSetPara &b)
+{
+    return a.strSource == b.strSource && a.strColor == b.strColor && a.strResolution == b.strResolution &&
+           a.strArea == b.strArea && a.nGamma == b.nGamma && a.nThreshold == b.nThreshold &&
+           a.bLandscape == b.bLandscape && a.bSkipBlank == b.bSkipBlank && a.bHalftone == b.bHalftone &&
+           a.bFlipBack == b.bFlipBack;
+}
+
 int FindPreSet(const QString &strName)
 {
     for (int i = 0; i < g_PreSetParaList.size(); ++i)

@@ -29,6 +29,12 @@ void RestoreDefaultPreset(const TScannerAbility &ability, TPreSetPara &para);
 // Whether the landscape choice applies to an area on this scanner.
 bool LandscapeAllowed(const TScannerAbility &ability, const QString &strArea);
 
+// The presets this package brings whose names say what they are for (all
+// of the defaults but the custom one).
+bool IsBuiltInPreset(const QString &strName);
+// Whether two presets scan alike (names and the push-only merge flag aside).
+bool SameSettings(const TPreSetPara &a, const TPreSetPara &b);
+
 // The presets in combo order; GUI thread only.
 extern QList<TPreSetPara> g_PreSetParaList;
 // Index of the named preset in g_PreSetParaList; -1 when absent.

@@ -75,20 +75,30 @@ TEST(SettingDlgTest, SliderFollowsTheColourAndDoneStores)
     ASSERT_TRUE(SelectCanonical(dlg.ColorCombo(), T(16)));
     ASSERT_TRUE(SelectCanonical(dlg.DpiCombo(), T(20)));
 
+    // A built-in preset keeps its settings: the change goes to the custom one.
+    const TPreSetPara general = dlg.GetPreSetPara(T(8));
     QSignalSpy selected(&dlg, &SettingDlg::SelectPreSet_sig);
     dlg.OnOK();
     ASSERT_EQ(selected.count(), 1);
-    EXPECT_EQ(selected.at(0).at(0).toString(), T(8));
-    const TPreSetPara stored = dlg.GetPreSetPara(T(8));
+    EXPECT_EQ(selected.at(0).at(0).toString(), T(9));
+    EXPECT_TRUE(SameSettings(dlg.GetPreSetPara(T(8)), general));
+    const TPreSetPara stored = dlg.GetPreSetPara(T(9));
     EXPECT_EQ(stored.strColor, T(16));
     EXPECT_EQ(stored.strResolution, T(20));
     EXPECT_EQ(stored.nThreshold, 99);
     EXPECT_FALSE(stored.bSkipBlank);
 
+    // The custom preset itself takes its changes.
+    dlg.SetCurPreSet(QStringLiteral("Kest MF-312"), T(9));
+    ASSERT_TRUE(SelectCanonical(dlg.DpiCombo(), T(18)));
+    dlg.OnOK();
+    EXPECT_EQ(selected.last().at(0).toString(), T(9));
+    EXPECT_EQ(dlg.GetPreSetPara(T(9)).strResolution, T(18));
+
     // Restore defaults shows the named preset's defaults without storing.
-    dlg.SetCurPreSet(QStringLiteral("Kest MF-312"), T(8));
+    dlg.SetCurPreSet(QStringLiteral("Kest MF-312"), T(9));
     dlg.OnCancel();
     EXPECT_EQ(CanonicalText(dlg.ColorCombo()), T(15));
     EXPECT_EQ(CanonicalText(dlg.DpiCombo()), T(19));
-    EXPECT_EQ(dlg.GetPreSetPara(T(8)).strResolution, T(20));
+    EXPECT_EQ(dlg.GetPreSetPara(T(9)).strResolution, T(18));
 }

@@ -1,7 +1,8 @@
 // The top pane's preset rules, offscreen: a family-3 scanner is asked for its
 // flatbed before the preset editor checks a preset, the editor offers
-// neither the landscape nor the flip-back box, and preset changes are in
-// "Config.dat" at once.
+// neither the landscape nor the flip-back box, preset changes are in
+// "Config.dat" at once, changes to a built-in preset are kept as the custom
+// one, and choosing a scanner brings every preset inside its offers.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,22 +93,28 @@ TEST_F(WindowPresetRulesTest, NeitherLandscapeNorFlipBackIsOffered)
     }
 }
 
-TEST_F(WindowPresetRulesTest, PresetChangesAreWrittenAtOnce)
+TEST_F(WindowPresetRulesTest, PresetChangesAreWrittenAtOnceAndBuiltInsKeepTheirSettings)
 {
     MainWindow &window = Open();
     window.Top()->SelectScanner(QStringLiteral("Kest MF-312"), QStringLiteral("10.1.2.3"));
+    const TPreSetPara general = window.Top()->Settings()->GetPreSetPara(GetString(8));
     EditPresets(window, [](SettingDlg &dialog) {
         ASSERT_TRUE(SelectCanonical(dialog.PreSetCombo(), GetString(8)));
         ASSERT_TRUE(SelectCanonical(dialog.DpiCombo(), GetString(18)));
     });
-    // No close: "Config.dat" already holds the edit and the chosen preset.
+    // No close: "Config.dat" already holds the edit, kept as the custom
+    // preset (the general-use one is as it was), and the chosen preset.
     TConfigData data;
     ASSERT_TRUE(ReadConfigFile(TopWidget::ConfigPath(), data));
-    EXPECT_EQ(data.strPreSet, GetString(8));
+    EXPECT_EQ(data.strPreSet, GetString(9));
     ASSERT_EQ(data.presets.size(), 6);
     EXPECT_EQ(data.presets[3].strName, GetString(8));
-    EXPECT_EQ(data.presets[3].strResolution, GetString(18));
+    EXPECT_TRUE(SameSettings(data.presets[3], general));
+    EXPECT_EQ(data.presets[4].strName, GetString(9));
+    EXPECT_EQ(data.presets[4].strSource, general.strSource);
+    EXPECT_EQ(data.presets[4].strResolution, GetString(18));
     EXPECT_EQ(data.strScanner, QStringLiteral("Kest MF-312"));
+    EXPECT_EQ(window.Top()->CurPreSet(), GetString(9));
 
     ASSERT_TRUE(SelectCanonical(window.Top()->PreSetCombo(), GetString(7)));
     ASSERT_TRUE(ReadConfigFile(TopWidget::ConfigPath(), data));
@@ -115,3 +122,18 @@ TEST_F(WindowPresetRulesTest, PresetChangesAreWrittenAtOnce)
 }
 
 } // namespace
+
+TEST_F(WindowPresetRulesTest, ChoosingAScannerBringsEveryPresetInsideItsOffers)
+{
+    MainWindow &window = Open();
+    g_PreSetParaList[3].strSource = GetString(13);   // general use, two-sided
+    // A scanner with a feeder that scans one side only.
+    window.Top()->SelectScanner(QStringLiteral("Kest MF-925"), QStringLiteral("10.1.2.3"));
+    const TScannerAbility ability = GetScannerAbility(QStringLiteral("Kest MF-925"));
+    for (const TPreSetPara &para : g_PreSetParaList)
+        EXPECT_TRUE(IsOffered(ability, para)) << para.strName.toStdString();
+    EXPECT_EQ(g_PreSetParaList[3].strSource, GetString(12));
+    TConfigData data;
+    ASSERT_TRUE(ReadConfigFile(TopWidget::ConfigPath(), data));
+    EXPECT_EQ(data.presets[3].strSource, GetString(12));
+}

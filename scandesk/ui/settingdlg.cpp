@@ -288,21 +288,33 @@ void SettingDlg::HalftoneRadioChecked(bool bChecked)
 void SettingDlg::OnOK()
 {
     const QString strName = CanonicalText(m_pComboPreSet);
-    emit SelectPreSet_sig(strName);
     const int nIndex = FindPreSet(strName);
-    if (nIndex >= 0) {
-        TPreSetPara &para = g_PreSetParaList[nIndex];
-        para.strSource = CanonicalText(m_pComboSource);
-        para.strColor = CanonicalText(m_pComboColor);
-        para.strResolution = CanonicalText(m_pComboDpi);
-        para.strArea = CanonicalText(m_pComboPaper);
-        para.nGamma = m_cur.nGamma;
-        para.nThreshold = m_cur.nThreshold;
-        para.bLandscape = m_pLandscape->isChecked();
-        para.bSkipBlank = m_ability.bSkipBlank && m_pSkipBlank->isChecked();
-        para.bHalftone = m_ability.bHalftone && m_pHalftoneRadio->isChecked();
-        para.bFlipBack = !m_pFlipBack->isHidden() && m_pFlipBack->isChecked();
+    if (nIndex < 0) {
+        emit SelectPreSet_sig(strName);
+        accept();
+        return;
     }
+    TPreSetPara edited = g_PreSetParaList[nIndex];
+    edited.strSource = CanonicalText(m_pComboSource);
+    edited.strColor = CanonicalText(m_pComboColor);
+    edited.strResolution = CanonicalText(m_pComboDpi);
+    edited.strArea = CanonicalText(m_pComboPaper);
+    edited.nGamma = m_cur.nGamma;
+    edited.nThreshold = m_cur.nThreshold;
+    edited.bLandscape = m_pLandscape->isChecked();
+    edited.bSkipBlank = m_ability.bSkipBlank && m_pSkipBlank->isChecked();
+    edited.bHalftone = m_ability.bHalftone && m_pHalftoneRadio->isChecked();
+    edited.bFlipBack = !m_pFlipBack->isHidden() && m_pFlipBack->isChecked();
+    // A built-in preset keeps what its name promises: changes to it are kept
+    // as the custom preset, which becomes the current one.
+    int nTarget = nIndex;
+    const int nCustom = FindPreSet(GetString(9));
+    if (IsBuiltInPreset(strName) && nCustom >= 0 && !SameSettings(edited, g_PreSetParaList[nIndex])) {
+        nTarget = nCustom;
+        edited.strName = GetString(9);
+    }
+    emit SelectPreSet_sig(edited.strName);
+    g_PreSetParaList[nTarget] = edited;
     accept();
 }
 

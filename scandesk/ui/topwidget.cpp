@@ -273,6 +273,12 @@ void TopWidget::SelectScanner(QString strName, QString strAddr)
         return;
     m_pSettings->initDefaultThreshold(strName);
     ShowScanner(strName, strAddr);
+    // Every preset is brought inside what this scanner offers (a family-3
+    // scanner tells its flatbed first): the combo lists only presets it can do.
+    if (IsFamily3Scanner())
+        emit Inquiry_sig(m_pSettings->FlatbedType(), strAddr, strName);
+    for (const TPreSetPara &para : QList<TPreSetPara>(g_PreSetParaList))
+        m_pSettings->CheckPreSet(strName, para.strName);
     SaveConfig();
 }
 
