@@ -256,13 +256,13 @@ void KestScanSave::RunSaveBatch(SaveOutcome &outcome)
     if (nStart != SaveBatch::Started) {
         outcome.strError = QStringLiteral("cannot save into %1: %2")
                                .arg(m_strShown, nStart > 0 ? GetString(nStart) : QStringLiteral("nothing to write"));
-    } else if (nResult == 0 && !m_bCancel) {
-        // The OCR save leaves out blank pages: nothing lost.
-        std::fprintf(stderr, "kest-scan: no text found on %s\n",
-                     outcome.written.isEmpty() ? "the pages: nothing written" : "some pages: those left out");
-        return;
     } else if (unsaved.isEmpty() || m_bCancel) {
         // A stop is told by the job's status.
+    } else if (nResult == 0) {
+        // The OCR save leaves out the pages it finds blank; they are kept as
+        // scanned all the same, in case the test took a faint page for blank.
+        std::fprintf(stderr, "kest-scan: no text found on %s %s\n", unsaved.size() == 1 ? "page" : "pages",
+                     qPrintable(PageNumbers(unsaved)));
     } else if (m_options.bMerge) {
         outcome.strError = QStringLiteral("the pages could not be saved as %1 in %2").arg(strFormat, m_strShown);
     } else {
