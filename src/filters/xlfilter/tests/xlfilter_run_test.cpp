@@ -228,6 +228,28 @@ TEST_F(Xlfilter, MaskedStreamForAProductThatReadsItMasked)
     ASSERT_GE(unmasked.size(), 9u);
     EXPECT_EQ(std::string(unmasked.begin(), unmasked.begin() + 9), "\x1b%-12345X");
     EXPECT_EQ(compare_stream_pages(unmasked, fixture("vector.pdf"), 2, 600, kest_colour_grey), "");
+
+    // kest-preview says the stream is masked and writes the copy viewers
+    // read; for the unmasked stream it writes none.
+    TempDir dir;
+    write_file(dir.file("masked.bin"), std::string(job.stream.begin(), job.stream.end()));
+    write_file(dir.file("plain.bin"), std::string(unmasked.begin(), unmasked.end()));
+    for (const char *name : {"masked", "plain"}) {
+        SCOPED_TRACE(name);
+        const std::string command = std::string(KEST_PREVIEW_BIN) + " --unmasked " + dir.file(name) + ".copy " +
+                                    dir.file(name) + ".bin " + dir.file(name) + ".png";
+        FILE *out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        char line[256] = {};
+        const bool read = fgets(line, sizeof line, out) != nullptr;
+        EXPECT_EQ(pclose(out), 0);
+        ASSERT_TRUE(read);
+        const bool masked = std::string(name) == "masked";
+        EXPECT_EQ(std::string(line).find("masked") != std::string::npos, masked) << line;
+        EXPECT_EQ(access(dir.file(std::string(name) + ".copy").c_str(), F_OK) == 0, masked);
+        EXPECT_EQ(access(dir.file(std::string(name) + ".png").c_str(), F_OK), 0);
+    }
+    EXPECT_TRUE(read_file(dir.file("masked.copy")) == std::string(unmasked.begin(), unmasked.end()));
 }
 
 TEST_F(Xlfilter, ImageModeQueue)
