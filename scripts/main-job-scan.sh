@@ -29,7 +29,9 @@ echo "scanner: $MODEL simulated on 127.0.0.1:$PORT"
 # stays until the new one is whole.
 mkdir -p "$OUT"
 SCAN_DIR=$(mktemp -d "$OUT/.scan-XXXXXX")
-trap 'kill $SIM 2>/dev/null || true; wait $SIM 2>/dev/null || true; rm -f "$SIM_OUT"; rm -rf "$SCAN_DIR"' EXIT
+# What a failed scan kept there stays, and is named.
+trap 'kill $SIM 2>/dev/null || true; wait $SIM 2>/dev/null || true; rm -f "$SIM_OUT"
+      rmdir "$SCAN_DIR" 2>/dev/null || echo "the pages of the failed scan are kept in $SCAN_DIR" >&2' EXIT
 SCAN=("$KEST_SCAN" --model "$MODEL" --device "127.0.0.1:$PORT" --source feeder --mode grey --resolution 300
       --area A4 --format pdf --ocr eng+chi_sim --merge --output "$SCAN_DIR")
 if [ -t 2 ]; then
