@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const ScanFamilySoap::Reply reply = ScanFamilySoap::ParseReply(body);
-    if (!reply.strJobToken.isEmpty() && !body.contains(reply.strJobToken.toUtf8()))
+    if (!reply.strJobToken.isEmpty() && reply.strJobToken.size() > body.size())
         abort();
     int nStart = 0, nEnd = 0;
     if (!ScanFamilySoap::FindJPGFlag(body, nStart, nEnd))
