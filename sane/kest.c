@@ -76,8 +76,10 @@ SANE_Status sane_kest_get_devices(const SANE_Device ***device_list, SANE_Bool lo
             continue;
         SANE_Device *s = &g_sane_devices[count];
         s->name = d->sane_name;
+        /* Frontends show vendor and model side by side: the model's name
+         * without the vendor's word in front. */
         s->vendor = "Kest";
-        s->model = d->model.name;
+        s->model = strncmp(d->model.name, "Kest ", 5) == 0 ? d->model.name + 5 : d->model.name;
         s->type = "multi-function peripheral";
         g_device_list[count++] = s;
     }
@@ -110,6 +112,7 @@ SANE_Status sane_kest_open(SANE_String_Const name, SANE_Handle *handle)
 void sane_kest_cancel(SANE_Handle handle)
 {
     kest_handle *h = handle;
+    h->cancelled = 1;
     kest_child_stop(&h->child);
     h->page_known = 0;
     h->remaining = 0;
@@ -176,6 +179,7 @@ SANE_Status sane_kest_start(SANE_Handle handle)
     if (h->remaining > 0)
         return SANE_STATUS_DEVICE_BUSY;
     h->page_known = 0;
+    h->cancelled = 0;
     /* A flatbed job has one page; the next start is a new job. */
     if (!kest_options_feeder(h) && h->child.pid > 0)
         kest_child_finish(&h->child);
@@ -189,6 +193,11 @@ SANE_Status sane_kest_start(SANE_Handle handle)
         h->pages = 0;
     }
     const SANE_Status status = kest_child_header(&h->child, &h->page);
+    /* A cancel while the device was working stops the child under us. */
+    if (h->cancelled) {
+        kest_child_stop(&h->child);
+        return SANE_STATUS_CANCELLED;
+    }
     if (status == SANE_STATUS_EOF)
         return end_of_job(h);
     if (status != SANE_STATUS_GOOD) {
@@ -215,13 +224,20 @@ SANE_Status sane_kest_read(SANE_Handle handle, SANE_Byte *data, SANE_Int max_len
     }
     const SANE_Int want = h->remaining < max_length ? (SANE_Int)h->remaining : max_length;
     const SANE_Status status = kest_child_read(&h->child, data, want, length);
-    if (status == SANE_STATUS_GOOD) {
+    if (status == SANE_STATUS_GOOD && !h->cancelled) {
         h->remaining -= *length;
+        if (h->page.depth == 8)
+            kest_options_tone(h, data, *length);
         return SANE_STATUS_GOOD;
     }
-    /* The stream broke off inside the page. */
+    /* The stream broke off inside the page, or the frontend cancelled. */
     h->page_known = 0;
     h->remaining = 0;
+    if (h->cancelled) {
+        *length = 0;
+        kest_child_stop(&h->child);
+        return SANE_STATUS_CANCELLED;
+    }
     const SANE_Status ended = kest_child_finish(&h->child);
     return ended == SANE_STATUS_GOOD || ended == SANE_STATUS_NO_DOCS ? SANE_STATUS_IO_ERROR : ended;
 }

@@ -4,6 +4,7 @@
 #ifndef KEST_BACKEND_H
 #define KEST_BACKEND_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <sane/sane.h>
@@ -78,6 +79,9 @@ enum {
     KEST_OPT_TL_Y,
     KEST_OPT_BR_X,
     KEST_OPT_BR_Y,
+    KEST_OPT_BRIGHTNESS,
+    KEST_OPT_CONTRAST,
+    KEST_OPT_THRESHOLD,
     KEST_OPT_COUNT
 };
 
@@ -92,12 +96,18 @@ typedef struct kest_handle {
     SANE_Int source;        /* index into the model's sources */
     SANE_Word resolution;
     SANE_Fixed tl_x, tl_y, br_x, br_y;
+    SANE_Word brightness, contrast;   /* -100..100, applied to grey and colour rows */
+    SANE_Word threshold;              /* 0..255, black and white: darker than it is black */
+    SANE_Byte tone[256];              /* brightness and contrast as a table of grey levels */
     char args[8][KEST_NAME_LEN];   /* texts of the job's command line */
     kest_child child;
     kest_page page;
     int page_known;         /* a page header was read since the last start */
     long long remaining;    /* bytes of the page still to read */
     int pages;              /* pages read in this job */
+    /* sane_cancel was called, perhaps from a signal handler while
+     * sane_start or sane_read waited for the child. */
+    volatile sig_atomic_t cancelled;
 } kest_handle;
 
 /* Sets up the options of a handle for its device, with their defaults. */
@@ -110,6 +120,8 @@ void kest_options_parameters(const kest_handle *h, SANE_Parameters *params);
 SANE_Status kest_options_job(kest_handle *h, char *argv[], int max);
 /* The source is the document feeder. */
 int kest_options_feeder(const kest_handle *h);
+/* Applies brightness and contrast to `len` bytes of 8-bit page rows. */
+void kest_options_tone(const kest_handle *h, SANE_Byte *data, SANE_Int len);
 
 /* Debug lines on standard error, shown up to the level in SANE_DEBUG_KEST. */
 void kest_debug(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -120,6 +120,7 @@ SANE_Status kest_status_of_exit(int code)
     /* kest-scan exits with the job's status code. */
     switch (code) {
     case 0: return SANE_STATUS_GOOD;
+    case 2: return SANE_STATUS_INVAL;   /* a setting the model does not offer */
     case 6: case 14: case 36: case 52: return SANE_STATUS_DEVICE_BUSY;
     case 7: return SANE_STATUS_NO_DOCS;
     case 8: case 24: case 49: return SANE_STATUS_JAMMED;

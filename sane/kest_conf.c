@@ -88,6 +88,16 @@ static FILE *open_conf(void)
     return NULL;
 }
 
+/* A scanner is its address: a second line for it names it once more. */
+static int listed(const kest_device *devices, int count, const kest_device *device)
+{
+    for (int i = 0; i < count; ++i) {
+        if (strcmp(devices[i].sane_name, device->sane_name) == 0)
+            return 1;
+    }
+    return 0;
+}
+
 int kest_conf_load(const kest_caps *caps, kest_device *devices, int max)
 {
     FILE *file = open_conf();
@@ -111,6 +121,8 @@ int kest_conf_load(const kest_caps *caps, kest_device *devices, int max)
         const int result = kest_conf_line(caps, line, &device);
         if (result < 0)
             kest_debug(1, KEST_CONF_NAME ":%d: not \"MODEL ADDRESS\" of a network model, skipped", number);
+        else if (result > 0 && listed(devices, count, &device))
+            kest_debug(2, KEST_CONF_NAME ":%d: %s is listed already", number, device.address);
         else if (result > 0 && count < max)
             devices[count++] = device;
     }

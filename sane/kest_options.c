@@ -53,6 +53,42 @@ static SANE_Fixed clamp_fixed(SANE_Fixed value, const SANE_Range *range)
     return value < range->min ? range->min : value > range->max ? range->max : value;
 }
 
+static const SANE_Range percent_range = {-100, 100, 1};
+static const SANE_Range threshold_range = {0, 255, 1};
+
+/* Brightness moves every level by up to half the scale; contrast spreads
+ * the levels from the middle (up to 50 times) or draws them to it. */
+static void build_tone(kest_handle *h)
+{
+    const double spread = h->contrast >= 0 ? 100.0 / (100.0 - h->contrast * 0.98) : (100.0 + h->contrast) / 100.0;
+    for (int v = 0; v < 256; ++v) {
+        const double out = (v - 127.5) * spread + 127.5 + h->brightness * 1.275;
+        h->tone[v] = (SANE_Byte)(out < 0 ? 0 : out > 255 ? 255 : lround(out));
+    }
+}
+
+void kest_options_tone(const kest_handle *h, SANE_Byte *data, SANE_Int len)
+{
+    if (h->brightness == 0 && h->contrast == 0)
+        return;
+    for (SANE_Int i = 0; i < len; ++i)
+        data[i] = h->tone[data[i]];
+}
+
+/* Brightness and contrast apply to grey levels, the threshold to black and
+ * white; the others are inactive. */
+static void follow_mode(kest_handle *h)
+{
+    const int lineart = h->mode == 2;
+    for (int option = KEST_OPT_BRIGHTNESS; option <= KEST_OPT_THRESHOLD; ++option) {
+        const int active = (option == KEST_OPT_THRESHOLD) == lineart;
+        if (active)
+            h->desc[option].cap &= ~SANE_CAP_INACTIVE;
+        else
+            h->desc[option].cap |= SANE_CAP_INACTIVE;
+    }
+}
+
 /* Ranges, resolution list and values after the source or mode changed. */
 static void follow_source(kest_handle *h)
 {
@@ -74,6 +110,7 @@ static void follow_source(kest_handle *h)
     h->br_x = clamp_fixed(h->br_x, &h->x_range);
     h->tl_y = clamp_fixed(h->tl_y, &h->y_range);
     h->br_y = clamp_fixed(h->br_y, &h->y_range);
+    follow_mode(h);
 }
 
 static void describe(SANE_Option_Descriptor *d, const char *name, const char *title, const char *text,
@@ -132,6 +169,26 @@ void kest_options_init(kest_handle *h)
         c->constraint.range = corners[i].x ? &h->x_range : &h->y_range;
     }
 
+    static const struct {
+        int option;
+        const char *name, *title, *text;
+        const SANE_Range *range;
+    } levels[] = {
+        {KEST_OPT_BRIGHTNESS, SANE_NAME_BRIGHTNESS, SANE_TITLE_BRIGHTNESS, SANE_DESC_BRIGHTNESS, &percent_range},
+        {KEST_OPT_CONTRAST, SANE_NAME_CONTRAST, SANE_TITLE_CONTRAST, SANE_DESC_CONTRAST, &percent_range},
+        {KEST_OPT_THRESHOLD, SANE_NAME_THRESHOLD, SANE_TITLE_THRESHOLD, SANE_DESC_THRESHOLD, &threshold_range},
+    };
+    for (size_t i = 0; i < sizeof(levels) / sizeof(levels[0]); ++i) {
+        SANE_Option_Descriptor *c = &d[levels[i].option];
+        describe(c, levels[i].name, levels[i].title, levels[i].text, SANE_TYPE_INT,
+                 levels[i].option == KEST_OPT_THRESHOLD ? SANE_UNIT_NONE : SANE_UNIT_PERCENT, sizeof(SANE_Word));
+        c->constraint_type = SANE_CONSTRAINT_RANGE;
+        c->constraint.range = levels[i].range;
+    }
+    h->brightness = h->contrast = 0;
+    h->threshold = 128;
+    build_tone(h);
+
     /* Colour at 300 dpi over an A4 page where the model offers them. */
     h->mode = 0;
     h->source = 0;
@@ -150,6 +207,9 @@ static SANE_Word *word_of(kest_handle *h, SANE_Int option)
     case KEST_OPT_TL_Y: return &h->tl_y;
     case KEST_OPT_BR_X: return &h->br_x;
     case KEST_OPT_BR_Y: return &h->br_y;
+    case KEST_OPT_BRIGHTNESS: return &h->brightness;
+    case KEST_OPT_CONTRAST: return &h->contrast;
+    case KEST_OPT_THRESHOLD: return &h->threshold;
     default: return NULL;
     }
 }
@@ -175,13 +235,21 @@ static SANE_Status set_option(kest_handle *h, SANE_Int option, void *value, SANE
         *info |= SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS;
         return SANE_STATUS_GOOD;
     }
+    if (h->desc[option].cap & SANE_CAP_INACTIVE)
+        return SANE_STATUS_INVAL;
     SANE_Word *word = word_of(h, option);
     const SANE_Word wanted = *(SANE_Word *)value;
     *word = option == KEST_OPT_RESOLUTION ? nearest_dpi(current_dpis(h), wanted)
                                           : clamp_fixed(wanted, h->desc[option].constraint.range);
-    if (*word != wanted)
+    if (*word != wanted) {
+        /* The frontend learns the value taken in place of its own. */
+        *(SANE_Word *)value = *word;
         *info |= SANE_INFO_INEXACT;
-    *info |= SANE_INFO_RELOAD_PARAMS;
+    }
+    if (option == KEST_OPT_BRIGHTNESS || option == KEST_OPT_CONTRAST)
+        build_tone(h);
+    else
+        *info |= SANE_INFO_RELOAD_PARAMS;
     return SANE_STATUS_GOOD;
 }
 
@@ -267,6 +335,7 @@ SANE_Status kest_options_job(kest_handle *h, char *argv[], int max)
         return SANE_STATUS_INVAL;
     snprintf(h->args[0], KEST_NAME_LEN, "%s", kest_program());
     snprintf(h->args[1], KEST_NAME_LEN, "%d", h->resolution);
+    snprintf(h->args[3], KEST_NAME_LEN, "%d", h->threshold);
     /* Hundredths of a millimetre written out by hand: the frontend's
      * locale may use a decimal comma. */
     const long crop[4] = {lround(x0 * 100), lround(y0 * 100), lround((x1 - x0) * 100), lround((y1 - y0) * 100)};
@@ -276,9 +345,8 @@ SANE_Status kest_options_job(kest_handle *h, char *argv[], int max)
     const char *fixed[] = {h->args[0], "--stream", "--model", h->device.model.name, "--device", h->device.address,
                            "--source", current_source(h)->word, "--mode", mode_words[h->mode], "--resolution",
                            h->args[1], "--area", area->word,
-                           /* Frontends apply their own gamma; black and white
-                            * splits the grey range in the middle. */
-                           "--gamma", "1.0", "--threshold", "128"};
+                           /* Frontends apply their own gamma. */
+                           "--gamma", "1.0", "--threshold", h->args[3]};
     for (size_t i = 0; i < sizeof(fixed) / sizeof(fixed[0]); ++i)
         argv[n++] = (char *)fixed[i];
     /* The engine scans whole named areas, some families a little more:

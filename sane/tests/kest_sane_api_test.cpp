@@ -96,6 +96,13 @@ TEST(SaneKestCaps, OptionsFollowTheModelsLists)
     ASSERT_EQ(kest_options_control(&h, KEST_OPT_RESOLUTION, SANE_ACTION_SET_VALUE, &dpi, &info), SANE_STATUS_GOOD);
     EXPECT_TRUE(info & SANE_INFO_INEXACT);
     EXPECT_EQ(h.resolution, 300);
+    EXPECT_EQ(dpi, 300);   // written back: the value the backend took
+    // Lineart has a threshold, and no brightness or contrast.
+    SANE_Word level = 300;
+    EXPECT_EQ(kest_options_control(&h, KEST_OPT_BRIGHTNESS, SANE_ACTION_SET_VALUE, &level, &info), SANE_STATUS_INVAL);
+    ASSERT_EQ(kest_options_control(&h, KEST_OPT_THRESHOLD, SANE_ACTION_SET_VALUE, &level, &info), SANE_STATUS_GOOD);
+    EXPECT_TRUE(info & SANE_INFO_INEXACT);
+    EXPECT_EQ(level, 255);
 
     // Out of range corners are clamped; the feeder's Legal page is longer.
     SANE_Word far = SANE_FIX(500);
@@ -120,7 +127,7 @@ TEST(SaneKestCaps, OptionsFollowTheModelsLists)
         args.emplace_back(argv[i]);
     const std::vector<std::string> expected = {
         "--stream", "--model", "Kest MF-312", "--device", "", "--source", "feeder", "--mode", "bw",
-        "--resolution", "300", "--area", "Legal", "--gamma", "1.0", "--threshold", "128", "--crop",
+        "--resolution", "300", "--area", "Legal", "--gamma", "1.0", "--threshold", "255", "--crop",
         "10.00,0.00,90.00,50.00"};
     EXPECT_EQ(args, expected);
     // An empty window is refused.

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,13 @@ TEST_F(ScanimageTest, ListsTheConfiguredScanner)
     SaneTestEnv env("Kest MF-312", 1, 1);
     ASSERT_TRUE(env.Started());
     ASSERT_EQ(Run(env, {QStringLiteral("-L")}), 0) << m_err.toStdString();
-    EXPECT_TRUE(m_out.contains(QStringLiteral("device `%1' is a Kest Kest MF-312").arg(env.DeviceName()).toUtf8()))
+    EXPECT_TRUE(m_out.contains(QStringLiteral("device `%1' is a Kest MF-312").arg(env.DeviceName()).toUtf8()))
         << m_out.toStdString();
+    EXPECT_FALSE(m_out.contains("Kest Kest")) << m_out.toStdString();
+    // The same scanner on two lines is one scanner.
+    env.WriteConf(env.SimLine() + QLatin1Char('\n') + env.SimLine() + QStringLiteral("   # again\n"));
+    ASSERT_EQ(Run(env, {QStringLiteral("-L")}), 0) << m_err.toStdString();
+    EXPECT_EQ(m_out.count("device `kest:"), 1) << m_out.toStdString();
 }
 
 TEST_F(ScanimageTest, PageIsTheChartInEveryMode)
@@ -199,4 +205,94 @@ TEST_F(ScanimageTest, BadConfLinesAreSkippedWithADebugLine)
     EXPECT_TRUE(m_out.contains(env.DeviceName().toUtf8()));
     for (const char *pszLine : {"kest.conf:2:", "kest.conf:3:", "kest.conf:6:", "kest.conf:7: line too long"})
         EXPECT_TRUE(m_err.contains(pszLine)) << pszLine << "\n" << m_err.toStdString();
+}
+
+namespace {
+// Mean and spread of the grey levels of an image.
+void GreyLevels(const QImage &image, double &dMean, double &dSpread)
+{
+    double dSum = 0, dSquares = 0;
+    const int nCount = image.width() * image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = qGray(image.pixel(x, y));
+            dSum += v;
+            dSquares += double(v) * v;
+        }
+    }
+    dMean = dSum / nCount;
+    dSpread = std::sqrt(dSquares / nCount - dMean * dMean);
+}
+} // namespace
+
+TEST_F(ScanimageTest, BrightnessContrastAndThresholdChangeThePixelsTheirWay)
+{
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    struct Case {
+        const char *pszMode;
+        const char *pszOption;   // null: the plain scan to compare with
+        double dMean, dSpread;
+    } cases[] = {
+        {"Gray", nullptr, 0, 0},
+        {"Gray", "--brightness=50", 0, 0},
+        {"Gray", "--brightness=-50", 0, 0},
+        {"Gray", "--contrast=60", 0, 0},
+        {"Gray", "--contrast=-60", 0, 0},
+        {"Lineart", "--threshold=60", 0, 0},
+        {"Lineart", "--threshold=200", 0, 0},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszMode) + " " + (c.pszOption ? c.pszOption : ""));
+        const QString strFile = env.OutDir() + QStringLiteral("/levels.png");
+        QStringList args{QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
+                         QStringLiteral("--output-file=%1").arg(strFile), QStringLiteral("--mode=%1").arg(QLatin1String(c.pszMode)),
+                         QStringLiteral("--resolution=75"), QStringLiteral("-x"), QStringLiteral("100"),
+                         QStringLiteral("-y"), QStringLiteral("100")};
+        if (c.pszOption)
+            args << QLatin1String(c.pszOption);
+        ASSERT_EQ(Run(env, args), 0) << m_err.toStdString();
+        GreyLevels(QImage(strFile), c.dMean, c.dSpread);
+    }
+    const Case &plain = cases[0];
+    EXPECT_GT(cases[1].dMean, plain.dMean + 20);
+    EXPECT_LT(cases[2].dMean, plain.dMean - 20);
+    EXPECT_GT(cases[3].dSpread, plain.dSpread * 1.2);
+    EXPECT_LT(cases[4].dSpread, plain.dSpread * 0.8);
+    // A higher threshold makes more of the page black.
+    EXPECT_LT(cases[6].dMean, cases[5].dMean - 20);
+
+    // Values outside the range are taken at its end, and scanimage is told.
+    ASSERT_EQ(Run(env, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--brightness=300"), QStringLiteral("-A")}), 0)
+        << m_err.toStdString();
+    EXPECT_TRUE(m_out.contains("--brightness -100..100% (in steps of 1) [100]")) << m_out.toStdString();
+}
+
+TEST_F(ScanimageTest, InterruptDuringStartCancelsTheJob)
+{
+    // A busy scanner keeps sane_start waiting for the first page.
+    SimPlay play;
+    play.fault = SimFault::Busy;
+    SaneTestEnv env("Kest LX-440C", 4, play);
+    ASSERT_TRUE(env.Started());
+    QProcessEnvironment debug = env.Environment();
+    debug.insert(QStringLiteral("SANE_DEBUG_KEST"), QStringLiteral("2"));
+    QProcess scan;
+    scan.setProcessEnvironment(debug);
+    scan.setWorkingDirectory(env.OutDir());
+    scan.start(m_strScanimage, {QStringLiteral("-d"), env.DeviceName(), QStringLiteral("--format=png"),
+                                QStringLiteral("--output-file=page.png"), QStringLiteral("--resolution=75")});
+    ASSERT_TRUE(scan.waitForStarted(60000));
+    QByteArray err;
+    while (!err.contains("started") && scan.state() == QProcess::Running) {
+        scan.waitForReadyRead(1000);
+        err += scan.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("started")) << err.toStdString();
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    err += scan.readAllStandardError();
+    EXPECT_TRUE(err.contains("sane_start: Operation was canceled")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error during device I/O")) << err.toStdString();
+    EXPECT_EQ(env.DataEntries(), QStringList());
 }
