@@ -5,9 +5,12 @@
 // skipped. Skipped only where scanimage is not installed.
 #include <QDir>
 #include <QImage>
+#include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -295,4 +298,72 @@ TEST_F(ScanimageTest, InterruptDuringStartCancelsTheJob)
     EXPECT_TRUE(err.contains("sane_start: Operation was canceled")) << err.toStdString();
     EXPECT_FALSE(err.contains("Error during device I/O")) << err.toStdString();
     EXPECT_EQ(env.DataEntries(), QStringList());
+}
+
+TEST_F(ScanimageTest, EveryModelOffersInSaneWhatKestScanAccepts)
+{
+    // Every network model in kest.conf (no scanner needs to answer: the
+    // options are read without a job), against kest-scan's own offers.
+    SaneTestEnv env("Kest MF-312", 1, 1);
+    ASSERT_TRUE(env.Started());
+    QProcess caps;
+    caps.start(QStringLiteral(KEST_SCAN_BIN), {QStringLiteral("--capabilities")});
+    ASSERT_TRUE(caps.waitForFinished(60000));
+    struct Offers {
+        QMap<QString, QMap<QString, QString>> dpis;   // source -> mode -> "75|150"
+        QMap<QString, QPair<int, int>> size;          // source -> largest width, height
+    };
+    QMap<QString, Offers> models;
+    QStringList network;
+    for (const QString &strLine : QString::fromUtf8(caps.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = strLine.split(QLatin1Char('\t'));
+        if (f.at(0) == QLatin1String("model") && f.at(3).contains(QLatin1String("network")))
+            network << f.at(1);
+        else if (f.at(0) == QLatin1String("resolutions"))
+            models[f.at(1)].dpis[f.at(2)][f.at(3)] = f.at(4).split(QLatin1Char(',')).join(QLatin1Char('|'));
+        else if (f.at(0) == QLatin1String("area")) {
+            QPair<int, int> &size = models[f.at(1)].size[f.at(2)];
+            size = {std::max(size.first, f.at(4).toInt()), std::max(size.second, f.at(5).toInt())};
+        }
+    }
+    ASSERT_GE(network.size(), 10);
+    QString strConf;
+    for (int i = 0; i < network.size(); ++i)
+        strConf += QStringLiteral("%1 127.0.0.1:%2\n").arg(network[i]).arg(i + 1);
+    env.WriteConf(strConf);
+    const struct {
+        const char *pszWord, *pszSane;
+    } kSources[] = {{"flatbed", "Flatbed"}, {"feeder", "ADF"}, {"duplex", "ADF Duplex"}};
+    const struct {
+        const char *pszWord, *pszSane;
+    } kModes[] = {{"colour", "Color"}, {"grey", "Gray"}, {"bw", "Lineart"}};
+    for (int i = 0; i < network.size(); ++i) {
+        SCOPED_TRACE(network[i].toStdString());
+        const Offers &offers = models.value(network[i]);
+        const QString strDevice = QStringLiteral("kest:127.0.0.1:%1").arg(i + 1);
+        QStringList sources;
+        for (const auto &s : kSources) {
+            if (offers.dpis.contains(QLatin1String(s.pszWord)))
+                sources << QLatin1String(s.pszSane);
+        }
+        ASSERT_EQ(Run(env, {QStringLiteral("-d"), strDevice, QStringLiteral("--help")}), 0) << m_err.toStdString();
+        EXPECT_TRUE(m_out.contains(QStringLiteral("--source %1 [").arg(sources.join(QLatin1Char('|'))).toUtf8()))
+            << m_out.toStdString();
+        for (const auto &s : kSources) {
+            if (!offers.dpis.contains(QLatin1String(s.pszWord)))
+                continue;
+            const QPair<int, int> size = offers.size.value(QLatin1String(s.pszWord));
+            for (const auto &m : kModes) {
+                SCOPED_TRACE(std::string(s.pszSane) + " " + m.pszSane);
+                ASSERT_EQ(Run(env, {QStringLiteral("-d"), strDevice, QStringLiteral("--source=%1").arg(QLatin1String(s.pszSane)),
+                                    QStringLiteral("--mode=%1").arg(QLatin1String(m.pszSane)), QStringLiteral("--help")}),
+                          0)
+                    << m_err.toStdString();
+                const QString strDpis = offers.dpis.value(QLatin1String(s.pszWord)).value(QLatin1String(m.pszWord));
+                EXPECT_TRUE(m_out.contains(QStringLiteral("--resolution %1dpi [").arg(strDpis).toUtf8())) << m_out.toStdString();
+                EXPECT_TRUE(m_out.contains(QStringLiteral("-x 0..%1mm [").arg(size.first).toUtf8())) << m_out.toStdString();
+                EXPECT_TRUE(m_out.contains(QStringLiteral("-y 0..%1mm [").arg(size.second).toUtf8())) << m_out.toStdString();
+            }
+        }
+    }
 }
