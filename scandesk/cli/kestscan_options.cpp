@@ -144,6 +144,8 @@ QString CheckSaveOptions(KestScanOptions &o)
         return QStringLiteral("--stream writes raw rows: no --format, --merge or --ocr");
     if (o.bStream && !o.strOutput.isEmpty())
         return QStringLiteral("--stream writes to standard output: no --output");
+    if (o.bTiffCompressionGiven && o.strFormat != QLatin1String("tiff"))
+        return QStringLiteral("--tiff-compression needs --format tiff");
     if (o.bMerge && !IsDocumentFormat(o.strFormat))
         return QStringLiteral("--merge needs --format tiff, pdf, xps, ofd or txt");
     return QString();
@@ -208,6 +210,13 @@ const OptionRow kOptions[] = {
          return ParsePageEditOption(QStringLiteral("wipe-border"), v, o.edit, nullptr);
      }},
     {"format", "bmp|png|jpeg|tiff|pdf|xps|ofd|txt", "file type of the pages (bmp; txt only with --ocr)", SetFormat},
+    {"tiff-compression", "none|deflate|lzw",
+     "TIFF pages as they are (none), or compressed without loss: 1-bit pages CCITT Group 4, grey and colour "
+     "pages Deflate or LZW",
+     [](KestScanOptions &o, const QString &v) {
+         o.bTiffCompressionGiven = true;
+         return TiffCompressionOf(v, o.tiffCompression);
+     }},
     {"merge", nullptr, "one file for all pages, FOLDER/scan.EXT (tiff, pdf, xps, ofd, txt)",
      [](KestScanOptions &o, const QString &) {
          o.bMerge = true;

@@ -8,6 +8,7 @@
 
 #include "pageeditplan.h"
 #include "scantypes.h"
+#include "tifffile.h"
 
 struct KestScanOptions {
     enum class Action { Scan, List, Discover, Capabilities, Help, WaitButton };
@@ -21,6 +22,8 @@ struct KestScanOptions {
     QString strFormat;           // --format word; empty: one BMP per page side
     bool bMerge = false;         // one document for all pages
     QString strOcr;              // OCR language; empty: no text recognition
+    TiffCompression tiffCompression = TiffCompression::None;   // --tiff-compression
+    bool bTiffCompressionGiven = false;
     bool bStream = false;        // pages as raw rows on standard output, no files
     // Test aids for simulators on loopback:
     int nPagePort = -1;          // port the host listens on for HTTP L pages (-1: the standard 9201)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "bmpfile.h"
 #include "kestscan_names.h"
 #include "pageeditplan.h"
 #include "savebatch.h"
@@ -172,7 +173,7 @@ void KestScanSave::MovePlainPages(SaveOutcome &outcome)
         return;
     }
     for (int k = 0; k < nPages; ++k) {
-        if (!names.MoveInto(m_pages[k].strPath, k)) {
+        if (!SetBmpFileSize(m_pages[k].strPath) || !names.MoveInto(m_pages[k].strPath, k)) {
             outcome.strError = QStringLiteral("cannot write %1").arg(names.Path(k));
             outcome.bPagesStuck = true;
             return;
@@ -214,6 +215,7 @@ void KestScanSave::RunSaveBatch(SaveOutcome &outcome)
     choice.strFolder = m_options.strOutput;
     choice.strFormat = FormatText(m_options);
     choice.bMerge = m_options.bMerge;
+    choice.tiffCompression = m_options.tiffCompression;
     choice.strFileName = QStringLiteral("scan") + strSuffix;
     if (!m_options.strOcr.isEmpty())
         choice.strLang = m_options.strOcr;

@@ -143,6 +143,18 @@ bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight)
     return true;
 }
 
+bool SetBmpFileSize(const QString &strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (file.read(2) != QByteArrayLiteral("BM") || file.size() > 0xFFFFFFFFLL)
+        return true;
+    uchar size[4];
+    qToLittleEndian(static_cast<quint32>(file.size()), size);
+    return file.seek(2) && file.write(reinterpret_cast<const char *>(size), 4) == 4 && file.flush();
+}
+
 bool ReadBMP(const QString &strPath, BmpPage &image)
 {
     PageBmp file;

@@ -32,6 +32,12 @@ bool ReadBmp(const QString &strPath, PageBmp &image);
 // Width and height of a page file, with the same checks as ReadBmp.
 bool ReadBmpSize(const QString &strPath, int *pWidth, int *pHeight);
 
+// A BMP handed to the user carries its true file size in the file header
+// (the page files of the data folder hold the pixel data's size there, as
+// the converter writes them). A file that is no BMP is left as it is;
+// false when the file cannot be opened or written.
+bool SetBmpFileSize(const QString &strPath);
+
 // A page bitmap with rows held top row first, each nStride bytes as in the
 // file. 24-bit pixels are in the file's B, G, R order.
 struct BmpPage {

@@ -75,7 +75,9 @@ bool RunOcrProgram(const QString &strInput, const QString &strOutBase, const QSt
     const QStringList args = {strInput, strOutBase, QStringLiteral("-l"), strLang, QStringLiteral("--tessdata-dir"), strData,
                               QStringLiteral("-c"),
                               output == OcrOutput_Pdf ? QStringLiteral("tessedit_create_pdf=true")
-                                                      : QStringLiteral("tessedit_create_txt=true")};
+                                                      : QStringLiteral("tessedit_create_txt=true"),
+                              // Chinese words stay whole (no space between their characters).
+                              QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
     OutputString(strProgram + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
     OcrProcess ocr;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -180,6 +180,7 @@ void SaveBatch::StartWorker(qint64 nIndex, const QString &strTarget, const QStri
     para.strTarget = strTarget;
     para.strKind = strKind;
     para.strLang = choice.strLang;
+    para.tiffCompression = choice.tiffCompression;
     para.bOpenFolder = choice.bOpenFolder;
     para.bMerge = bMerge;
     para.strFolder = m_strFolder;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "scantypes.h"
+#include "tifffile.h"
 
 class SaveImageThread;
 
@@ -24,6 +25,7 @@ struct SaveChoice {
     bool bMerge = false;
     bool bDeleteAfter = false;
     QString strFileName;     // merged file name without extension
+    TiffCompression tiffCompression = TiffCompression::None;
 };
 
 class SavePrompter {

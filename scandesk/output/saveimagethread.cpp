@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "appglobals.h"
+#include "bmpfile.h"
 #include "jpegfile.h"
 #include "logging.h"
 #include "ocrsave.h"
@@ -109,8 +110,9 @@ int SaveImageThread::SaveImage()
     } else if (kind == GetString(109)) {
         nResult = (IsJpegPage(m_para.page) ? CopyWhole(m_para.strSource, strTemp) : SaveAsJpeg(m_para.strSource, strTemp)) ? 1 : -1;
     } else if (kind == GetString(111)) {
-        nResult = (bMerged ? SaveAllToTiff(m_para.pages, strTemp, [this](int k) { ReportPage(k); }, &m_bCancel)
-                           : SaveAsTiff(m_para.page, strTemp)) ? 1 : -1;
+        nResult = (bMerged ? SaveAllToTiff(m_para.pages, strTemp, [this](int k) { ReportPage(k); }, &m_bCancel,
+                                           m_para.tiffCompression)
+                           : SaveAsTiff(m_para.page, strTemp, m_para.tiffCompression)) ? 1 : -1;
     } else if (kind == GetString(110)) {
         nResult = (bMerged ? SaveAllToPdf(strTemp) : SaveAsPdf(strTemp)) ? 1 : -1;
     } else if (kind == GetString(140)) {
@@ -134,7 +136,7 @@ int SaveImageThread::SaveImage()
 
 bool SaveImageThread::SaveAsBmp(const QString &strTarget)
 {
-    return CopyWhole(m_para.strSource, strTarget);
+    return CopyWhole(m_para.strSource, strTarget) && SetBmpFileSize(strTarget);
 }
 
 bool SaveImageThread::SaveAsPng_Qt(const QString &strTarget)

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "scantypes.h"
+#include "tifffile.h"
 
 // One output file to write.
 struct tagSaveImagePara {
@@ -26,6 +27,7 @@ struct tagSaveImagePara {
     bool bDeleteAfter = false;
     TImageInfo page;            // per-page saving
     QList<TImageInfo> pages;    // merged saving, in save order
+    TiffCompression tiffCompression = TiffCompression::None;   // bitmap pages of a TIFF
 };
 
 // Save workers working now; at most four work at once.

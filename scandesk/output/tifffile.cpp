@@ -54,19 +54,32 @@ void SetCommonTags(TIFF *tif, int nWidth, int nHeight, int nSamples, int nBits, 
     }
 }
 
-bool AddRawBmp2Tiff(TIFF *tif, const BmpPage &bmp, int nDpi, int nIndex, int nCount)
+bool AddRawBmp2Tiff(TIFF *tif, const BmpPage &bmp, int nDpi, int nIndex, int nCount, TiffCompression compression)
 {
     const bool bColor = bmp.nBitCount == 24;
-    SetCommonTags(tif, bmp.nWidth, bmp.nHeight, bColor ? 3 : 1, bmp.nBitCount == 1 ? 1 : 8, nDpi, nIndex, nCount);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bColor ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    const bool bBits = bmp.nBitCount == 1;
+    // Group 4 readers expect white as 0 (fax pages); the rows are turned so.
+    const bool bFax = bBits && compression != TiffCompression::None;
+    SetCommonTags(tif, bmp.nWidth, bmp.nHeight, bColor ? 3 : 1, bBits ? 1 : 8, nDpi, nIndex, nCount);
+    if (bFax) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    } else if (compression == TiffCompression::None) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    } else {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                     compression == TiffCompression::Deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW);
+        // Neighbouring samples differ little on a scanned page.
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    }
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bColor ? PHOTOMETRIC_RGB : bFax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "velora_scandesk");
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")).toLatin1();
     TIFFSetField(tif, TIFFTAG_DATETIME, now.constData());
 
     // Min-is-black: a 1-bit page whose set bit means black is inverted.
-    const bool bInvert = bmp.nBitCount == 1 && !bmp.palette.isEmpty() && static_cast<unsigned char>(bmp.palette[0]) == 0xFF;
+    const bool bSetIsBlack = bBits && !bmp.palette.isEmpty() && static_cast<unsigned char>(bmp.palette[0]) == 0xFF;
+    const bool bInvert = bSetIsBlack != bFax;
     const int nRowBytes = (bmp.nWidth * bmp.nBitCount + 7) / 8;
     QByteArray row(nRowBytes, '\0');
     unsigned char *out = reinterpret_cast<unsigned char *>(row.data());
@@ -115,7 +128,7 @@ bool AddRawJpeg2Tiff(TIFF *tif, const JpegRaster &jpeg, int nDpi, int nIndex, in
     return true;
 }
 
-bool AddPage(TIFF *tif, const TImageInfo &page, int nIndex, int nCount)
+bool AddPage(TIFF *tif, const TImageInfo &page, int nIndex, int nCount, TiffCompression compression)
 {
     const int nDpi = GetResolution(page.strResolution);
     bool ok;
@@ -124,7 +137,7 @@ bool AddPage(TIFF *tif, const TImageInfo &page, int nIndex, int nCount)
         ok = ReadJPEG(page.strPath, jpeg) && AddRawJpeg2Tiff(tif, jpeg, nDpi, nIndex, nCount);
     } else {
         BmpPage bmp;
-        ok = ReadBMP(page.strPath, bmp) && AddRawBmp2Tiff(tif, bmp, nDpi, nIndex, nCount);
+        ok = ReadBMP(page.strPath, bmp) && AddRawBmp2Tiff(tif, bmp, nDpi, nIndex, nCount, compression);
     }
     ok = ok && TIFFWriteDirectory(tif);
     if (!ok)
@@ -134,8 +147,24 @@ bool AddPage(TIFF *tif, const TImageInfo &page, int nIndex, int nCount)
 
 } // namespace
 
+bool TiffCompressionOf(const QString &strWord, TiffCompression &compression)
+{
+    static const struct {
+        const char *pszWord;
+        TiffCompression kind;
+    } kWords[] = {{"none", TiffCompression::None}, {"deflate", TiffCompression::Deflate}, {"lzw", TiffCompression::Lzw}};
+    for (const auto &w : kWords) {
+        if (strWord == QLatin1String(w.pszWord)) {
+            compression = w.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SaveAllToTiff(const QList<TImageInfo> &pages, const QString &strTarget,
-                   const std::function<void(int)> &onPage, const std::atomic<bool> *pCancel)
+                   const std::function<void(int)> &onPage, const std::atomic<bool> *pCancel,
+                   TiffCompression compression)
 {
     OutputString(QStringLiteral("saveAsTiff begin."));
     if (pages.isEmpty())
@@ -147,7 +176,7 @@ bool SaveAllToTiff(const QList<TImageInfo> &pages, const QString &strTarget,
     }
     bool ok = true;
     for (int k = 0; ok && k < pages.size(); ++k) {
-        ok = !(pCancel && *pCancel) && AddPage(tif, pages[k], k, pages.size());
+        ok = !(pCancel && *pCancel) && AddPage(tif, pages[k], k, pages.size(), compression);
         if (ok && onPage)
             onPage(k);
     }
@@ -159,7 +188,7 @@ bool SaveAllToTiff(const QList<TImageInfo> &pages, const QString &strTarget,
     return ok;
 }
 
-bool SaveAsTiff(const TImageInfo &page, const QString &strTarget)
+bool SaveAsTiff(const TImageInfo &page, const QString &strTarget, TiffCompression compression)
 {
-    return SaveAllToTiff({page}, strTarget);
+    return SaveAllToTiff({page}, strTarget, {}, nullptr, compression);
 }

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QThread>
 
 #include <sys/mount.h>
@@ -1047,8 +1049,12 @@ TEST_F(KestScanTest, OcrFindsTheWordsOfATextChartInEnglishAndChinese)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             text = file.readAll();
         }
+        // The text file has Chinese words whole. The OCR program's PDF text
+        // layer puts a space between the words it recognised, which splits
+        // some Chinese words for pdftotext: spaces are left out there.
         QString strText = QString::fromUtf8(text);
-        strText.remove(QRegularExpression(QStringLiteral("\\s")));
+        if (QLatin1String(c.pszFormat) == QLatin1String("pdf"))
+            strText.remove(QRegularExpression(QStringLiteral("\\s")));
         for (const char *pszWord : c.words)
             EXPECT_TRUE(strText.contains(QString::fromUtf8(pszWord))) << pszWord << " not in: " << strText.toStdString();
     }
@@ -1252,4 +1258,64 @@ TEST_F(KestScanTest, MessagesNameWhatToTypeInstead)
     ASSERT_TRUE(scan.waitForFinished(60000));
     EXPECT_EQ(scan.exitCode(), 5);
     EXPECT_TRUE(scan.readAllStandardError().contains(QStringLiteral("nothing answers at 127.0.0.1:%1").arg(nPort).toUtf8()));
+}
+
+TEST_F(KestScanTest, CompressedTiffPagesOpenInTiffinfoAndHoldTheSamePixels)
+{
+    const struct {
+        const char *pszMode;
+        const char *pszCompression;
+        const char *pszScheme;   // as tiffinfo names it
+    } cases[] = {
+        {"colour", "deflate", "AdobeDeflate"}, {"colour", "lzw", "LZW"},
+        {"grey", "deflate", "AdobeDeflate"},   {"grey", "lzw", "LZW"},
+        {"bw", "deflate", "CCITT Group 4"},     {"bw", "lzw", "CCITT Group 4"},
+    };
+    QTemporaryDir keep;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pszMode) + " " + c.pszCompression);
+        Job job;
+        job.args = Args("flatbed", c.pszMode, 75) + QStringList{QStringLiteral("--format"), QStringLiteral("tiff")};
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        const QString strPlain = keep.filePath(QStringLiteral("plain.tiff"));
+        QFile::remove(strPlain);
+        ASSERT_TRUE(QFile::copy(m_out.filePath(QStringLiteral("page-001.tiff")), strPlain));
+        job.args << QStringLiteral("--tiff-compression") << QLatin1String(c.pszCompression);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        const QString strPacked = m_out.filePath(QStringLiteral("page-001.tiff"));
+        QByteArray out;
+        ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {strPacked}, &out), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QByteArrayLiteral("Compression Scheme: ") + c.pszScheme)) << out.toStdString();
+        EXPECT_LT(QFileInfo(strPacked).size(), QFileInfo(strPlain).size() / 2);
+        // Both read as RGBA by libtiff's own tool are the same picture.
+        const QString strPlainRgba = keep.filePath(QStringLiteral("plain-rgba.tiff"));
+        const QString strPackedRgba = keep.filePath(QStringLiteral("packed-rgba.tiff"));
+        ASSERT_EQ(RunTool(QStringLiteral("tiff2rgba"), {QStringLiteral("-c"), QStringLiteral("none"), strPlain, strPlainRgba}, &out), 0);
+        ASSERT_EQ(RunTool(QStringLiteral("tiff2rgba"), {QStringLiteral("-c"), QStringLiteral("none"), strPacked, strPackedRgba}, &out), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("tiffcmp"), {strPlainRgba, strPackedRgba}, &out), 0) << out.toStdString();
+    }
+    // Uncompressed stays the default: other programs read that layout.
+    QByteArray out;
+    ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {keep.filePath(QStringLiteral("plain.tiff"))}, &out), 0);
+    EXPECT_TRUE(out.contains("Compression Scheme: None")) << out.toStdString();
+
+    Job bmp;
+    bmp.args = Args("flatbed", "grey", 75) + QStringList{QStringLiteral("--tiff-compression"), QStringLiteral("lzw")};
+    EXPECT_EQ(Scan(bmp), 2);
+    EXPECT_TRUE(m_strErr.contains(QStringLiteral("--tiff-compression needs --format tiff"))) << m_strErr.toStdString();
+}
+
+TEST_F(KestScanTest, BmpFilesCarryTheirTrueFileSize)
+{
+    // The plain pages, and BMP through the save code.
+    for (const QStringList &extra : {QStringList(), QStringList{QStringLiteral("--format"), QStringLiteral("bmp")}}) {
+        Job job;
+        job.args = Args("flatbed", "colour", 75) + extra;
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        QFile page(m_out.filePath(QStringLiteral("page-001.bmp")));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QByteArray header = page.read(6);
+        ASSERT_EQ(header.left(2), QByteArrayLiteral("BM"));
+        EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 2), static_cast<quint32>(page.size()));
+    }
 }
