@@ -4,10 +4,12 @@
 #include "gdi_models.h"
 
 #include "velora_print_pclxl.h"
+#include "velora_printer_internal.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -285,6 +287,16 @@ std::string ppd_file_name(const velora_product_properties &row)
     return name + ".ppd";
 }
 
+std::vector<const velora_product_properties *> ppd_model_rows()
+{
+    std::vector<const velora_product_properties *> rows;
+    std::set<std::string> names;
+    for (const velora_product_properties &row : g_support_printers)
+        if (names.insert(ppd_file_name(row)).second)
+            rows.push_back(&row);
+    return rows;
+}
+
 std::string make_ppd(const velora_product_properties &row, const velora_series_rules &rules, std::string *error)
 {
     if (!rules.ppd) {
@@ -376,4 +388,14 @@ std::string make_ppd(const velora_product_properties &row, const velora_series_r
     w.line("*Font Courier: Standard \"(002.004S)\" Standard ROM");
     w.line("*% End of " + ppd_file_name(row));
     return w.out.str();
+}
+
+std::string make_model_ppd(const velora_product_properties &row, std::string *error)
+{
+    const velora_series_rules *rules = get_velora_series_rules(row.model_series);
+    if (!rules) {
+        *error = "no rules for model series " + std::to_string((int)row.model_series);
+        return "";
+    }
+    return make_ppd(row, *rules, error);
 }

@@ -1,11 +1,9 @@
 // kest-ppdgen <folder>: writes one PPD per model of the product table.
 #include "ppd_writer.h"
-#include "velora_printer_internal.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <string>
 
 int main(int argc, char *argv[])
@@ -20,18 +18,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     const std::string folder = argv[1];
-    std::set<std::string> written;
-    for (const velora_product_properties &row : g_support_printers) {
-        // Rows of one model share its PPD; the first row of the model (the
-        // one a nickname look-up finds) describes it.
+    const std::vector<const velora_product_properties *> rows = ppd_model_rows();
+    for (const velora_product_properties *model : rows) {
+        const velora_product_properties &row = *model;
         const std::string name = ppd_file_name(row);
-        if (!written.insert(name).second)
-            continue;
         std::string error;
-        const velora_series_rules *rules = get_velora_series_rules(row.model_series);
-        const std::string text = rules ? make_ppd(row, *rules, &error) : "";
-        if (!rules)
-            error = "no rules for model series " + std::to_string((int)row.model_series);
+        const std::string text = make_model_ppd(row, &error);
         if (text.empty()) {
             fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return 1;
@@ -43,6 +35,6 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    printf("%zu PPD files written to %s\n", written.size(), folder.c_str());
+    printf("%zu PPD files written to %s\n", rows.size(), folder.c_str());
     return 0;
 }
