@@ -106,6 +106,8 @@ bool PrinterAppServer::start(std::string &error)
                    "log-level=debug"};
     server.env = server_env(root(), temp_dir());
     server.stdout_file = dir_->file("server.out");
+    // Jobs left by the conformance test are finished before it ends.
+    server.timeout_seconds = 1500;
     server_ = std::make_unique<FilterProcess>(server);
     if (!wait_for([&] { return accepts(port_) || !server_->running(); }, 120) || !server_->running()) {
         error = "the server did not start: " + server_->log_so_far();
@@ -114,11 +116,16 @@ bool PrinterAppServer::start(std::string &error)
     return true;
 }
 
-void PrinterAppServer::stop()
+bool PrinterAppServer::stop(std::string &error)
 {
-    if (server_ && server_->running()) {
-        command({"shutdown"});
-        wait_for([&] { return !server_->running(); }, 60);
+    bool ok = true;
+    if (server_) {
+        if (server_->running())
+            command({"shutdown"});
+        FilterResult r = server_->wait();
+        ok = r.status == 0;
+        if (!ok)
+            error = "the server ended with status " + std::to_string(r.status) + ":\n" + r.log;
     }
     server_.reset();
     sink_.reset();
@@ -130,6 +137,7 @@ void PrinterAppServer::stop()
         fprintf(stderr, "kept %s-kept\n", dir_->path().c_str());
     }
     dir_.reset();
+    return ok;
 }
 
 int PrinterAppServer::command(const std::vector<std::string> &args, std::string *out) const

@@ -16,7 +16,9 @@ class PrinterAppServer {
 public:
     // False with a reason in `error`.
     bool start(std::string &error);
-    void stop();
+    // Shuts the server down; false with its exit status and error output in
+    // `error` when it did not end well (a crash, a sanitizer finding).
+    bool stop(std::string &error);
 
     // Adds printer `name` of driver `driver` whose device is the stand-in printer.
     bool add_printer(const std::string &name, const std::string &driver, std::string &error);
