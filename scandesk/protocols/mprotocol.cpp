@@ -5,6 +5,9 @@
 #include <QHostInfo>
 #include <QtEndian>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -57,6 +60,14 @@ void LogSettings(const ScanJobSettings &s)
 }
 
 // Host name or user name cut to the field, NUL-padded; "UN" when unknown.
+// The login name of the user running the job, from the password database
+// (the environment may name someone else); empty when it has no entry.
+QString LoginName()
+{
+    const passwd *pEntry = ::getpwuid(::getuid());
+    return pEntry && pEntry->pw_name ? QString::fromLocal8Bit(pEntry->pw_name) : QString();
+}
+
 void PutName(unsigned char *pField, int nSize, const QString &strName)
 {
     const QByteArray name = strName.isEmpty() ? QByteArrayLiteral("UN") : strName.toUtf8();
@@ -259,7 +270,7 @@ QByteArray JobInformationBlock()
     OutputString(QStringLiteral("cmdSetJobInformation::start..."));
     const QDateTime now = QDateTime::currentDateTime();
     const QString strHost = QHostInfo::localHostName();
-    QString strUser = QString::fromLocal8Bit(qgetenv("USER"));
+    const QString strUser = LoginName();
     OutputString(now.toString(QStringLiteral("'SystemTime: 'yyyy-MM-dd hh:mm:ss\n")));
     OutputString(QStringLiteral("Username: %1; Hostname: %2\n").arg(strUser, strHost));
 

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "appglobals.h"
@@ -116,12 +119,21 @@ TEST_F(MFamilyTest, AutoDuplexBackPageEndingFirstIsHandedOverFirst)
 
 TEST_F(MFamilyTest, DeviceAskingForJobInformationGetsItFirst)
 {
+    // The user is the one running the job, whatever the environment says.
+    const QByteArray user = qgetenv("USER");
+    qputenv("USER", "someone-else");
     SimPlay play;
     play.bAskJobInfo = true;
     Run(QStringLiteral("Kest MF-312"), 1, play, Preset(11, 15, 17, 29));
+    qputenv("USER", user);
     EXPECT_EQ(FinalStatus(), ScanStatus_OK);
     EXPECT_EQ(m_pages.size(), 1u);
-    EXPECT_TRUE(ReadLog().contains(QStringLiteral("SendMsg: nMsg = Msg_SetJobInformation, nDataLength = 100, nRet = 132")));
+    const QString strLog = ReadLog();
+    EXPECT_TRUE(strLog.contains(QStringLiteral("SendMsg: nMsg = Msg_SetJobInformation, nDataLength = 100, nRet = 132")));
+    const passwd *pEntry = ::getpwuid(::getuid());
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_TRUE(strLog.contains(QStringLiteral("Username: %1;").arg(QString::fromLocal8Bit(pEntry->pw_name))));
+    EXPECT_FALSE(strLog.contains(QStringLiteral("someone-else")));
 }
 
 TEST_F(MFamilyTest, FaultsEndWithTheirStatusKeepFinishedPagesAndLeaveNoHalfPage)

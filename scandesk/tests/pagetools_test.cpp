@@ -1,4 +1,5 @@
 // Raw-row treatment, the space rule and the page names of a job.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -81,15 +82,17 @@ TEST_F(PageTest, PageNamesAreUniqueAndSkipTakenNames)
         QRegularExpression::escape(DataFolder()) + QStringLiteral("/\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d_001")));
     EXPECT_TRUE(form.match(first).hasMatch()) << first.toStdString();
 
-    // Names taken by an earlier page under any of its extensions are skipped.
-    QFile taken(first.left(first.size() - 3) + QStringLiteral("002.jpg"));
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.close();
-    const QString second = scan.GetValidFileName();
-    EXPECT_NE(second, first);
-    if (second.left(second.size() - 4) == first.left(first.size() - 4)) {   // same second
-        EXPECT_TRUE(second.endsWith(QStringLiteral("_003")));
+    // Names taken by an earlier page under any of its extensions are
+    // skipped: number 2 is taken as a JPEG in each of the next minutes'
+    // seconds, whenever the next name is made.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int nSecond = 0; nSecond < 60; ++nSecond) {
+        QFile taken(DataFolder() + now.addSecs(nSecond).toString(QStringLiteral("/yyyy-MM-dd-HH:mm:ss_")) +
+                    QStringLiteral("002.jpg"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     }
+    const QString second = scan.GetValidFileName();
+    EXPECT_TRUE(second.endsWith(QStringLiteral("_003"))) << second.toStdString();
     EXPECT_EQ(newPage.count(), 2);
     EXPECT_EQ(newPage.at(0).at(0).toInt(), ScanStatus_NewPage);
 }
@@ -128,8 +131,13 @@ TEST_F(PageTest, HandOverCarriesTheJob)
     EXPECT_TRUE(scan.bSkipBlank);
     EXPECT_TRUE(scan.bLowGammaBw);
     EXPECT_FALSE(scan.bUsb);
+    // The model that answers "busy" on a second read time-out and scans
+    // legal pages at 300 dpi at most is an L model, where those rules live.
     scan.SetScanParam(QStringLiteral("Kest MF-318"), QStringLiteral("USB"), para);
+    EXPECT_FALSE(scan.bBusyOnTimeout);
+    scan.SetScanParam(QStringLiteral("Kest LX-440C"), QStringLiteral("USB"), para);
     EXPECT_TRUE(scan.bBusyOnTimeout);
+    scan.SetScanParam(QStringLiteral("Kest MF-318"), QStringLiteral("USB"), para);
     // A4 grey at 300 dpi: 3508 rows of 2480 bytes.
     EXPECT_EQ(scan.nNeedMB, (3508ll * 2480) >> 20);
 
