@@ -45,7 +45,7 @@ static void Usage(FILE *pOut)
                  "                    [--model NAME] [--family N] [--sheets N] [--jpeg] [--job-info]\n"
                  "                    [--back-first] [--report-times] [--text-chart] [--intruder A] [--usb]\n"
                  "                    [--push SECONDS[:COMMAND]]\n"
-                 "                    [--fault KIND[@PAGE]]\n"
+                 "                    [--fault KIND[@PAGE]] [DEVICE BEHAVIOUR ...]\n"
                  "  --address    IPv4 address to serve on (127.0.0.1)\n"
                  "  --port       scan port, or web service port of the HTTP families\n"
                  "               (9200; 0 picks a free one)\n"
@@ -72,7 +72,17 @@ static void Usage(FILE *pOut)
                  "               through the page), absurd-length (a block of about 2 GiB),\n"
                  "               truncated (the page's image ends halfway), and for the HTTP\n"
                  "               families malformed (XML or JSON) or http-500 (first request);\n"
-                 "               @PAGE: the page, counted from 1 in scan order (1)\n");
+                 "               @PAGE: the page, counted from 1 in scan order (1)\n"
+                 "device behaviours a real device may show:\n"
+                 "  --zero-event-values   jotta: control events carry 0 as their value\n"
+                 "  --cancel-ends-job     jotta: a stop ends the page and the job (no abort)\n"
+                 "  --surplus-rows N      compact L: each page has N rows more than asked\n"
+                 "  --short-page N        PXM stream: page N ends halfway, its header unchanged\n"
+                 "  --nested-status       HTTP L: the status flags sit in a nested object\n"
+                 "  --empty-push          HTTP L: the first page stream closes before any data\n"
+                 "  --busy-polls N        SOAP: the first N state requests answer \"Processing\"\n"
+                 "  --cancel-fails        SOAP: a cancel is answered with a fault\n"
+                 "  --malformed-job       SOAP: the create-job reply is broken XML\n");
 }
 
 static bool ParseInt(const char *pszText, int nMin, int nMax, int &nValue)
@@ -127,6 +137,18 @@ int main(int argc, char **argv)
             pFlag = &options.play.bTextChart;
         else if (std::strcmp(pszArg, "--usb") == 0)
             pFlag = &options.bUsb;
+        else if (std::strcmp(pszArg, "--zero-event-values") == 0)
+            pFlag = &options.play.bZeroEventValues;
+        else if (std::strcmp(pszArg, "--cancel-ends-job") == 0)
+            pFlag = &options.play.bCancelEndsJob;
+        else if (std::strcmp(pszArg, "--nested-status") == 0)
+            pFlag = &options.play.bNestedStatus;
+        else if (std::strcmp(pszArg, "--empty-push") == 0)
+            pFlag = &options.play.bEmptyPush;
+        else if (std::strcmp(pszArg, "--cancel-fails") == 0)
+            pFlag = &options.play.bCancelFails;
+        else if (std::strcmp(pszArg, "--malformed-job") == 0)
+            pFlag = &options.play.bMalformedJob;
         if (pFlag) {
             *pFlag = true;
             continue;
@@ -153,6 +175,12 @@ int main(int argc, char **argv)
             bOk = ParseInt(pszValue, 0, 11, options.nFamily);
         else if (bOk && std::strcmp(pszArg, "--sheets") == 0)
             bOk = ParseInt(pszValue, 0, 10000, options.play.nSheets);
+        else if (bOk && std::strcmp(pszArg, "--surplus-rows") == 0)
+            bOk = ParseInt(pszValue, 0, 1000, options.play.nSurplusRows);
+        else if (bOk && std::strcmp(pszArg, "--short-page") == 0)
+            bOk = ParseInt(pszValue, 1, 100000, options.play.nShortPage);
+        else if (bOk && std::strcmp(pszArg, "--busy-polls") == 0)
+            bOk = ParseInt(pszValue, 0, 100, options.play.nBusyPolls);
         else if (bOk && std::strcmp(pszArg, "--push") == 0)
             bOk = ParsePush(pszValue, options);
         else if (bOk && std::strcmp(pszArg, "--fault") == 0)

@@ -8,7 +8,19 @@
 
 namespace {
 const uint8_t kLevels[4] = {20, 100, 180, 240};
+
+// One pixel as the device delivers it: grey, or colour in the row's order.
+void PutPixel(uint8_t *p, SimRgb c, bool bColour, bool bRgb)
+{
+    if (!bColour) {
+        p[0] = SimChartGrey(c);
+        return;
+    }
+    p[0] = bRgb ? c.r : c.b;
+    p[1] = c.g;
+    p[2] = bRgb ? c.b : c.r;
 }
+} // namespace
 
 SimRgb SimChartPixel(int nPage, int x, int y, int nDpi)
 {
@@ -40,18 +52,27 @@ void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, in
             } else if (const size_t n = static_cast<size_t>(y) * nWidth + x; n < pText->size()) {
                 c.r = c.g = c.b = (*pText)[n];
             }
-            if (!bColour) {
-                p[0] = SimChartGrey(c);
-                continue;
-            }
-            p[0] = bRgb ? c.r : c.b;
-            p[1] = c.g;
-            p[2] = bRgb ? c.b : c.r;
+            PutPixel(p, c, bColour, bRgb);
         }
     }
 }
 
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bText)
+bool SimChartCorner(int x, int y, int nWidth, int nHeight, int nDpi, SimRgb &c)
+{
+    const int nSide = nDpi / 4;
+    const bool bTop = y < nSide, bLeft = x < nSide;
+    if (bTop && bLeft)
+        c = {220, 20, 20};
+    else if (bTop && x >= nWidth - nSide)
+        c = {20, 220, 20};
+    else if (y >= nHeight - nSide && bLeft)
+        c = {20, 20, 220};
+    else
+        return false;
+    return true;
+}
+
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bRgb, bool bText)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -72,7 +93,13 @@ std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, 
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row;
     while (cinfo.next_scanline < cinfo.image_height) {
-        SimChartRows(row, nPage, nDpi, nWidth, nWidth, static_cast<int>(cinfo.next_scanline), 1, bColour, true, bText);
+        const int y = static_cast<int>(cinfo.next_scanline);
+        SimChartRows(row, nPage, nDpi, nWidth, nWidth, y, 1, bColour, bRgb, bText);
+        for (int x = 0; x < nWidth; ++x) {
+            SimRgb c;
+            if (!bText && SimChartCorner(x, y, nWidth, nHeight, nDpi, c))
+                PutPixel(row.data() + (bColour ? 3 * x : x), c, bColour, bRgb);
+        }
         JSAMPROW pRow = row.data();
         jpeg_write_scanlines(&cinfo, &pRow, 1);
     }

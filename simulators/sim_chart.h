@@ -23,5 +23,16 @@ uint8_t SimChartGrey(SimRgb c);
 void SimChartRows(std::vector<uint8_t> &out, int nPage, int nDpi, int nWidth, int nPadded, int nFirst, int nRows,
                   bool bColour, bool bRgb, bool bText = false);
 
-// The whole page as one baseline JPEG (quality 90), grey or RGB.
-std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bText = false);
+// The colour of the corner squares JPEG pages carry (a quarter inch each):
+// red at the top left, green at the top right, blue at the bottom left;
+// false elsewhere.
+bool SimChartCorner(int x, int y, int nWidth, int nHeight, int nDpi, SimRgb &c);
+
+// The whole page as one baseline JPEG (quality 90), grey or colour, with the
+// corner squares on the cell chart, which show a page whose channels were
+// mixed up. A device codes its colour samples in the order of its raw rows
+// (bRgb as for SimChartRows): a JPEG of B,G,R samples shows red and blue
+// exchanged in an ordinary viewer, and the host that copies its rows as
+// they come expects it.
+std::vector<uint8_t> SimChartJpeg(int nPage, int nDpi, int nWidth, int nHeight, bool bColour, bool bRgb,
+                                  bool bText = false);

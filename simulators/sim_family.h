@@ -38,6 +38,17 @@ struct SimPlay {
     // HTTP L: another local address that connects to the host's page port
     // with a forged stream before the device does (empty: none).
     std::string strIntruder;
+
+    // What real devices do within their protocol, beyond what the host asks.
+    bool bZeroEventValues = false;   // jotta: control events carry 0 as their value
+    bool bCancelEndsJob = false;     // jotta: a stop ends the page and the job instead of aborting
+    int nSurplusRows = 0;            // compact L: every page has this many rows more than asked
+    int nShortPage = 0;              // PXM: this page (from 1) ends halfway, its header unchanged
+    bool bNestedStatus = false;      // HTTP L: the status flags sit in a nested object
+    bool bEmptyPush = false;         // HTTP L: the first page stream closes before any data
+    int nBusyPolls = 0;              // SOAP: the first state requests answer "Processing"
+    bool bCancelFails = false;       // SOAP: a cancel is answered with a fault
+    bool bMalformedJob = false;      // SOAP: the create-job reply is broken XML
 };
 
 // What a family needs to know about the simulated device.

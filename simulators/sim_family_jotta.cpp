@@ -61,7 +61,11 @@ bool SimFamilyJotta::Event(uint16_t nEvent, uint32_t nReason, const std::vector<
     Put32(out, kSignature);
     Put16(out, 128);
     Put16(out, nEvent);
-    Put32(out, nValue ? nValue : static_cast<uint32_t>(20 + data.size()));
+    // The value counts the bytes that follow; a device may leave it 0 on
+    // events that carry no image data.
+    if (nValue == 0 && !(nEvent != kImageData && m_device.play.bZeroEventValues))
+        nValue = static_cast<uint32_t>(20 + data.size());
+    Put32(out, nValue);
     Put32(out, nReason);
     out.resize(out.size() + 16, 0);
     out.insert(out.end(), data.begin(), data.end());
@@ -153,7 +157,7 @@ bool SimFamilyJotta::SendPage(int nChartPage)
     const int nHeight = std::min<int>(static_cast<int>(Get16(&m_settings[8])), 4 * nDpi * 17);
     const int nWidth = std::min<int>(static_cast<int>(Get16(&m_settings[10])), 4 * nDpi * 17);
     const bool bColour = m_settings[30] == 2;
-    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour, play.bTextChart);
+    std::vector<uint8_t> jpeg = SimChartJpeg(nChartPage, nDpi, nWidth, nHeight, bColour, false, play.bTextChart);
     if (bFault && play.fault == SimFault::Truncated)
         jpeg.resize(jpeg.size() / 2);
     if (!Event(kStartPage))
@@ -164,7 +168,10 @@ bool SimFamilyJotta::SendPage(int nChartPage)
     for (size_t nAt = 0; nAt < jpeg.size(); nAt += nBlock) {
         if (CancelRequested()) {
             Event(kEndPage);
-            Event(kAbort, kReasonCancel);
+            if (play.bCancelEndsJob)
+                Event(kEndJob);   // the job ends as a finished one does
+            else
+                Event(kAbort, kReasonCancel);
             return false;
         }
         if (bFault && play.fault == SimFault::AbsurdLength) {

@@ -1,6 +1,7 @@
 // The device side of the jotta family (family 11): little-endian 12-byte
 // messages, the 128-byte job settings, and a data phase of page events with
-// JPEG pages of the test chart: flatbed, feeder, two-sided and manual duplex
+// JPEG pages of the test chart (colour samples coded B,G,R, as the host
+// places them): flatbed, feeder, two-sided and manual duplex
 // (fronts, the turn-over prompt, then the backs from the last sheet).
 #pragma once
 

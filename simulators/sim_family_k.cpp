@@ -194,7 +194,7 @@ bool SimFamilyK::Header()
     if (m_nColourCode == 0)
         m_image = PackedPage(nChart, m_nDpi, nWidth, nHeight, m_nThreshold);
     else
-        m_image = SimChartJpeg(nChart, m_nDpi, nWidth, nHeight, m_nColourCode == 2);
+        m_image = SimChartJpeg(nChart, m_nDpi, nWidth, nHeight, m_nColourCode == 2, true);
     m_nSent = 0;
     std::vector<uint8_t> header(213, 0);
     Put32(&header[4], FaultNow(SimFault::AbsurdLength) ? kAbsurdLength : static_cast<uint32_t>(m_image.size()));

@@ -159,6 +159,8 @@ bool SimFamilyL::SendPage(int nPage, bool bBack)
     }
     if (bFault && play.fault == SimFault::AbsurdLength)
         rows.resize(rows.size() + kBlockBytes, 0);   // the page runs past its end
+    // A few white rows of over-scan after the page.
+    rows.resize(rows.size() + static_cast<size_t>(play.nSurplusRows) * nWidth * (bColour ? 3 : 1), 255);
     for (size_t nAt = 0; nAt < rows.size(); nAt += kBlockBytes) {
         if (CancelRequested())
             return false;

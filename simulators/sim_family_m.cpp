@@ -222,7 +222,9 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     const int nWidth = static_cast<int>(std::min<uint32_t>(Get32(&m_settings[4 * kWindowRight]), 2000)) * nDpi / 100;
     const int nHeight = static_cast<int>(std::min<uint32_t>(Get32(&m_settings[4 * kWindowBottom]), 2000)) * nDpi / 100;
     const bool bColour = Get32(&m_settings[4 * kScanType]) == 1;
-    const bool bRgb = m_device.nFamily == 8;
+    // The host turns round the colour rows of the A3 family and of K devices
+    // reached over the network; it stores the others as they come.
+    const bool bRgb = m_device.nFamily == 8 || m_device.nFamily == 3;
     const int nPadded = m_device.play.bJpeg ? nWidth : (nWidth + 7) & ~7;
     const size_t nRowBytes = static_cast<size_t>(nPadded) * (bColour ? 3 : 1);
 
@@ -250,7 +252,7 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     std::vector<uint8_t> rows;
     for (size_t i = 0; i < sides.size(); ++i) {
         if (m_device.play.bJpeg) {
-            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour,
+            const std::vector<uint8_t> jpeg = SimChartJpeg(sides[i].nChartPage, nDpi, nWidth, nHeight, bColour, bRgb,
                                                             m_device.play.bTextChart);
             for (size_t nAt = 0; nAt < jpeg.size(); nAt += kBlockBytes) {
                 std::vector<uint8_t> block = BlockHeader(15, 0, nHeight, nWidth, nPadded);

@@ -3,8 +3,9 @@
 // big-endian headers, the job settings exchange, then the pages of the job
 // from the test chart, raw or JPEG, with the faults the play asks for.
 //
-// Raw colour rows go out as B,G,R, which the host stores as is; family 8
-// sends R,G,B, which its host turns round. JPEG pages are plain RGB JPEGs.
+// Raw colour rows go out as B,G,R, which the host stores as is; families 8
+// and 3 send R,G,B, which their host turns round. JPEG pages hold their
+// samples in the same order as the raw rows.
 #pragma once
 
 #include <cstdint>

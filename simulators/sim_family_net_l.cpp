@@ -56,10 +56,12 @@ void SimFamilyNetL::Serve(SimConnection &conn, const SimDevice &device)
             return;
         }
         const bool bPaper = play.fault != SimFault::NoPaper && play.nSheets > 0;
-        const std::string strStatus = std::string("{\"busy\":") + (play.fault == SimFault::Busy ? "true" : "false") +
-                                      ",\"ready\":true,\"adfPaperLoaded\":" + (bPaper ? "true" : "false") +
-                                      ",\"adfCoverOpen\":false,\"jamPresent\":" +
-                                      (play.fault == SimFault::Jam ? "true" : "false") + ",\"flatbedCoverOpen\":false}";
+        const std::string strFlags = std::string("{\"busy\":") + (play.fault == SimFault::Busy ? "true" : "false") +
+                                     ",\"ready\":true,\"adfPaperLoaded\":" + (bPaper ? "true" : "false") +
+                                     ",\"adfCoverOpen\":false,\"jamPresent\":" +
+                                     (play.fault == SimFault::Jam ? "true" : "false") + ",\"flatbedCoverOpen\":false}";
+        const std::string strStatus =
+            play.bNestedStatus ? "{\"model\":\"" + device.strModel + "\",\"scannerStatus\":" + strFlags + "}" : strFlags;
         WriteHttpResponse(conn, 200, "application/json", strStatus);
         return;
     }
@@ -69,6 +71,21 @@ void SimFamilyNetL::Serve(SimConnection &conn, const SimDevice &device)
     }
     WriteHttpResponse(conn, 200, "application/json", "{\"jobId\":1}");
     conn.Drop();
+    bool bEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        bEmpty = play.bEmptyPush && !m_pState->bPushedEmpty;
+        m_pState->bPushedEmpty = m_pState->bPushedEmpty || bEmpty;
+    }
+    if (bEmpty) {
+        // The device gives up on this start at once; the host starts again.
+        const std::string strHost = SimJsonValue(request.strBody, "ipAddress");
+        const int fd = ConnectFrom(device.strAddress, strHost,
+                                   std::atoi(SimJsonValue(request.strBody, "tcpPort").c_str()));
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
     if (!play.strIntruder.empty())
         PushStream(device, play.strIntruder, request.strBody, true);
     PushStream(device, device.strAddress, request.strBody, false);

@@ -12,6 +12,7 @@
 struct SimNetLState {
     std::mutex mutex;
     bool bAnswered = false;   // the first request has been answered
+    bool bPushedEmpty = false;   // the empty page stream of the play was sent
 };
 
 class SimFamilyNetL : public SimFamily {

@@ -86,7 +86,12 @@ void SimFamilySoap::Serve(SimConnection &conn, const SimDevice &device)
     } else if (body.find("RetrieveImageRequest") != std::string::npos) {
         RetrieveImage(conn, play);
     } else if (body.find("CancelJobRequest") != std::string::npos) {
+        if (play.bCancelFails) {
+            WriteHttpResponse(conn, 500, kXmlType, Fault("ServerErrorInternalError", "CancelFailed"));
+            return;
+        }
         m_pState->nPagesLeft = 0;
+        m_pState->jobs.clear();
         WriteHttpResponse(conn, 200, kXmlType, Envelope("<wscn:CancelJobResponse/>"));
     } else {
         WriteHttpResponse(conn, 500, kXmlType, Fault("InvalidArgs", "None"));
@@ -98,7 +103,7 @@ std::string SimFamilySoap::Status(const SimPlay &play)
     if (play.fault == SimFault::Malformed)
         return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope><wscn:ScannerState>Idle</wscn:Scanner";
     std::string strState = "Idle", strReason = "None";
-    if (play.fault == SimFault::Busy) {
+    if (play.fault == SimFault::Busy || m_pState->nStateRequests++ < play.nBusyPolls) {
         strState = "Processing";
     } else if (m_pState->bJammed) {
         strState = "Stopped";
@@ -127,6 +132,9 @@ std::string SimFamilySoap::CreateJob(const std::string &strTicket, const SimPlay
     s.nPagesLeft = strSource == "Platen" ? 1 : strSource == "ADFDuplex" ? 2 * nSheets : nSheets;
     s.nPagesSent = 0;
     s.bJammed = false;
+    if (play.bMalformedJob)
+        return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope><wscn:CreateScanJobResponse><wscn:JobId>17</wscn:Jo";
+    s.jobs.assign(1, "17");
     return Envelope("<wscn:CreateScanJobResponse><wscn:JobId>17</wscn:JobId>"
                     "<wscn:JobToken>urn:uuid:1c9b1f2a-5d0e-4b8e-9a47-3f1e6c2d8b90</wscn:JobToken>"
                     "</wscn:CreateScanJobResponse>");
@@ -135,10 +143,13 @@ std::string SimFamilySoap::CreateJob(const std::string &strTicket, const SimPlay
 bool SimFamilySoap::RetrieveImage(SimConnection &conn, const SimPlay &play)
 {
     SimSoapState &s = *m_pState;
-    if (s.nPagesLeft <= 0 || s.bJammed)
+    if (s.nPagesLeft <= 0 || s.bJammed) {
+        s.jobs.clear();   // the job is over
         return WriteHttpResponse(conn, 500, kXmlType, Fault("ClientErrorNoImagesAvailable", "NoImages"));
+    }
     const int nPage = s.nPagesSent++;
-    --s.nPagesLeft;
+    if (--s.nPagesLeft == 0)
+        s.jobs.clear();   // every image handed out
     const bool bFault = play.nFaultPage == nPage + 1;
     if (bFault && play.fault == SimFault::Jam) {
         s.bJammed = true;
@@ -146,7 +157,7 @@ bool SimFamilySoap::RetrieveImage(SimConnection &conn, const SimPlay &play)
     }
     std::string strImage;
     if (s.bJpeg) {
-        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour, play.bTextChart);
+        const std::vector<uint8_t> jpeg = SimChartJpeg(nPage, s.nDpi, s.nWidth, s.nHeight, s.bColour, true, play.bTextChart);
         strImage.assign(jpeg.begin(), jpeg.end());
     } else {
         std::vector<uint8_t> rows;

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim_family.h"
 
@@ -15,6 +16,8 @@ struct SimSoapState {
     int nPagesLeft = 0;             // images of the current job not yet retrieved
     int nPagesSent = 0;             // images started in this job, in scan order
     bool bJammed = false;
+    int nStateRequests = 0;          // state requests answered
+    std::vector<std::string> jobs;   // jobs held: created, neither done nor cancelled
     // The job's ticket.
     bool bJpeg = true;
     bool bColour = false;

@@ -33,8 +33,9 @@ SimPxmEnd SimSendPxmJob(const SimPlay &play, const std::string &strStart, bool b
         } else {
             SimChartRows(page, nPage, nDpi, nWidth, nWidth, 0, nHeight, bColour, true, play.bTextChart);
         }
-        if (bFault && play.fault == SimFault::Truncated)
-            page.resize(page.size() / 2);
+        // A page that ends early (a short original) keeps the header's height.
+        if (play.nShortPage == nPage + 1)
+            page.resize(page.size() / nHeight * (nHeight / 2));
         if (bFault && play.fault == SimFault::Malformed && !send(std::string(64, '#')))
             return SimPxmEnd::Cut;
         const std::string strHeader = std::string(bColour ? "P6" : "P5") + "\n# X " + std::to_string(nDpi) +

@@ -33,11 +33,11 @@ bool DataObj::JpegToRawData(tagDataHandleInfo &info, const QString &strFile, std
 
     OutputString(QStringLiteral("uncompress jpeg data BEGIN"));
     const int nBits = BitsOfColour(si.strColor);
-    // Families 3 and 8 have the first and third bytes of their rows
-    // exchanged on the way into the bitmap, the others are copied as they
-    // come: give each the order that ends up as BMP blue-green-red.
-    const bool bSwapped = info.nFamily == 3 || info.nFamily == 8;
-    const JpegPixels pixels = nBits != 24 ? JpegPixels::Grey : bSwapped ? JpegPixels::Rgb : JpegPixels::Bgr;
+    // The samples come out in the order the device coded them, which is the
+    // order of its raw rows: the row placement that follows turns them
+    // round for the families whose rows need it (3 and 8), and copies the
+    // others as they are.
+    const JpegPixels pixels = nBits != 24 ? JpegPixels::Grey : JpegPixels::AsCoded;
     int w = 0;
     int h = 0;
     const bool bDecoded = DecodeJpeg(reinterpret_cast<const unsigned char *>(data.constData()),

@@ -112,10 +112,8 @@ void ReadPushCommands(const PushCommandVisit &visit)
         ReadPushCommandFromSocket(strSocket, visit);
         return;
     }
+    // Scanners of families without push commands are not even opened.
     ForEachUsbScanner([&visit](libusb_device *dev, libusb_device_handle *handle, const QString &strModel) {
-        libusb_device_descriptor desc;
-        if (libusb_get_device_descriptor(dev, &desc) != LIBUSB_SUCCESS || !isSuportPushScan(desc.idVendor, desc.idProduct))
-            return false;
         unsigned char ep = PushEndpoint(dev, handle);
         if (ep == 0)
             ep = kDefaultPushEndpoint;
@@ -124,5 +122,5 @@ void ReadPushCommands(const PushCommandVisit &visit)
         });
         OutputString(QStringLiteral("(push moniter)libusb_close"), 0);
         return false;
-    });
+    }, isSuportPushScan);
 }

@@ -28,7 +28,7 @@ QString UsbStringLower(libusb_device_handle *handle, unsigned char nIndex)
     return QString::fromLatin1(reinterpret_cast<const char *>(szName)).toLower();
 }
 
-bool ForEachUsbScanner(const UsbScannerVisit &visit)
+bool ForEachUsbScanner(const UsbScannerVisit &visit, const UsbIdFilter &accept)
 {
     libusb_context *ctx = GetUsbContext();
     if (!ctx)
@@ -50,6 +50,8 @@ bool ForEachUsbScanner(const UsbScannerVisit &visit)
                              .arg(desc.idProduct, 4, 16, QLatin1Char('0')));
             continue;
         }
+        if (accept && !accept(desc.idVendor, desc.idProduct))
+            continue;
         libusb_device_handle *handle = nullptr;
         nRet = libusb_open(list[i], &handle);
         if (nRet != LIBUSB_SUCCESS) {

@@ -12,7 +12,7 @@ bool DecodeJpeg(const unsigned char *pData, size_t nLen, JpegPixels pixels, qint
         jpeg_create_decompress(&cinfo);
         jpeg_mem_src(&cinfo, pData, static_cast<unsigned long>(nLen));
         jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = pixels == JpegPixels::Grey ? JCS_GRAYSCALE : pixels == JpegPixels::Rgb ? JCS_RGB : JCS_EXT_BGR;
+        cinfo.out_color_space = pixels == JpegPixels::Grey ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_start_decompress(&cinfo);
         const qint64 nWidth = cinfo.output_width;
         const qint64 nHeight = cinfo.output_height;

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-enum class JpegPixels { Grey, Rgb, Bgr };
+// AsCoded: three samples per pixel in the order of the file's components.
+enum class JpegPixels { Grey, AsCoded };
 
 // Decodes the whole picture into w x h pixels of 1 (grey) or 3 bytes each.
 // False for data the library rejects or warns about (a picture cut short or

@@ -290,6 +290,7 @@ int ScanFamilyJotta::SendJobSetting(ScanObj &scan)
 
 void ScanFamilyJotta::SendCancel(ScanObj &scan)
 {
+    m_bStopSent = true;
     SendMsg(scan, Msg_Cancel, 0);
 }
 
@@ -370,8 +371,8 @@ int ScanFamilyJotta::GetDataHeader(ScanObj &scan, unsigned &nEvent)
 
 int ScanFamilyJotta::GetImageData(ScanObj &scan, qint64 nBytes)
 {
-    if (nBytes <= 0)
-        return ScanStatus_Error_CreateFile;
+    if (nBytes == 0)
+        return ScanStatus_OK;   // a block without image bytes adds nothing
     if (!scan.m_CurSaveFile.isOpen()) {
         OutputString(QStringLiteral("GetImageData_jotta: no page started"));
         return ScanStatus_Error_Interrupt;
@@ -405,8 +406,10 @@ int ScanFamilyJotta::EndOfPage(ScanObj &scan)
         return ScanStatus_OK;
     }
     if (scan.m_nDataSize == 0) {
+        // Nothing to convert: the page is left out, the job goes on.
+        OutputString(QStringLiteral("EndPage: no image data, page dropped"));
         RemoveFile(scan.scanInfo.strFile);
-        return ScanStatus_Error_Interrupt;   // a page without data
+        return ScanStatus_OK;
     }
     scan.DataHandle();
     return ScanStatus_OK;
@@ -425,12 +428,14 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
         int r = GetDataHeader(scan, nEvent);
         if (r != ScanStatus_OK)
             return r;
-        if (m_respond.nValue < kDataHeaderSize || m_respond.nValue > kMaxDataLength) {
-            OutputString(QStringLiteral("GetDataHeader_jotta: bad length %1").arg(m_respond.nValue));
-            return ScanStatus_Error_Interrupt;
-        }
         switch (nEvent) {
         case Event_ImageData:
+            // Only image data says how many bytes follow; control events
+            // carry no data and their value means nothing to the host.
+            if (m_respond.nValue < kDataHeaderSize || m_respond.nValue > kMaxDataLength) {
+                OutputString(QStringLiteral("GetDataHeader_jotta: bad length %1").arg(m_respond.nValue));
+                return ScanStatus_Error_Interrupt;
+            }
             r = GetImageData(scan, qint64(m_respond.nValue) - kDataHeaderSize);
             break;
         case Event_StartPage:
@@ -458,8 +463,10 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
             r = SendMsg(scan, Msg_End, 0);
             if (r == ScanStatus_OK)
                 r = WaitRespond(scan);
-            if (r == ScanStatus_OK && scan.nJobPages == 0)
-                r = ScanStatus_Error_Interrupt;   // the job ended without a page
+            // A job that ends without a page failed, unless the user stopped
+            // it: then the device has ended it as asked.
+            if (r == ScanStatus_OK && scan.nJobPages == 0 && !m_bStopSent)
+                r = ScanStatus_Error_Interrupt;
             return r;
         case Event_Abort:
             return ScanStatus_Error_DeviceAbort;

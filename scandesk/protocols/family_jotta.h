@@ -49,4 +49,5 @@ private:
 
     Respond m_respond;
     quint32 m_nReason = 0;   // reason word of the last data header
+    bool m_bStopSent = false;   // the user's stop went to the device
 };

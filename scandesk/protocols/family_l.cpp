@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include "appglobals.h"
 #include "logging.h"
 #include "scanobj.h"
@@ -276,6 +278,7 @@ int ScanFamilyL::StartPage(ScanObj &scan, bool bBackSide)
     info.bRotate180 = bBackSide && m_bTwoSided && (scan.bLandscape || !scan.bA3);
     info.nReportHeight = info.nImageHeight;   // the progress counts towards the whole page
     scan.m_nDataSize = 0;
+    m_nSurplus = 0;
     scan.nLastPercent = -1;
     scan.ReportStatus(ScanStatus_Progress, 0);
     return ScanStatus_OK;
@@ -306,9 +309,12 @@ int ScanFamilyL::GetImageData_L(ScanObj &scan, int n)
         OutputString(QStringLiteral("image data outside a page"));
         return ScanStatus_Error_Interrupt;
     }
-    // A page holds at most its rows; more is not a page of this job.
-    const qint64 nPageBytes = qint64(info.nReportWidth) * info.nImageHeight * info.nBytesPerPixel;
-    if (scan.m_nDataSize + qint64(n) > nPageBytes) {
+    // A device may scan a few rows past the page (up to half an inch), which
+    // are dropped; far more is not a page of this job.
+    const qint64 nRowBytes = qint64(info.nReportWidth) * info.nBytesPerPixel;
+    const qint64 nPageBytes = nRowBytes * info.nImageHeight;
+    const qint64 nSlack = nRowBytes * std::max(8, GetResolution(scan.strResolution) / 2);
+    if (scan.m_nDataSize + m_nSurplus + qint64(n) > nPageBytes + nSlack) {
         OutputString(QStringLiteral("image data beyond the page: %1 + %2 of %3").arg(scan.m_nDataSize).arg(n).arg(nPageBytes));
         return ScanStatus_Error_Interrupt;
     }
@@ -317,8 +323,13 @@ int ScanFamilyL::GetImageData_L(ScanObj &scan, int n)
     if (r != ScanStatus_OK)
         return r;
     OutputString(QStringLiteral("nDataLen = %1, block.size = %2 \r\n").arg(n).arg(block.size()));
-    r = scan.SaveDatatoFile(reinterpret_cast<const unsigned char *>(block.constData()), n);
-    return r;
+    const int nKept = static_cast<int>(std::clamp<qint64>(nPageBytes - scan.m_nDataSize, 0, n));
+    if (nKept < n) {
+        m_nSurplus += n - nKept;
+        OutputString(QStringLiteral("%1 bytes past the page dropped").arg(n - nKept));
+    }
+    return nKept > 0 ? scan.SaveDatatoFile(reinterpret_cast<const unsigned char *>(block.constData()), nKept)
+                     : ScanStatus_OK;
 }
 
 int ScanFamilyL::SendMsg_L(ScanObj &scan, quint16 nMsg, int nDataLength)

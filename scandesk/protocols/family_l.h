@@ -91,5 +91,6 @@ private:
     bool m_bTwoSided = false;
     bool m_bCancelSent = false;
     bool m_bDone = false;
+    qint64 m_nSurplus = 0;   // bytes of the page beyond its rows, read and dropped
     ScanJobSettings_L m_settings;
 };

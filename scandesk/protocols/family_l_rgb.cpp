@@ -265,7 +265,7 @@ int ScanFamilyLRgb::EndOfStream(ScanObj &scan, PxmPages &pages, bool bCancelSent
     if (bEnd || r != ScanStatus_OK)
         return r;
     // The frames ended without "JOBDONE": the page in progress counts
-    // when it is complete and nobody stopped the job.
+    // when data arrived and nobody stopped the job.
     if (bCancelSent)
         return ScanStatus_Error_Cancel;
     r = pages.ClosePage();

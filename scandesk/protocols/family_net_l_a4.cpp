@@ -1,6 +1,7 @@
 #include "family_net_l_a4.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -25,6 +26,31 @@ constexpr int kReadTimeoutMs = 10000;
 constexpr int kMaxReadTimeouts = 5;
 constexpr int kSliceMs = 500;         // waits are cut so that a stop is seen
 constexpr int kReadChunk = 65535;
+// Times the job starts again after the scanner closed its stream at once.
+constexpr int kMaxRestarts = 3;
+
+// A key's value anywhere in a JSON document: devices nest their status
+// flags in objects of their own.
+QJsonValue FindKey(const QJsonValue &value, const QString &strKey)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(strKey))
+            return object.value(strKey);
+        for (const QJsonValue &member : object) {
+            const QJsonValue found = FindKey(member, strKey);
+            if (!found.isUndefined())
+                return found;
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray()) {
+            const QJsonValue found = FindKey(element, strKey);
+            if (!found.isUndefined())
+                return found;
+        }
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
 } // namespace
 
 ScanFamilyNetLA4::~ScanFamilyNetLA4()
@@ -74,9 +100,9 @@ int ScanFamilyNetLA4::StatusOfReply(const QByteArray &body, bool bFeeder)
         OutputString(QStringLiteral("status reply is no JSON object: %1").arg(error.errorString()));
         return ScanStatus_Error_Interrupt;
     }
-    const QJsonObject status = doc.object();
+    const QJsonValue status(doc.object());
     auto is = [&status](const char *pszKey, bool bValue) {
-        const QJsonValue value = status.value(QLatin1String(pszKey));
+        const QJsonValue value = FindKey(status, QLatin1String(pszKey));
         return value.isBool() && value.toBool() == bValue;
     };
     if (bFeeder && is("adfCoverOpen", true))
@@ -95,6 +121,7 @@ int ScanFamilyNetLA4::StatusOfReply(const QByteArray &body, bool bFeeder)
 void ScanFamilyNetLA4::Run(ScanObj &scan)
 {
     m_bDataPhase = false;
+    m_nRestarts = 0;
     scan.bDuplexFiles = false;
     scan.bCancel = false;
     scan.nDataType = 1;
@@ -131,8 +158,11 @@ void ScanFamilyNetLA4::SendStartScan_L_RGB_A4()
     ScanObj &scan = *m_pScan;
     const QString strIp = GetLocalIpAddress(scan.strAddr);
     m_pServer = new QTcpServer;
-    // Listen on the address the scanner is told, only until its stream ends.
-    if (strIp.isEmpty() || !m_pServer->listen(QHostAddress(strIp), static_cast<quint16>(g_L_A4_nPort))) {
+    // Listen on the address the scanner is told, only until its stream ends;
+    // with none in its network the scanner is told none and every interface
+    // listens (the scanner's own address is still the only one accepted).
+    const QHostAddress listenOn = strIp.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(strIp);
+    if (!m_pServer->listen(listenOn, static_cast<quint16>(g_L_A4_nPort))) {
         OutputString(QStringLiteral("cannot listen server socket (%1)").arg(m_pServer->errorString()));
         const bool bInUse = m_pServer->serverError() == QAbstractSocket::AddressInUseError;
         StopListening();
@@ -187,7 +217,14 @@ void ScanFamilyNetLA4::OnReply(QNetworkReply *pReply)
     m_bDataPhase = true;
     const int r = GetImageData_L_RGB_A4();
     StopListening();
-    EndJob(r);
+    if (r == kRestart && m_nRestarts < kMaxRestarts) {
+        // The scanner dropped this start: ask its state and start again.
+        ++m_nRestarts;
+        m_bDataPhase = false;
+        GetScannerStatus_Net_L_A4();
+        return;
+    }
+    EndJob(r == kRestart ? ScanStatus_Error_Interrupt : r);
 }
 
 void ScanFamilyNetLA4::StopListening()
@@ -196,8 +233,9 @@ void ScanFamilyNetLA4::StopListening()
     m_pServer = nullptr;
 }
 
-QTcpSocket *ScanFamilyNetLA4::AcceptScanner()
+QTcpSocket *ScanFamilyNetLA4::AcceptScanner(bool &bClosedAtOnce)
 {
+    bClosedAtOnce = false;
     const QHostAddress scanner(m_pScan->strAddr);
     QElapsedTimer clock;
     clock.start();
@@ -205,6 +243,13 @@ QTcpSocket *ScanFamilyNetLA4::AcceptScanner()
         if (!m_pServer->hasPendingConnections() && !m_pServer->waitForNewConnection(kSliceMs))
             continue;
         QTcpSocket *pSocket = m_pServer->nextPendingConnection();
+        if (pSocket && pSocket->peerAddress().isNull()) {
+            // Closed before it was taken: no stream came, from whoever it was.
+            OutputString(QStringLiteral("a connection closed before its first byte"));
+            delete pSocket;
+            bClosedAtOnce = true;
+            return nullptr;
+        }
         if (pSocket && pSocket->peerAddress().isEqual(scanner, QHostAddress::TolerantConversion)) {
             pSocket->setParent(nullptr);
             return pSocket;
@@ -222,14 +267,15 @@ QTcpSocket *ScanFamilyNetLA4::AcceptScanner()
 int ScanFamilyNetLA4::GetImageData_L_RGB_A4()
 {
     ScanObj &scan = *m_pScan;
-    std::unique_ptr<QTcpSocket> pSocket(AcceptScanner());
+    bool bClosedAtOnce = false;
+    std::unique_ptr<QTcpSocket> pSocket(AcceptScanner(bClosedAtOnce));
     StopListening();   // one stream per job
     if (scan.bCancel) {
         scan.bCancel = false;
         return ScanStatus_Error_Cancel;
     }
     if (!pSocket)
-        return ScanStatus_Error_Interrupt;
+        return bClosedAtOnce ? kRestart : ScanStatus_Error_Interrupt;
     PxmPages pages(scan, m_bTwoSided);
     int r = pages.Begin();
     if (r == ScanStatus_OK)
@@ -243,6 +289,7 @@ int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket, PxmPages &pages)
     ScanObj &scan = *m_pScan;
     int nTimeouts = 0;
     int nWaitedMs = 0;
+    bool bAnyData = false;
     for (;;) {
         if (scan.bCancel) {
             scan.bCancel = false;
@@ -255,7 +302,7 @@ int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket, PxmPages &pages)
         if (pSocket->bytesAvailable() == 0 && !pSocket->waitForReadyRead(kSliceMs)) {
             if (pSocket->state() != QAbstractSocket::ConnectedState) {
                 OutputString(QStringLiteral("the scanner closed the stream before its end"));
-                return ScanStatus_Error_Interrupt;
+                return bAnyData ? ScanStatus_Error_Interrupt : kRestart;
             }
             nWaitedMs += kSliceMs;
             if (nWaitedMs >= kReadTimeoutMs) {
@@ -268,6 +315,7 @@ int ScanFamilyNetLA4::ReadStream(QTcpSocket *pSocket, PxmPages &pages)
         }
         nWaitedMs = 0;
         const QByteArray data = pSocket->read(kReadChunk);
+        bAnyData = bAnyData || !data.isEmpty();
         OutputString(QStringLiteral("Read data from socket: nActLen = %1").arg(data.size()));
         pages.Append(data);
     }

@@ -33,14 +33,17 @@ public:
 
 private:
     enum Request { Req_None = 0, Req_Status = 4, Req_Start = 5 };
+    // The scanner closed its stream before sending anything: start again.
+    static constexpr int kRestart = 45;
 
     void GetScannerStatus_Net_L_A4();
     void SendStartScan_L_RGB_A4();
     void OnReply(QNetworkReply *pReply) override;
     // Receives the page stream; the job's result.
     int GetImageData_L_RGB_A4();
-    // Waits for the scanner's connection; others are closed.
-    QTcpSocket *AcceptScanner();
+    // Waits for the scanner's connection; others are closed. Null when none
+    // came, or (bClosedAtOnce) one closed before it could be taken.
+    QTcpSocket *AcceptScanner(bool &bClosedAtOnce);
     int ReadStream(QTcpSocket *pSocket, PxmPages &pages);
     void StopListening();
 
@@ -48,5 +51,6 @@ private:
     bool m_bFeeder = false;
     bool m_bTwoSided = false;
     bool m_bDataPhase = false;
+    int m_nRestarts = 0;
     QTcpServer *m_pServer = nullptr;
 };

@@ -336,19 +336,28 @@ void ScanFamilySoap::Run(ScanObj &scan)
     scan.nDataType = 1;
     m_strJobId.clear();
     m_strJobToken.clear();
+    m_nRequest = Req_None;
+    m_bStopPending = false;
     StartNetwork(scan);
     scan.ReportStatus(ScanStatus_Busy);
 
     for (int nRemain = kStatusAttempts; nRemain > 0; --nRemain) {
         OutputString(QStringLiteral("lock remain times = %1").arg(nRemain));
         const int r = GetScannerStatus_Net_L_Sync();
+        // A stop while the state was asked leaves the device without a job.
+        if (m_bEnded)
+            return;
+        if (scan.bCancel) {
+            EndJob(ScanStatus_Error_Cancel);
+            return;
+        }
         if (r == ScanStatus_OK) {
             if (Post(Req_CreateJob, CreateJobEnvelope(scan, m_bJpeg)) != ScanStatus_OK)
                 EndJob(ScanStatus_Error_Interrupt);
             return;
         }
-        if (r != ScanStatus_Error_Busy || scan.bCancel) {
-            EndJob(scan.bCancel ? ScanStatus_Error_Cancel : r);
+        if (r != ScanStatus_Error_Busy) {
+            EndJob(r);
             return;
         }
         if (nRemain > 1)
@@ -414,7 +423,17 @@ void ScanFamilySoap::Stop(ScanObj &scan)
     if (m_bEnded || m_pScan != &scan)
         return;
     scan.bCancel = false;
-    if (m_strJobId.isEmpty() || Post(Req_Cancel, CancelEnvelope(scan.strAddr, m_strJobId)) != ScanStatus_OK)
+    if (m_nRequest == Req_CreateJob) {
+        // The job the device is creating is cancelled once its id is known.
+        m_bStopPending = true;
+        return;
+    }
+    CancelJob();
+}
+
+void ScanFamilySoap::CancelJob()
+{
+    if (m_strJobId.isEmpty() || Post(Req_Cancel, CancelEnvelope(m_pScan->strAddr, m_strJobId)) != ScanStatus_OK)
         EndJob(ScanStatus_Error_Cancel);
 }
 
@@ -439,10 +458,10 @@ void ScanFamilySoap::OnReply(QNetworkReply *pReply)
         m_strJobToken = reply.strJobToken;
         OutputString(m_strJobId.isEmpty() ? QStringLiteral("GetJobId == NULL") : m_strJobId);
         OutputString(m_strJobToken.isEmpty() ? QStringLiteral("Getuuid == NULL") : m_strJobToken);
-        if (!reply.bValid)
-            EndJob(ScanStatus_Error_Interrupt);
+        if (m_bStopPending)
+            CancelJob();
         else if (m_strJobId.isEmpty() || m_strJobToken.isEmpty())
-            EndJob(ScanStatus_Error_Busy);
+            EndJob(ScanStatus_Error_Busy);   // also a reply that is no XML
         else if (Post(Req_RetrieveImage, RetrieveEnvelope(m_pScan->strAddr, m_strJobId, m_strJobToken)) != ScanStatus_OK)
             EndJob(ScanStatus_Error_Interrupt);
         break;
@@ -471,33 +490,52 @@ void ScanFamilySoap::OnError(QNetworkReply *pReply, const QByteArray &body)
         EndJob(ScanStatus_Error_NotConnect);
         return;
     }
-    // A failure of the connection itself (refused, dropped, timed out) ends
-    // the job: the device's state says nothing about the lost reply.
-    if (nError != QNetworkReply::NoError && nError < QNetworkReply::ProxyConnectionRefusedError) {
+    if (nError == QNetworkReply::NetworkSessionFailedError) {
         EndJob(ScanStatus_Error_Interrupt);
         return;
     }
+    // No answer at all (refused, dropped, timed out), as opposed to the
+    // device's fault reply.
+    const bool bNoAnswer = nError != QNetworkReply::NoError && nError < QNetworkReply::ProxyConnectionRefusedError;
     const Reply reply = ParseReply(body);
     switch (m_nRequest) {
     case Req_CreateJob:
-        if (reply.strDetail == QLatin1String("None"))
+        if (m_bStopPending)
+            EndJob(ScanStatus_Error_Cancel);
+        else if (!bNoAnswer && reply.strDetail == QLatin1String("None"))
             EndJob(ScanStatus_Error_Interrupt);
         else
-            Post(Req_Status, StatusEnvelope(m_pScan->strAddr));
+            Post(Req_Status, StatusEnvelope(m_pScan->strAddr));   // the state tells what became of it
         break;
     case Req_Cancel:
-        EndJob(reply.strDetail == QLatin1String("None") ? ScanStatus_OK : ScanStatus_Error_Interrupt);
+        EndJob(ScanStatus_OK);   // the user's stop ends the job either way
         break;
     case Req_RetrieveImage:
-        if (m_bFeeder && m_bFirstPending && reply.bNoImages)
-            m_bNoImages = true;
-        Post(Req_Status, StatusEnvelope(m_pScan->strAddr));
+        if (bNoAnswer) {
+            // The image under way is lost; the state tells why.
+            m_bLostImage = true;
+            Post(Req_Status, StatusEnvelope(m_pScan->strAddr));
+        } else if (m_bFeeder && m_bFirstPending) {
+            if (reply.bNoImages)
+                m_bNoImages = true;
+            Post(Req_Status, StatusEnvelope(m_pScan->strAddr));
+        } else {
+            // The device ends the job after its first image (a jam, the end
+            // of the originals): the pages so far are the job.
+            EndJobAfterFailure();
+        }
         break;
     default:
-        // A failed status request is no sign that the job went well.
-        EndJob(m_pScan->nJobPages > 0 && !m_bLostImage ? ScanStatus_OK : ScanStatus_Error_Interrupt);
+        EndJobAfterFailure();
         break;
     }
+}
+
+void ScanFamilySoap::EndJobAfterFailure()
+{
+    // A failed request is no sign that the job went well: it did only when
+    // every image that came was kept.
+    EndJob(m_pScan->nJobPages > 0 && !m_bLostImage ? ScanStatus_OK : ScanStatus_Error_Interrupt);
 }
 
 void ScanFamilySoap::OnStatus(const Reply &reply)

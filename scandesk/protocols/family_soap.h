@@ -54,6 +54,10 @@ private:
     bool JpegPage(const QByteArray &body);
     bool TiffPage(const QByteArray &body);
     void NextAfterImage();
+    // Cancels the device's job, or ends the job stopped when it has none.
+    void CancelJob();
+    // Ends the job after a request failed: 2 when it kept every image that came.
+    void EndJobAfterFailure();
     // Ends the job once the device has nothing more: 2 with pages, else an error.
     void EndOfImages();
 
@@ -65,4 +69,5 @@ private:
     bool m_bNoImages = false;
     bool m_bLostImage = false;   // an image arrived that could not be decoded
     bool m_bJpeg = true;
+    bool m_bStopPending = false;   // stopped while the job was being created
 };

@@ -172,10 +172,10 @@ int PxmPages::ClosePage()
         m_scan.DiscardDataFiles();
         return ScanStatus_OK;
     }
-    if (m_scan.m_nDataSize < nExpected) {
+    // The device ends the page (an original shorter than the area): what
+    // arrived is the page, white below it.
+    if (m_scan.m_nDataSize < nExpected)
         OutputString(QStringLiteral("page ends after %1 of %2 bytes").arg(m_scan.m_nDataSize).arg(nExpected));
-        return ScanStatus_Error_Interrupt;
-    }
     m_scan.CloseDataFile();
     m_scan.DataHandle();
     return ScanStatus_OK;

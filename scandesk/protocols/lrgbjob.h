@@ -42,8 +42,9 @@ public:
     // "JOBDONE" (5 when no page came), 17 after "JOBCANCEL", 5 for a broken
     // stream or a page size beyond the job's largest area.
     int Pump(bool &bEnd);
-    // Ends the page in progress: a complete page is handed over, an empty
-    // one dropped; 2, or 5 when it holds less than its header said.
+    // Ends the page in progress: a page with data is handed over (rows its
+    // header promised and that never came stay white), an empty one
+    // dropped; 2.
     int ClosePage();
 
 private:

@@ -124,3 +124,32 @@ TEST_F(JottaFamilyTest, FaultsEndWithTheirStatusAndKeepFinishedPages)
                  },
                  false);
 }
+
+TEST_F(JottaFamilyTest, DevicesThatLeaveControlValuesZeroOrEndAStoppedJob)
+{
+    // Control events with 0 as their value carry no data: the job runs.
+    SimPlay zero;
+    zero.nSheets = 2;
+    zero.bZeroEventValues = true;
+    Run(kModel, kFamily, zero, Preset(12, 15, 17, 22));
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+    EXPECT_EQ(m_pages.size(), 2u);
+    for (const tagDataHandleInfo &page : m_pages)
+        RemoveFile(page.scanInfo.strFile);
+
+    // A stop at the turn-over prompt that the device answers by ending the
+    // page and the job: the stop is reported at once, the stopped back page
+    // is gone, and the job ends as the device ended it.
+    m_codes.clear();
+    m_pages.clear();
+    g_nFileIndex = 1;
+    QObject::connect(m_pScan, &ScanObj::ShowDuplexWaitDlg_sig, &m_context, [this] { m_pScan->RequestCancel(); });
+    SimPlay stop;
+    stop.nSheets = 2;
+    stop.bCancelEndsJob = true;
+    Run(kModel, kFamily, stop, Preset(38, 15, 17, 22));
+    EXPECT_NE(std::find(m_codes.begin(), m_codes.end(), ScanStatus_Error_Cancel), m_codes.end());
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK);
+    EXPECT_EQ(PageNumbers(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(DataFiles().size(), 2);
+}

@@ -102,8 +102,19 @@ TEST_F(NetLFamilyTest, FaultsEndWithTheirStatusAndKeepFinishedPages)
                      {SimFault::Jam, 1, 12, ScanStatus_Error_AdfJam, 0},
                      {SimFault::Drop, 2, 12, ScanStatus_Error_Interrupt, 1},
                      {SimFault::Malformed, 1, 11, ScanStatus_Error_Interrupt, 0},
-                     {SimFault::Truncated, 2, 12, ScanStatus_Error_Interrupt, 1},
                      {SimFault::Http500, 1, 11, ScanStatus_Error_Interrupt, 0},
                  },
                  true);
+}
+
+TEST_F(NetLFamilyTest, AStreamClosedBeforeItsFirstByteStartsTheJobAgain)
+{
+    SimPlay play;
+    play.nSheets = 2;
+    play.bEmptyPush = true;
+    Run(kModel, kFamily, play, Preset(12, 15, 18, 29));
+    EXPECT_EQ(FinalStatus(), ScanStatus_OK) << ReadLog().right(3000).toStdString();
+    ExpectPages(2);
+    const QString strLog = ReadLog();
+    EXPECT_EQ(strLog.count(QStringLiteral("GetScannerStatus_Net_L_A4()<------")), 2);
 }

@@ -66,9 +66,9 @@ bool ScanJobFixture::WaitForEnd(int nTimeoutMs)
     timer.start();
     while (timer.elapsed() < nTimeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (FinalStatus() >= 0) {
-            // A socket error is reported while the driver still runs: wait
-            // for it to return and clean up.
+        if (std::any_of(m_codes.begin(), m_codes.end(), IsFinalStatus)) {
+            // A status may be reported while the driver still runs (a stop,
+            // a socket error): wait for it to return and clean up.
             QMetaObject::invokeMethod(m_pScan, [] {}, Qt::BlockingQueuedConnection);
             QCoreApplication::processEvents();
             return true;
@@ -79,8 +79,10 @@ bool ScanJobFixture::WaitForEnd(int nTimeoutMs)
 
 int ScanJobFixture::FinalStatus() const
 {
-    const auto it = std::find_if(m_codes.begin(), m_codes.end(), IsFinalStatus);
-    return it == m_codes.end() ? -1 : *it;
+    // How the job ended: a family may report a status earlier (a stop, a
+    // device condition) and end the job with another.
+    const auto it = std::find_if(m_codes.rbegin(), m_codes.rend(), IsFinalStatus);
+    return it == m_codes.rend() ? -1 : *it;
 }
 
 TPreSetPara ScanJobFixture::FlatbedGreyA4()

@@ -25,7 +25,7 @@ protected:
     void StartJob(const QString &strModel, const QString &strAddr, quint16 nPort, const TPreSetPara &para);
     // Waits until a status other than progress and page naming arrives.
     bool WaitForEnd(int nTimeoutMs);
-    // The job's last status, after WaitForEnd.
+    // The last status that ends a job, after WaitForEnd: how the job ended.
     int FinalStatus() const;
     quint16 SimPort() const { return static_cast<quint16>(m_pSim->TcpPort()); }
     // The address jobs use: "USB" (through the USB transport's test socket)

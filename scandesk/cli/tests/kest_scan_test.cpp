@@ -2,7 +2,9 @@
 // loopback: pages in reading order for every source, every colour mode from
 // 75 to 1200 dpi with the pixels of the chart the device scanned, and the
 // exit status, the kept pages and the clean folder after every fault, over
-// the network and over the USB test socket.
+// the network and over the USB test socket; the corner squares of colour
+// JPEG pages of every family, and what real devices do within their
+// protocols beyond what this host asks.
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,13 +21,16 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +38,7 @@
 #include "scanner_sim.h"
 #include "sim_chart.h"
 #include "sim_connection.h"
+#include "sim_family_soap.h"
 #include "scandesk_test_env.h"
 
 namespace {
@@ -141,16 +147,18 @@ protected:
     }
 
     // Compares page nPage of the output (or of strFolder) with chart page
-    // nChart at the centres of the chart's cells (margins left out).
+    // nChart at the centres of the chart's cells (margins left out), in its
+    // first nRows rows (all when negative).
     void ExpectChart(int nPage, int nChart, int nDpi, const char *pszMode, int nTolerance = 0,
-                     const QString &strFolder = QString())
+                     const QString &strFolder = QString(), int nRows = -1)
     {
         const QImage image = Page(nPage, strFolder);
         ASSERT_FALSE(image.isNull()) << "page " << nPage;
         const int nCell = nDpi / 4;
         const QString strMode = QLatin1String(pszMode);
+        const int nCheckedRows = nRows < 0 ? image.height() : std::min(nRows, image.height());
         int nChecked = 0;
-        for (int y = nCell + nCell / 2; y < image.height() - nCell; y += nCell) {
+        for (int y = nCell + nCell / 2; y < nCheckedRows - nCell; y += nCell) {
             for (int x = nCell + nCell / 2; x < image.width() - nCell; x += nCell) {
                 const SimRgb c = SimChartPixel(nChart, x, y, nDpi);
                 const int nGrey = SimChartGrey(c);
@@ -402,7 +410,6 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         {"Kest LX-440C", 4, true, SimFault::Jam, 1, "feeder", 75, 8, 0},
         {"Kest LX-440C", 4, true, SimFault::CoverOpen, 1, "feeder", 75, 9, 0},
         {"Kest LX-440C", 4, true, SimFault::Drop, 2, "feeder", 75, 4, 1},
-        {"Kest LX-440C", 4, true, SimFault::Truncated, 2, "feeder", 75, 5, 1},
         {"Kest LX-440C", 4, true, SimFault::Malformed, 2, "feeder", 75, 5, 1},
         {"Kest LX-440C", 4, true, SimFault::AbsurdLength, 2, "feeder", 75, 5, 1},
         // HTTP L and SOAP over the network.
@@ -411,10 +418,8 @@ TEST_F(KestScanTest, FaultsEndWithTheirStatusAndKeepTheFinishedPages)
         {"Kest LX-450C", 5, false, SimFault::Jam, 1, "feeder", 150, 8, 0},
         {"Kest LX-450C", 5, false, SimFault::Drop, 2, "feeder", 150, 5, 1},
         {"Kest LX-450C", 5, false, SimFault::Malformed, 1, "flatbed", 150, 5, 0},
-        {"Kest LX-450C", 5, false, SimFault::Truncated, 2, "feeder", 150, 5, 1},
         {"Kest LX-450C", 5, false, SimFault::Http500, 1, "flatbed", 150, 5, 0},
         {"Kest LX-440C", 4, false, SimFault::NoPaper, 1, "feeder", 150, 7, 0},
-        {"Kest LX-440C", 4, false, SimFault::Jam, 2, "feeder", 150, 8, 1},
         {"Kest LX-440C", 4, false, SimFault::Drop, 2, "feeder", 150, 5, 1},
         {"Kest LX-440C", 4, false, SimFault::Malformed, 1, "flatbed", 150, 5, 0},
         {"Kest LX-440C", 4, false, SimFault::Truncated, 2, "feeder", 150, 5, 1},
@@ -536,10 +541,12 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         bool bUsb;
         int nSignal;
         bool bStream;
+        bool bCancelEndsJob = false;   // the device ends the page and the job instead of aborting
+        int nTolerance = 0;            // JPEG pages keep the chart within a few levels
     } const cases[] = {
         {"Kest MF-312", 1, false, SIGINT, false}, {"Kest LX-420", 2, true, SIGTERM, false},
         {"Kest LX-440C", 4, true, SIGHUP, false}, {"Kest MF-312", 1, false, SIGHUP, false},
-        {"Kest MF-312", 1, false, SIGHUP, true},
+        {"Kest MF-312", 1, false, SIGHUP, true},  {"Kest JT-1140", 11, false, SIGINT, false, true, 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + " signal " + std::to_string(c.nSignal) + (c.bStream ? " stream" : ""));
@@ -549,6 +556,7 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         job.bUsb = c.bUsb;
         job.bStream = c.bStream;
         job.play.nSheets = 50;
+        job.play.bCancelEndsJob = c.bCancelEndsJob;
         job.args = Args("feeder", "grey", 300, "A4");
         const std::unique_ptr<ScannerSim> pSim = StartSim(job);
         QProcess scan;
@@ -569,7 +577,7 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         for (int i = 0; i < pages.size(); ++i)
             EXPECT_EQ(pages[i], QStringLiteral("page-%1.bmp").arg(i + 1, 3, 10, QLatin1Char('0')));
         EXPECT_EQ(NamedFiles(strErr, QStringLiteral("kept as BMP in"), m_out.path()), pages) << strErr.toStdString();
-        ExpectChart(1, 0, 300, "grey");
+        ExpectChart(1, 0, 300, "grey", c.nTolerance);
     }
 }
 
@@ -1318,4 +1326,178 @@ TEST_F(KestScanTest, BmpFilesCarryTheirTrueFileSize)
         ASSERT_EQ(header.left(2), QByteArrayLiteral("BM"));
         EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 2), static_cast<quint32>(page.size()));
     }
+}
+
+TEST_F(KestScanTest, ColourJpegPagesOfEveryFamilyShowTheirCornersInPlace)
+{
+    // Each family codes its JPEG samples in its own order; a page whose
+    // channels were mixed up shows blue where the red corner is.
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        bool bUsb;
+        bool bJpegPlay;   // the family sends raw rows unless asked for JPEG
+    } const cases[] = {
+        {"Kest MF-312", 1, false, true},  {"Kest MF-312", 1, true, true},  {"Kest MF-715", 7, true, true},
+        {"Kest MF-925", 9, true, true},   {"Kest MF-1030", 10, true, true}, {"Kest SC-210", 0, false, true},
+        {"Kest FA-830", 8, false, true},  {"Kest FA-830", 8, true, true},  {"Kest JT-1140", 11, false, false},
+        {"Kest JT-1140", 11, true, false}, {"Kest KB-530", 3, true, false}, {"Kest LX-440C", 4, false, false},
+    };
+    constexpr int kDpi = 75;
+    constexpr int kCell = kDpi / 4;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + (c.bUsb ? " usb" : " network"));
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.bUsb = c.bUsb;
+        job.play.bJpeg = c.bJpegPlay;
+        job.args = Args("flatbed", "colour", kDpi);
+        ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
+        const QImage page = Page(1);
+        ASSERT_FALSE(page.isNull());
+        const int w = page.width(), h = page.height();
+        const struct {
+            const char *pszCorner;
+            QPoint at;
+            int nChannel;   // 0 red, 1 green, 2 blue
+        } corners[] = {
+            {"top left", {kCell / 2, kCell / 2}, 0},
+            {"top right", {w - kCell / 2 - 2, kCell / 2}, 1},
+            {"bottom left", {kCell / 2, h - kCell / 2 - 2}, 2},
+        };
+        for (const auto &corner : corners) {
+            const QRgb p = page.pixel(corner.at);
+            const int channels[3] = {qRed(p), qGreen(p), qBlue(p)};
+            for (int i = 0; i < 3; ++i) {
+                if (i == corner.nChannel)
+                    EXPECT_GT(channels[i], 160) << corner.pszCorner << " channel " << i;
+                else
+                    EXPECT_LT(channels[i], 80) << corner.pszCorner << " channel " << i;
+            }
+        }
+    }
+}
+
+TEST_F(KestScanTest, DevicesDoingWhatTheirProtocolAllowsAreServed)
+{
+    // Per family, what real devices do beyond what this host asks, each
+    // played by the simulator: the job's exit, its pages (the chart), and a
+    // page that ended early is kept with white below what arrived.
+    const auto play = [](const std::function<void(SimPlay &)> &change) {
+        SimPlay p;
+        p.nSheets = 3;
+        change(p);
+        return p;
+    };
+    const QStringList httpPort{QStringLiteral("--page-port=0")};
+    struct Case {
+        const char *pszName;
+        const char *pszModel;
+        int nFamily;
+        bool bUsb;
+        SimPlay play;
+        QStringList args;
+        int nExit;
+        int nPages;
+        int nShortPage;   // page that ends halfway (0: none)
+        int nTolerance;
+    } const cases[] = {
+        // jotta: control events that carry 0 as their value.
+        {"jotta zero values", "Kest JT-1140", 11, false, play([](SimPlay &p) { p.bZeroEventValues = true; }),
+         Args("feeder", "grey", 75), 0, 3, 0, 24},
+        {"jotta zero values over USB", "Kest JT-1140", 11, true, play([](SimPlay &p) { p.bZeroEventValues = true; }),
+         Args("feeder", "grey", 75), 0, 3, 0, 24},
+        // Compact L over USB: a few rows of over-scan after every page.
+        {"compact L surplus rows", "Kest LX-420", 2, true, play([](SimPlay &p) { p.nSurplusRows = 6; }),
+         Args("feeder", "grey", 75), 0, 3, 0, 0},
+        // PXM streams: a page shorter than its header.
+        {"L RGB short page", "Kest LX-440C", 4, true, play([](SimPlay &p) { p.nShortPage = 2; }),
+         Args("feeder", "grey", 75, "A4"), 0, 3, 2, 0},
+        {"HTTP L short page", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.nShortPage = 2; }),
+         Args("feeder", "grey", 150) + httpPort, 0, 3, 2, 0},
+        // HTTP L: status flags nested in an object; a stream that closes at once.
+        {"HTTP L nested busy", "Kest LX-450C", 5, false,
+         play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::Busy; }),
+         Args("flatbed", "grey", 150) + httpPort, 6, 0, 0, 0},
+        {"HTTP L nested no paper", "Kest LX-450C", 5, false,
+         play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::NoPaper; }),
+         Args("feeder", "grey", 150) + httpPort, 7, 0, 0, 0},
+        {"HTTP L nested jam", "Kest LX-450C", 5, false,
+         play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::Jam; }),
+         Args("feeder", "grey", 150) + httpPort, 8, 0, 0, 0},
+        {"HTTP L nested, ready", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.bNestedStatus = true; }),
+         Args("feeder", "grey", 150) + httpPort, 0, 3, 0, 0},
+        {"HTTP L stream closed at once", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.bEmptyPush = true; }),
+         Args("feeder", "grey", 150) + httpPort, 0, 3, 0, 0},
+        // SOAP: the feeder jams after the first image; a create-job reply that is no XML.
+        {"SOAP jam after the first image", "Kest LX-440C", 4, false,
+         play([](SimPlay &p) { p.fault = SimFault::Jam; p.nFaultPage = 2; }), Args("feeder", "grey", 150), 0, 1, 0, 24},
+        {"SOAP broken create-job reply", "Kest LX-440C", 4, false, play([](SimPlay &p) { p.bMalformedJob = true; }),
+         Args("flatbed", "grey", 150), 6, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.bUsb = c.bUsb;
+        job.play = c.play;
+        job.args = c.args;
+        const int nExit = Scan(job);
+        EXPECT_EQ(nExit, c.nExit) << m_strErr.toStdString();
+        if (c.nExit != 0) {
+            EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: status %1: ").arg(c.nExit))) << m_strErr.toStdString();
+        }
+        ASSERT_EQ(Pages().size(), c.nPages) << Pages().join(QLatin1Char(' ')).toStdString();
+        const int nDpi = c.args.at(c.args.indexOf(QStringLiteral("--resolution")) + 1).toInt();
+        for (int i = 1; i <= c.nPages; ++i) {
+            if (i != c.nShortPage) {
+                ExpectChart(i, i - 1, nDpi, "grey", c.nTolerance);
+                continue;
+            }
+            // The rows that came are the chart; below them the page is white.
+            const QImage page = Page(i);
+            const int nArrived = 14032 * nDpi / 1200 / 2;
+            ExpectChart(i, i - 1, nDpi, "grey", c.nTolerance, QString(), nArrived);
+            for (int y = nArrived + 2; y < page.height(); y += 7)
+                ASSERT_EQ(qGray(page.pixel(page.width() / 2, y)), 255) << y;
+        }
+    }
+}
+
+TEST_F(KestScanTest, SoapStopWhileTheStateIsAskedLeavesNoJobOnTheDevice)
+{
+    // The device is busy for its first two state answers; the user stops
+    // after the first. No job may be created once the job has ended.
+    auto pState = std::make_shared<SimSoapState>();
+    ScannerSimOptions options = ScannerSimOptions::ForTests();
+    options.nFamily = 4;
+    options.strModel = "Kest LX-440C";
+    options.play.nBusyPolls = 2;
+    ScannerSim sim(options);
+    sim.SetFamily([pState] { return std::make_unique<SimFamilySoap>(pState); });
+    std::string strError;
+    ASSERT_TRUE(sim.Start(strError)) << strError;
+    Job job;
+    job.pszModel = options.strModel.c_str();
+    job.nFamily = 4;
+    job.args = Args("flatbed", "grey", 150);
+    QProcess scan;
+    StartScan(scan, job, sim);
+    QElapsedTimer waited;
+    waited.start();
+    const auto stateRequests = [&pState] {
+        std::lock_guard<std::mutex> lock(pState->mutex);
+        return pState->nStateRequests;
+    };
+    while (stateRequests() < 1 && waited.elapsed() < 60000)
+        scan.waitForFinished(50);
+    ASSERT_GE(stateRequests(), 1);
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    ASSERT_TRUE(scan.waitForFinished(60000));
+    EXPECT_EQ(scan.exitCode(), 17) << scan.readAllStandardError().toStdString();
+    sim.Stop();   // every request the host sent has been answered
+    EXPECT_TRUE(pState->jobs.empty());
+    EXPECT_TRUE(Pages().isEmpty());
 }

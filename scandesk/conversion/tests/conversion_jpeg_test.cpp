@@ -39,12 +39,14 @@ bool Near(QRgb a, QRgb b, int nTolerance = 10)
 
 TEST_F(ConversionTest, ColourJpegPagesMatchTheChart)
 {
-    // Family 8 rows reach the bitmap swapped, the others as they come.
+    // A device codes its JPEG samples in the order of its raw rows: family 8
+    // in red-green-blue (its rows are turned round on the way into the
+    // bitmap), the others in the bitmap's blue-green-red.
     const QImage chart = Chart(64, 48);
     for (const int nFamily : {1, 8, 11}) {
         tagDataHandleInfo info = Page(nFamily, 14, 64, 48);
         info.nDataType = 2;
-        info.scanInfo.strFile = WriteData(Jpeg(chart));
+        info.scanInfo.strFile = WriteData(Jpeg(nFamily == 8 ? chart : chart.rgbSwapped()));
         const Converted out = Convert(info);
         ASSERT_EQ(out.pages.size(), 1u) << nFamily;
         EXPECT_EQ(Files(), QStringList{QStringLiteral("page_001.bmp")});
@@ -56,34 +58,52 @@ TEST_F(ConversionTest, ColourJpegPagesMatchTheChart)
     }
 }
 
-TEST_F(ConversionTest, JpegGammaAndMargins)
+TEST_F(ConversionTest, JpegGammaFollowsTheCurvesAndMarginsAreWhite)
 {
-    QImage grey(40, 30, QImage::Format_Grayscale8);
-    grey.fill(100);
-    // Gamma 1.0 leaves the page alone; 1.8 lifts mid grey; black and white
-    // is thresholded after its neutral curve.
-    struct Case { int nColour; int nGamma; int nLow, nHigh; };
-    for (const Case &c : {Case{15, 10, 95, 105}, Case{15, 18, 130, 200}, Case{16, 18, 0, 0}}) {
-        tagDataHandleInfo info = Page(0, c.nColour, 40, 30);
+    // Flat 16-pixel bands of three greys (JPEG keeps flat blocks), passed
+    // through the base curve of the page's depth and the gamma: values of
+    // the curves at these points, gamma 1.8 (18) and 1.0 (10, no change).
+    const int kLevels[3] = {30, 100, 200};
+    struct Case { int nColour; int nGamma; int expected[3]; };
+    const Case cases[] = {
+        {15, 18, {97, 176, 248}},   // grey: the 8-bit curve
+        {14, 18, {89, 166, 242}},   // true colour: the 24-bit curve, each channel
+        {15, 10, {30, 100, 200}},
+        {16, 18, {0, 0, 255}},      // black and white: the neutral curve, then threshold 128
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.nColour) + " gamma " + std::to_string(c.nGamma));
+        QImage bands(64, 32, QImage::Format_RGB32);
+        for (int x = 0; x < 64; ++x) {
+            const int v = x < 16 ? 255 : kLevels[x / 16 - 1];
+            for (int y = 0; y < 32; ++y)
+                bands.setPixel(x, y, qRgb(v, v, v));
+        }
+        tagDataHandleInfo info = Page(0, c.nColour, 64, 32);
         info.nDataType = 2;
         info.nGamma = c.nGamma;
+        info.nThreshold = 128;
         info.scanInfo.nSharpLeftLen = 4;
         info.scanInfo.nSharpTopLen = 3;
         info.scanInfo.nSharpRightLen = 0;
-        info.scanInfo.strFile = WriteData(Jpeg(grey));
+        info.scanInfo.strFile = WriteData(Jpeg(bands));
         const QImage image = LoadPage(Convert(info).pages.at(0));
-        const int v = qGray(image.pixel(20, 15));
-        EXPECT_GE(v, c.nLow) << c.nGamma;
-        EXPECT_LE(v, c.nHigh) << c.nGamma;
+        for (int i = 0; i < 3; ++i) {
+            const QRgb p = image.pixel(16 * i + 24, 16);
+            EXPECT_NEAR(qRed(p), c.expected[i], 1) << kLevels[i];
+            EXPECT_NEAR(qGreen(p), c.expected[i], 1) << kLevels[i];
+            EXPECT_NEAR(qBlue(p), c.expected[i], 1) << kLevels[i];
+        }
         EXPECT_EQ(qGray(image.pixel(2, 15)), 255);   // left margin
-        EXPECT_EQ(qGray(image.pixel(20, 1)), 255);   // top margin
+        EXPECT_EQ(qGray(image.pixel(40, 1)), 255);   // top margin
     }
 }
 
 TEST_F(ConversionTest, SplitPagesAreCentredAndClipped)
 {
     const QImage chart = Chart(20, 10);
-    tagDataHandleInfo info = Page(0, 14, 40, 30);
+    // Split pages come from the A3 family, whose samples are red-green-blue.
+    tagDataHandleInfo info = Page(8, 14, 40, 30);
     info.nDataType = 2;
     info.bSplit = true;
     info.scanInfo.strFile = WriteData(Jpeg(chart));
