@@ -1337,13 +1337,14 @@ TEST_F(KestScanTest, ColourJpegPagesOfEveryFamilyShowTheirCornersInPlace)
         int nFamily;
         bool bUsb;
         bool bJpegPlay;   // the family sends raw rows unless asked for JPEG
+        const char *pszSource = "flatbed";
     } const cases[] = {
         {"Kest MF-312", 1, false, true},  {"Kest MF-312", 1, true, true},  {"Kest MF-715", 7, true, true},
         {"Kest MF-925", 9, true, true},   {"Kest MF-1030", 10, true, true}, {"Kest SC-210", 0, false, true},
         {"Kest FA-830", 8, false, true},  {"Kest FA-830", 8, true, true},  {"Kest JT-1140", 11, false, false},
-        {"Kest JT-1140", 11, true, false}, {"Kest KB-530", 3, true, false}, {"Kest LX-440C", 4, false, false},
+        {"Kest JT-1140", 11, true, false}, {"Kest KB-530", 3, true, false, "feeder"}, {"Kest LX-440C", 4, false, false},
     };
-    constexpr int kDpi = 75;
+    constexpr int kDpi = 300;   // offered by every model
     constexpr int kCell = kDpi / 4;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszModel) + (c.bUsb ? " usb" : " network"));
@@ -1352,7 +1353,8 @@ TEST_F(KestScanTest, ColourJpegPagesOfEveryFamilyShowTheirCornersInPlace)
         job.nFamily = c.nFamily;
         job.bUsb = c.bUsb;
         job.play.bJpeg = c.bJpegPlay;
-        job.args = Args("flatbed", "colour", kDpi);
+        job.play.nSheets = 1;
+        job.args = Args(c.pszSource, "colour", kDpi, "A5");
         ASSERT_EQ(Scan(job), 0) << m_strErr.toStdString();
         const QImage page = Page(1);
         ASSERT_FALSE(page.isNull());
@@ -1405,36 +1407,36 @@ TEST_F(KestScanTest, DevicesDoingWhatTheirProtocolAllowsAreServed)
     } const cases[] = {
         // jotta: control events that carry 0 as their value.
         {"jotta zero values", "Kest JT-1140", 11, false, play([](SimPlay &p) { p.bZeroEventValues = true; }),
-         Args("feeder", "grey", 75), 0, 3, 0, 24},
+         Args("feeder", "grey", 75, "A5"), 0, 3, 0, 24},
         {"jotta zero values over USB", "Kest JT-1140", 11, true, play([](SimPlay &p) { p.bZeroEventValues = true; }),
-         Args("feeder", "grey", 75), 0, 3, 0, 24},
+         Args("feeder", "grey", 75, "A5"), 0, 3, 0, 24},
         // Compact L over USB: a few rows of over-scan after every page.
         {"compact L surplus rows", "Kest LX-420", 2, true, play([](SimPlay &p) { p.nSurplusRows = 6; }),
-         Args("feeder", "grey", 75), 0, 3, 0, 0},
+         Args("feeder", "grey", 75, "A5"), 0, 3, 0, 0},
         // PXM streams: a page shorter than its header.
         {"L RGB short page", "Kest LX-440C", 4, true, play([](SimPlay &p) { p.nShortPage = 2; }),
          Args("feeder", "grey", 75, "A4"), 0, 3, 2, 0},
         {"HTTP L short page", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.nShortPage = 2; }),
-         Args("feeder", "grey", 150) + httpPort, 0, 3, 2, 0},
+         Args("feeder", "grey", 150, "A5") + httpPort, 0, 3, 2, 0},
         // HTTP L: status flags nested in an object; a stream that closes at once.
         {"HTTP L nested busy", "Kest LX-450C", 5, false,
          play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::Busy; }),
-         Args("flatbed", "grey", 150) + httpPort, 6, 0, 0, 0},
+         Args("flatbed", "grey", 150, "A5") + httpPort, 6, 0, 0, 0},
         {"HTTP L nested no paper", "Kest LX-450C", 5, false,
          play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::NoPaper; }),
-         Args("feeder", "grey", 150) + httpPort, 7, 0, 0, 0},
+         Args("feeder", "grey", 150, "A5") + httpPort, 7, 0, 0, 0},
         {"HTTP L nested jam", "Kest LX-450C", 5, false,
          play([](SimPlay &p) { p.bNestedStatus = true; p.fault = SimFault::Jam; }),
-         Args("feeder", "grey", 150) + httpPort, 8, 0, 0, 0},
+         Args("feeder", "grey", 150, "A5") + httpPort, 8, 0, 0, 0},
         {"HTTP L nested, ready", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.bNestedStatus = true; }),
-         Args("feeder", "grey", 150) + httpPort, 0, 3, 0, 0},
+         Args("feeder", "grey", 150, "A5") + httpPort, 0, 3, 0, 0},
         {"HTTP L stream closed at once", "Kest LX-450C", 5, false, play([](SimPlay &p) { p.bEmptyPush = true; }),
-         Args("feeder", "grey", 150) + httpPort, 0, 3, 0, 0},
+         Args("feeder", "grey", 150, "A5") + httpPort, 0, 3, 0, 0},
         // SOAP: the feeder jams after the first image; a create-job reply that is no XML.
         {"SOAP jam after the first image", "Kest LX-440C", 4, false,
-         play([](SimPlay &p) { p.fault = SimFault::Jam; p.nFaultPage = 2; }), Args("feeder", "grey", 150), 0, 1, 0, 24},
+         play([](SimPlay &p) { p.fault = SimFault::Jam; p.nFaultPage = 2; }), Args("feeder", "grey", 150, "A5"), 0, 1, 0, 24},
         {"SOAP broken create-job reply", "Kest LX-440C", 4, false, play([](SimPlay &p) { p.bMalformedJob = true; }),
-         Args("flatbed", "grey", 150), 6, 0, 0, 0},
+         Args("flatbed", "grey", 150, "A5"), 6, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -1482,7 +1484,7 @@ TEST_F(KestScanTest, SoapStopWhileTheStateIsAskedLeavesNoJobOnTheDevice)
     Job job;
     job.pszModel = options.strModel.c_str();
     job.nFamily = 4;
-    job.args = Args("flatbed", "grey", 150);
+    job.args = Args("flatbed", "grey", 150, "A5");
     QProcess scan;
     StartScan(scan, job, sim);
     QElapsedTimer waited;
@@ -1491,7 +1493,7 @@ TEST_F(KestScanTest, SoapStopWhileTheStateIsAskedLeavesNoJobOnTheDevice)
         std::lock_guard<std::mutex> lock(pState->mutex);
         return pState->nStateRequests;
     };
-    while (stateRequests() < 1 && waited.elapsed() < 60000)
+    while (stateRequests() < 1 && scan.state() != QProcess::NotRunning && waited.elapsed() < 60000)
         scan.waitForFinished(50);
     ASSERT_GE(stateRequests(), 1);
     ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
