@@ -37,7 +37,7 @@ bool DataObj::JpegToRawData(tagDataHandleInfo &info, const QString &strFile, std
     // order of its raw rows: the row placement that follows turns them
     // round for the families whose rows need it (3 and 8), and copies the
     // others as they are.
-    const JpegPixels pixels = nBits != 24 ? JpegPixels::Grey : JpegPixels::AsCoded;
+    const JpegPixels pixels = nBits != 24 ? JpegPixels::Grey : JpegPixels::Rgb;
     int w = 0;
     int h = 0;
     const bool bDecoded = DecodeJpeg(reinterpret_cast<const unsigned char *>(data.constData()),

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-// AsCoded: three samples per pixel in the order of the file's components.
-enum class JpegPixels { Grey, AsCoded };
+// Rgb: three samples per pixel in the order of the file's components (a
+// device may code its rows' blue-green-red order as they are).
+enum class JpegPixels { Grey, Rgb };
 
 // Decodes the whole picture into w x h pixels of 1 (grey) or 3 bytes each.
 // False for data the library rejects or warns about (a picture cut short or
