@@ -85,8 +85,9 @@ TEST_F(WindowPresetRulesTest, NeitherLandscapeNorFlipBackIsOffered)
         dialog.show();
         for (int nText : {126, 298}) {
             for (QCheckBox *pBox : dialog.findChildren<QCheckBox *>()) {
-                if (pBox->text() == UiText(nText))
+                if (pBox->text() == UiText(nText)) {
                     EXPECT_FALSE(pBox->isVisible()) << pszModel << " " << nText;
+                }
             }
         }
         dialog.hide();
