@@ -23,6 +23,14 @@ struct kest_page_raster {
 
 namespace {
 
+// MuPDF's cookie holds the abort flag as a plain int; a stop sets it from
+// another thread or a signal handler while a worker draws, so our side
+// reads and writes it atomically.
+bool stop_was_requested(const kest_page_raster *raster)
+{
+    return __atomic_load_n(&raster->cookie.abort, __ATOMIC_RELAXED) != 0;
+}
+
 bool placement_is_sane(const kest_placement *p)
 {
     if (p->colour != kest_colour_grey && p->colour != kest_colour_rgb)
@@ -130,7 +138,7 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
     if (!raster || !dst || rows <= 0 || first_row < 0 || first_row > raster->placement.canvas_height - rows)
         return -1;
     const kest_placement &p = raster->placement;
-    if (stride < static_cast<size_t>(p.canvas_width) * p.colour || stride > INT_MAX || raster->cookie.abort)
+    if (stride < static_cast<size_t>(p.canvas_width) * p.colour || stride > INT_MAX || stop_was_requested(raster))
         return -1;
     fz_context *ctx = raster->ctx;
     fz_pixmap *band = nullptr;
@@ -138,6 +146,7 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
     int result = 0;
     fz_var(band);
     fz_var(draw);
+    fz_var(result);
     fz_try(ctx) {
         band = fz_new_pixmap_with_data(ctx, colourspace_of(ctx, p.colour), p.canvas_width, rows, nullptr, 0,
                                        static_cast<int>(stride), dst);
@@ -160,7 +169,7 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
         kest_log("kestpdf: cannot render rows %d-%d: %s", first_row, first_row + rows - 1, fz_caught_message(ctx));
         result = -1;
     }
-    return raster->cookie.abort ? -1 : result;
+    return stop_was_requested(raster) ? -1 : result;
 }
 
 namespace {
@@ -252,7 +261,7 @@ int kest_page_raster_set_trace(kest_page_raster *raster, const char *text, int t
 void kest_page_raster_stop(kest_page_raster *raster)
 {
     if (raster)
-        raster->cookie.abort = 1;
+        __atomic_store_n(&raster->cookie.abort, 1, __ATOMIC_RELAXED);
 }
 
 void kest_page_raster_free(kest_page_raster *raster)
