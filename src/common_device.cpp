@@ -26,6 +26,11 @@ static bool side_channel_present(void)
     return fstat(CUPS_SC_FD, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// CUPS' socket backend first asks the device for its id over SNMP and waits
+// up to a second for that answer before it answers us; on a busy machine
+// that takes longer still. A short wait lost every such answer.
+constexpr double kDeviceIdSeconds = 5.0;
+
 int query_1284_device_id(char *buf, int *len, bool wait)
 {
     if (!buf || !len || *len <= 0) {
@@ -35,7 +40,8 @@ int query_1284_device_id(char *buf, int *len, bool wait)
     int size = *len;
     cups_sc_status_t status = CUPS_SC_STATUS_IO_ERROR;
     if (side_channel_present())
-        status = cupsSideChannelDoRequest(CUPS_SC_CMD_GET_DEVICE_ID, buf, len, wait ? 10800.0 : 1.0);
+        status = cupsSideChannelDoRequest(CUPS_SC_CMD_GET_DEVICE_ID, buf, len,
+                                          wait ? 10800.0 : kDeviceIdSeconds);
     else
         *len = 0;
     if (status == CUPS_SC_STATUS_OK && *len > 0 && *len <= size) {
@@ -44,11 +50,13 @@ int query_1284_device_id(char *buf, int *len, bool wait)
     }
     buf[0] = '\0';
     *len = 0;
+    // The id is asked for, never needed: the product is then taken from the
+    // PPD, and a job that cannot do without it fails with its own error.
     fprintf(stderr, "DEBUG: Failed to get 1284 information.\n");
     if (status == CUPS_SC_STATUS_IO_ERROR)
-        fprintf(stderr, "ERROR: CUPS_SC_STATUS_IO_ERROR.\n");
+        fprintf(stderr, "DEBUG: CUPS_SC_STATUS_IO_ERROR.\n");
     else if (status == CUPS_SC_STATUS_TIMEOUT)
-        fprintf(stderr, "ERROR: CUPS_SC_STATUS_TIMEOUT.\n");
+        fprintf(stderr, "DEBUG: CUPS_SC_STATUS_TIMEOUT.\n");
     return -1;
 }
 

@@ -260,10 +260,32 @@ TEST(DeviceId, ReadThroughTheSideChannel)
     EXPECT_EQ(backend.requests(), 1);
 }
 
-TEST(DeviceId, FailedRequestsEmptyTheBuffer)
+TEST(DeviceId, BackendThatAsksTheDeviceFirstIsHeard)
 {
-    for (cups_sc_status_t status : {CUPS_SC_STATUS_IO_ERROR, CUPS_SC_STATUS_NOT_IMPLEMENTED}) {
-        SideChannelStub backend(status, "");
+    // CUPS' socket backend waits up to a second for the device's own SNMP
+    // answer before it replies.
+    SideChannelStub backend(CUPS_SC_STATUS_OK, "MFG:Kest;MDL:LX3100;", std::chrono::milliseconds(1500));
+    char buf[512];
+    int len = (int)sizeof buf - 1;
+    EXPECT_EQ(query_1284_device_id(buf, &len, false), 0);
+    EXPECT_STREQ(buf, "MFG:Kest;MDL:LX3100;");
+}
+
+TEST(DeviceId, FailedRequestsEmptyTheBufferAndAreNoErrorOfTheJob)
+{
+    // The id is optional: no failure of the query is an error line, which
+    // the scheduler would show as the printer's state.
+    const struct {
+        cups_sc_status_t status;
+        const char *line;
+    } cases[] = {
+        {CUPS_SC_STATUS_IO_ERROR, "DEBUG: CUPS_SC_STATUS_IO_ERROR.\n"},
+        {CUPS_SC_STATUS_TIMEOUT, "DEBUG: CUPS_SC_STATUS_TIMEOUT.\n"},
+        {CUPS_SC_STATUS_NOT_IMPLEMENTED, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        SideChannelStub backend(c.status, "");
         char buf[64] = "stale";
         int len = (int)sizeof buf - 1;
         CaptureStderr();
@@ -271,8 +293,10 @@ TEST(DeviceId, FailedRequestsEmptyTheBuffer)
         std::string log = GetCapturedStderr();
         EXPECT_STREQ(buf, "");
         EXPECT_NE(log.find("DEBUG: Failed to get 1284 information.\n"), std::string::npos);
-        EXPECT_EQ(log.find("ERROR: CUPS_SC_STATUS_IO_ERROR.") != std::string::npos,
-                  status == CUPS_SC_STATUS_IO_ERROR);
+        if (c.line) {
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
     }
 }
 
@@ -283,7 +307,7 @@ TEST(DeviceId, NothingIsWrittenToADescriptorThatIsNotTheSideChannel)
     int len = (int)sizeof buf - 1;
     CaptureStderr();
     EXPECT_EQ(query_1284_device_id(buf, &len, false), -1);
-    EXPECT_NE(GetCapturedStderr().find("ERROR: CUPS_SC_STATUS_IO_ERROR.\n"), std::string::npos);
+    EXPECT_NE(GetCapturedStderr().find("DEBUG: CUPS_SC_STATUS_IO_ERROR.\n"), std::string::npos);
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(fd4.size(), 0);
 }

@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-SideChannelStub::SideChannelStub(cups_sc_status_t status, std::string device_id)
-    : status_(status), device_id_(std::move(device_id))
+SideChannelStub::SideChannelStub(cups_sc_status_t status, std::string device_id,
+                                 std::chrono::milliseconds delay)
+    : status_(status), device_id_(std::move(device_id)), delay_(delay)
 {
     int fds[2];
     if (socketpair(AF_LOCAL, SOCK_STREAM, 0, fds) != 0)
@@ -45,6 +46,7 @@ void SideChannelStub::serve()
     unsigned char request[4 + 65536];
     while (recv(backend_fd_, request, sizeof request, 0) >= 4) {
         requests_++;
+        std::this_thread::sleep_for(delay_);
         std::vector<unsigned char> reply = {request[0], (unsigned char)status_,
                                             (unsigned char)(device_id_.size() >> 8),
                                             (unsigned char)(device_id_.size() & 0xff)};
