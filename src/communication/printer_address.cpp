@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 constexpr size_t kUriPartSize = 1024;
@@ -43,10 +45,14 @@ struct UriParts {
     int port;
 };
 
+// Device URIs may carry options right after the port
+// (socket://host:9100?snmp=false), which httpSeparateURI refuses when no
+// path comes first. Only the host and port are wanted: the query is left out.
 bool separate(const char *uri, UriParts *parts)
 {
+    const std::string without_query(uri, strcspn(uri, "?"));
     http_uri_status_t st =
-        httpSeparateURI(HTTP_URI_CODING_ALL, uri, parts->scheme, sizeof parts->scheme,
+        httpSeparateURI(HTTP_URI_CODING_ALL, without_query.c_str(), parts->scheme, sizeof parts->scheme,
                         parts->user, sizeof parts->user, parts->host, sizeof parts->host,
                         &parts->port, parts->resource, sizeof parts->resource);
     if (st < HTTP_URI_STATUS_OK) {

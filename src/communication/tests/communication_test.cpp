@@ -24,6 +24,12 @@ TEST(PrinterAddress, HostOfEachKindOfUri)
         {"usb://Kest/KP%20200?serial=AB12", 0, ""},
         // A network URI that only mentions usb is still a network device.
         {"socket://192.0.2.9:9100/usb:", 0, "192.0.2.9"},
+        // Options after the port, as CUPS allows them in device URIs.
+        {"socket://192.0.2.7:9100?snmp=false", 0, "192.0.2.7"},
+        {"socket://192.0.2.7:9100?waiteof=false&snmp=false", 0, "192.0.2.7"},
+        {"socket://[2001:db8::7]:9100?snmp=false", 0, "2001:db8::7"},
+        {"socket://192.0.2.7?snmp=false", 0, "192.0.2.7"},
+        {"socket://192.0.2.7:9100/?snmp=false", 0, "192.0.2.7"},
         {"not a uri", -1, ""},
         {"socket://", -1, ""},
         // A host name that does not fit is refused, not cut into another name.

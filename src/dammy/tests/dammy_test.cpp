@@ -129,12 +129,16 @@ TEST(DammyThread, NetworkDeviceGetsOneMessageOnPort161)
     Listener device(161);
     if (device.fd < 0)
         GTEST_SKIP() << "port 161 needs root";
-    std::string log = run_thread("socket://127.0.0.1:9100");
-    EXPECT_EQ(device.receive(), build(KEST_SNMP_COMMUNITY, KEST_SNMP_ENTERPRISE));
-    EXPECT_NE(log.find("DEBUG: Current ip addr: 127.0.0.1\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("DEBUG: Thread_status: ") + k_dammy_exit_completed),
-              std::string::npos)
-        << log;
+    // With or without the options CUPS allows after the port.
+    for (const char *uri : {"socket://127.0.0.1:9100", "socket://127.0.0.1:9100?snmp=false"}) {
+        SCOPED_TRACE(uri);
+        std::string log = run_thread(uri);
+        EXPECT_EQ(device.receive(), build(KEST_SNMP_COMMUNITY, KEST_SNMP_ENTERPRISE));
+        EXPECT_NE(log.find("DEBUG: Current ip addr: 127.0.0.1\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("DEBUG: Thread_status: ") + k_dammy_exit_completed),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST(DammyThread, DeviceThatCannotBeReachedEndsTheThreadAtOnce)
