@@ -21,6 +21,9 @@
 // Copies: the render already makes every copy when the queue's PPD offers
 // "Collate" (page copies or a replay of the document) or asks for manual
 // copies (the document holds them); only otherwise does the device get QTY.
+//
+// A cancel (SIGTERM) lets the stream already begun reach the device whole
+// before the backend ends (cancel_grace.h).
 
 #include <cerrno>
 #include <csignal>
@@ -33,6 +36,7 @@
 
 #include <cups/ppd.h>
 
+#include "cancel_grace.h"
 #include "pjl_job.h"
 
 namespace {
@@ -150,6 +154,7 @@ int main(int argc, char *argv[])
 {
     setbuf(stderr, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    defer_sigterm();
 
     if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
         fputs("usage: kest-xlbackend JOB USER TITLE COPIES OPTIONS HOST RESERVED RESERVED RESERVED PIN\n"
@@ -221,5 +226,6 @@ int main(int argc, char *argv[])
         total += static_cast<unsigned long long>(n);
     }
     fprintf(stderr, "DEBUG: kest-xlbackend passed %llu bytes.\n", total);
+    end_if_cancelled();
     return 0;
 }

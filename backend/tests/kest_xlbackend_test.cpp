@@ -1,6 +1,10 @@
 // Runs the real kest-xlbackend program with xlfilter's argument vector.
 #include <gtest/gtest.h>
 
+#include "cancel_grace.h"
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +12,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,39 +30,109 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The backend fed through a pipe, as xlfilter feeds it, so that the test
+// decides when its input ends.
+class FedBackend {
+public:
+    explicit FedBackend(const std::vector<std::string> &args, const std::string &ppd = "")
+    {
+        // A backend that refuses its arguments ends without reading.
+        signal(SIGPIPE, SIG_IGN);
+        char dir[] = "/tmp/xlbackend-fed-XXXXXX";
+        EXPECT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            if (ppd.empty())
+                unsetenv("PPD");
+            else
+                setenv("PPD", ppd.c_str(), 1);
+            if (!freopen(out_path().c_str(), "wb", stdout) || !freopen(err_path().c_str(), "wb", stderr))
+                _exit(127);
+            std::vector<char *> argv;
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KEST_XLBACKEND_BIN, argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input_ = fds[1];
+    }
+    ~FedBackend()
+    {
+        end_input();
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        unlink(out_path().c_str());
+        unlink(err_path().c_str());
+        rmdir(dir_.c_str());
+    }
+
+    pid_t pid() const { return pid_; }
+    bool feed(const std::string &bytes)
+    {
+        return write(input_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void end_input()
+    {
+        if (input_ >= 0)
+            close(input_);
+        input_ = -1;
+    }
+    // Waits up to `seconds` until the backend passed `size` bytes on.
+    bool passed(size_t size, double seconds) const
+    {
+        return wait_until([&] { return out().size() >= size; }, seconds);
+    }
+    // Waits up to `seconds` for the end; false while it still runs.
+    bool ended(double seconds) { return wait_until([&] { return !running(); }, seconds); }
+    int status() const { return status_; }
+    std::string out() const { return slurp(out_path()); }
+    std::string err() const { return slurp(err_path()); }
+
+private:
+    std::string out_path() const { return dir_ + "/out"; }
+    std::string err_path() const { return dir_ + "/err"; }
+    bool running()
+    {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        return !ended_;
+    }
+    template <typename Condition> static bool wait_until(Condition done, double seconds)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
 BackendRun run_backend(const std::vector<std::string> &args, const std::string &input,
                        const std::string &ppd = "")
 {
-    char dir[] = "/tmp/xlbackend-test-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
-                err = std::string(dir) + "/err";
-    std::ofstream(in, std::ios::binary) << input;
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (ppd.empty())
-            unsetenv("PPD");
-        else
-            setenv("PPD", ppd.c_str(), 1);
-        if (!freopen(in.c_str(), "rb", stdin) || !freopen(out.c_str(), "wb", stdout) ||
-            !freopen(err.c_str(), "wb", stderr))
-            _exit(127);
-        std::vector<char *> argv;
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KEST_XLBACKEND_BIN, argv.data());
-        _exit(127);
-    }
-    BackendRun r;
-    waitpid(pid, &r.status, 0);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    for (const auto &p : {in, out, err})
-        unlink(p.c_str());
-    rmdir(dir);
-    return r;
+    FedBackend backend(args, ppd);
+    backend.feed(input);
+    backend.end_input();
+    EXPECT_TRUE(backend.ended(60)) << "the backend did not end";
+    return BackendRun{backend.status(), backend.out(), backend.err()};
 }
 
 std::vector<std::string> job_args(const std::string &title, const std::string &pin,
@@ -189,6 +264,40 @@ TEST(KestXlbackend, PinJobIsRefusedWhenItCannotBeHeld)
     BackendRun no_pjl = run_backend(job_args("t", "1234"), "not a PJL stream");
     EXPECT_EQ(WEXITSTATUS(no_pjl.status), 1);
     EXPECT_TRUE(no_pjl.out.empty());
+}
+
+bool ended_by_sigterm(int status)
+{
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+}
+
+TEST(KestXlbackend, CancelStillPassesOnTheRestOfTheStream)
+{
+    // The scheduler's SIGTERM reaches the backend while xlfilter still ends
+    // the page and the session: those bytes must reach the device.
+    FedBackend backend(job_args("t", ""));
+    const std::string head = kStream.substr(0, 40), tail = kStream.substr(40);
+    ASSERT_TRUE(backend.feed(head));
+    ASSERT_TRUE(backend.passed(head.size(), 30)) << backend.err();
+    kill(backend.pid(), SIGTERM);
+    ASSERT_TRUE(backend.feed(tail));
+    backend.end_input();
+    ASSERT_TRUE(backend.ended(30));
+    EXPECT_TRUE(backend.out() == kStream) << backend.out().size() << " bytes";
+    // The job still ends as cancelled.
+    EXPECT_TRUE(ended_by_sigterm(backend.status())) << backend.status();
+}
+
+TEST(KestXlbackend, CancelEndsTheBackendAlsoWhenTheInputNeverEnds)
+{
+    FedBackend backend(job_args("t", ""));
+    ASSERT_TRUE(backend.feed(kStream.substr(0, 40)));
+    ASSERT_TRUE(backend.passed(40, 30)) << backend.err();
+    kill(backend.pid(), SIGTERM);
+    EXPECT_TRUE(backend.ended(kCancelGraceSeconds + 30)) << "still running with its input open";
+    EXPECT_TRUE(ended_by_sigterm(backend.status())) << backend.status();
+    EXPECT_NE(backend.err().find("the stream did not end after the cancel"), std::string::npos)
+        << backend.err();
 }
 
 } // namespace

@@ -158,11 +158,14 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
             }
             dev->page = i + 1;
             dev->jobinfo.orient = w > h ? 1 : 0;
-            // The driver reads the page and removes its file.
-            if (im.ProcessImageModePrintByPage(dev, path) == 1)
+            // The driver reads the page and removes its file, unless the job
+            // was stopped before it opened the file.
+            if (im.ProcessImageModePrintByPage(dev, path) == 1) {
                 ++done;
-            else
+            } else {
+                unlink(path);
                 break;
+            }
         }
         bool complete = done == pages;
         if (complete && dev->jobinfo.duplex && pages % 2 == 1)

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netdb.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -145,8 +146,14 @@ void start_send_dammy_thread(const char *device_uri)
     }
     fprintf(stderr, "DEBUG: Create a thread to send dammy.\n");
     g_dammy_end.store(false);
+    // Signals are for the main thread, which waits for them: the thread (and
+    // any thread libusb starts from it) blocks them all.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
     int rc = pthread_create(&dammy_thread, nullptr, dammy_thread_body,
                             const_cast<char *>(device_uri));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (rc != 0) {
         dammy_thread = 0;
         fprintf(stderr, "DEBUG: Create send dammy thread failed with error %d.\n", rc);

@@ -24,6 +24,8 @@ double now_seconds()
 // returns on failure: 127 tells the test the program never ran.
 [[noreturn]] void exec_filter(const FilterInvocation &call, const std::string &out, const std::string &err)
 {
+    if (call.own_process_group)
+        setpgid(0, 0);
     int in = open(call.stdin_file.c_str(), O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -69,6 +71,9 @@ FilterProcess::FilterProcess(const FilterInvocation &call)
         throw std::runtime_error("fork failed");
     if (pid_ == 0)
         exec_filter(call, stdout_path_, stderr_path_);
+    // Both sides set the group: it exists before either goes on.
+    if (call.own_process_group)
+        setpgid(pid_, pid_);
 }
 
 FilterProcess::~FilterProcess()

@@ -29,6 +29,7 @@ struct FilterInvocation {
     std::string stdin_file = "/dev/null";
     std::string stdout_file;      // where standard output goes; empty: a private file, read back
     double timeout_seconds = 600; // then the program is killed
+    bool own_process_group = false; // leads a process group, as CUPS starts a job's programs
 };
 
 struct FilterResult {

@@ -10,10 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "backend_args.h"
+#include "backend_wait.h"
 #include "velora_common.h"
 #include "dammy.h"
 #include "job_status.h"
@@ -145,31 +145,6 @@ int velora_xlfilter(velora_print_context *ctx, int argc, char *argv[])
     return pages;
 }
 
-int wait_for_backend(void)
-{
-    int status = 1;
-    for (;;) {
-        int wstatus = 0;
-        pid_t pid = wait(&wstatus);
-        if (pid < 0) {
-            if (errno == EINTR && job_canceled) {
-                g_dammy_end = true;
-                if (g_backend_pid > 0)
-                    kill(g_backend_pid, SIGTERM);
-                job_canceled = 0;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        status = report_wait_status(pid, pid == g_backend_pid ? "kest-xlbackend" : "unknown process",
-                                    wstatus);
-        break;
-    }
-    return status;
-}
-
 // Pages the device was sent, for the "PAGE:" line that CUPS counts for
 // accounting and quotas. A job stopped part way sent each rendered page
 // once, or with the device's copies when the stream does not repeat the
@@ -233,9 +208,9 @@ int print_job(velora_print_context *ctx, const char *input, int argc, char *argv
         // A refused document: the backend has nothing to print, it is
         // ended and waited for, never left behind.
         kill(g_backend_pid, SIGTERM);
-        wait_for_backend();
+        wait_for_backend(g_backend_pid);
     } else {
-        status = wait_for_backend();
+        status = wait_for_backend(g_backend_pid);
         if (wants_filter_log(ctx->printer))
             add_filter_log(ctx->job->job_user, ctx->job->job_id, ctx->job->job_title,
                            ctx->job->job_pages, ctx->job->job_copies,
@@ -263,6 +238,10 @@ int main(int argc, char *argv[])
     struct sigaction sa {};
     sa.sa_handler = cancel_job;
     sigemptyset(&sa.sa_mask);
+    // A write into the pipe that the signal interrupts must go on: stdio
+    // drops its buffered bytes on an interrupted write, which would cut the
+    // stream inside an image.
+    sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
 
     char temp_path[kPathSize] = "";

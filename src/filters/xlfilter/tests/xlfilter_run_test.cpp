@@ -28,6 +28,7 @@
 #include "kest_render.h"
 #include "pclxl_reader.h"
 #include "print_reference.h"
+#include "side_channel_stub.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "velora_print_pclxl.h"
@@ -130,6 +131,12 @@ protected:
     std::unique_ptr<FilterProcess> start(const std::vector<std::string> &args, const std::string &stdin_file,
                                          const std::string &ppd = "", bool program = false)
     {
+        return std::make_unique<FilterProcess>(invocation(args, stdin_file, ppd, program));
+    }
+
+    FilterInvocation invocation(const std::vector<std::string> &args, const std::string &stdin_file,
+                                const std::string &ppd = "", bool program = false)
+    {
         FilterInvocation call;
         call.program = program ? args[0] : KEST_XLFILTER_BIN;
         call.args = args;
@@ -140,7 +147,7 @@ protected:
                     {"CUPS_SERVER", root_ + "/no-scheduler.sock"}};
         if (!stdin_file.empty())
             call.stdin_file = stdin_file;
-        return std::make_unique<FilterProcess>(call);
+        return call;
     }
 
     static Job finish(FilterProcess &process)
@@ -199,6 +206,43 @@ TEST_F(Xlfilter, EveryKindOfDocumentPrints)
         Job job = run(fixture(c.name), c.options);
         expect_document_printed(job, fixture(c.name), c.pages, c.colour);
         expect_no_temp_files(c.name);
+    }
+}
+
+// The log lines CUPS takes for errors of the job.
+std::string error_lines(const std::string &log)
+{
+    std::string found;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end + 1;
+        if (log.compare(at, 6, "ERROR:") == 0)
+            found += log.substr(at, end - at);
+        at = end;
+    }
+    return found;
+}
+
+TEST_F(Xlfilter, GoodJobLogsNoError)
+{
+    // Behind CUPS' socket backend the device id comes late, and may not come
+    // at all: the backend first asks the device over SNMP, which a device
+    // need not answer.
+    struct Case {
+        const char *what;
+        cups_sc_status_t status;
+        int delay_ms;
+    } cases[] = {
+        {"a device without SNMP", CUPS_SC_STATUS_IO_ERROR, 1500},
+        {"a backend that gave up", CUPS_SC_STATUS_TIMEOUT, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SideChannelStub backend(c.status, "", std::chrono::milliseconds(c.delay_ms));
+        Job job = run(fixture("text.pdf"), "ColorModel=Grayscale");
+        expect_document_printed(job, fixture("text.pdf"), 3, kest_colour_grey);
+        EXPECT_GE(backend.requests(), 1) << "the filter never asked for the device id";
+        EXPECT_EQ(error_lines(job.log), "");
     }
 }
 
@@ -620,7 +664,27 @@ TEST_F(Xlfilter, WrongArgumentCountShowsUsage)
     }
 }
 
-TEST_F(Xlfilter, SigtermStopsTheJobAndTheBackendSeesACleanEnd)
+// The backend's process id, from the filter's log.
+pid_t backend_pid(const std::string &log)
+{
+    const std::string mark = "DEBUG: Started filter ";
+    size_t at = log.find(mark);
+    at = at == std::string::npos ? at : log.find("(PID ", at);
+    return at == std::string::npos ? -1 : static_cast<pid_t>(atol(log.c_str() + at + 5));
+}
+
+// Neither running nor waiting to be reaped.
+bool process_gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(Xlfilter, CancelStopsTheJobAndTheDeviceGetsAWholeStream)
 {
     // A status monitor listening on the FIFO.
     std::string fifo = fixed_path(KEST_STATUS_FIFO);
@@ -628,36 +692,63 @@ TEST_F(Xlfilter, SigtermStopsTheJobAndTheBackendSeesACleanEnd)
     int monitor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(monitor, 0);
 
-    std::unique_ptr<FilterProcess> process =
-        start(filter_args("kest-queue", "32", "bob", "long", "1", "ColorModel=Grayscale", fixture("long120.pdf")),
-              "");
-    // Wait until the stream flows, then cancel as CUPS does.
-    for (int i = 0; i < 600 && file_size(process->stdout_path()) < 100000; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(file_size(process->stdout_path()), 100000) << "no stream came";
-    auto sent = std::chrono::steady_clock::now();
-    kill(process->pid(), SIGTERM);
-    Job job = finish(*process);
-    double stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    // CUPS signals the whole process group of the job: the backend gets
+    // SIGTERM while the filter still closes the page it was sending.
+    struct Case {
+        const char *what;
+        bool whole_group;
+        std::string ppd, options, copies;
+    } cases[] = {
+        {"the filter alone", false, "", "ColorModel=Grayscale", "1"},
+        {"the process group", true, "", "ColorModel=Grayscale Collate=True", "2"},
+        {"the process group, image mode", true, any_ppd_for(model_mirra),
+         "PrintMode=ImageMode ColorModel=Grayscale", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FilterInvocation call = invocation(
+            filter_args("kest-queue", "32", "bob", "long", c.copies, c.options, fixture("long120.pdf")), "",
+            c.ppd);
+        call.own_process_group = c.whole_group;
+        FilterProcess process(call);
+        // Wait until the stream flows, then cancel.
+        for (int i = 0; i < 1200 && file_size(process.stdout_path()) < 100000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_GE(file_size(process.stdout_path()), 100000) << "no stream came";
+        const pid_t backend = backend_pid(process.log_so_far());
+        ASSERT_GT(backend, 0) << process.log_so_far();
+        auto sent = std::chrono::steady_clock::now();
+        kill(c.whole_group ? -process.pid() : process.pid(), SIGTERM);
+        auto since_sent = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        };
+        while (!process_gone(backend) && since_sent() < 2.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(process_gone(backend)) << "the backend still runs 2 s after the cancel";
+        Job job = finish(process);
+        EXPECT_LT(since_sent(), 5.0) << "stopping took too long";
+        EXPECT_NE(job.log.find("DEBUG: Job canceled by signal 15 in xlfilter.\n"), std::string::npos);
 
-    EXPECT_LT(stop_seconds, 5.0) << "stopping took too long";
-    EXPECT_NE(job.log.find("DEBUG: Job canceled by signal 15 in xlfilter.\n"), std::string::npos);
-    pclxl::Stream stream;
-    std::string error;
-    ASSERT_TRUE(pclxl::parse(job.stream, stream, &error)) << error;
-    EXPECT_TRUE(stream.session_ended);
-    EXPECT_LT(stream.pages.size(), 120u);
-    // Accounting counts the pages the device got, not the document's.
-    EXPECT_NE(job.log.find("PAGE: total " + std::to_string(stream.pages.size()) + "\n"),
-              std::string::npos)
-        << job.log;
+        // Every page begun was ended, the session closed and the closing
+        // UEL sent.
+        pclxl::Stream stream;
+        std::string error;
+        ASSERT_TRUE(pclxl::parse(job.stream, stream, &error)) << error << "\n" << job.log;
+        EXPECT_TRUE(stream.session_ended);
+        EXPECT_EQ(stream.trailer.rfind("\x1b%-12345X", 0), 0u);
+        EXPECT_LT(stream.pages.size(), 120u);
+        // Accounting counts the pages the device got, not the document's.
+        EXPECT_NE(job.log.find("PAGE: total " + std::to_string(stream.pages.size()) + "\n"),
+                  std::string::npos)
+            << job.log;
 
-    unsigned char record[1024];
-    EXPECT_EQ(read(monitor, record, sizeof record), 420);
-    EXPECT_STREQ(reinterpret_cast<char *>(record + 260), "do_cancel");
-    EXPECT_LE(read(monitor, record, sizeof record), 0) << "the record came more than once";
+        unsigned char record[1024];
+        EXPECT_EQ(read(monitor, record, sizeof record), 420);
+        EXPECT_STREQ(reinterpret_cast<char *>(record + 260), "do_cancel");
+        EXPECT_LE(read(monitor, record, sizeof record), 0) << "the record came more than once";
+        expect_no_temp_files("cancelled job");
+    }
     close(monitor);
-    expect_no_temp_files("cancelled job");
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#include "cancel_grace.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t g_cancelled = 0;
+
+// Async-signal-safe: the default action of SIGTERM ends the process.
+void end_by_sigterm()
+{
+    signal(SIGTERM, SIG_DFL);
+    raise(SIGTERM);
+    _exit(128 + SIGTERM);
+}
+
+void on_sigterm(int)
+{
+    if (g_cancelled)
+        return;
+    g_cancelled = 1;
+    alarm(kCancelGraceSeconds);
+}
+
+void on_grace_over(int)
+{
+    static const char msg[] = "DEBUG: kest-xlbackend: the stream did not end after the cancel.\n";
+    ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
+    (void)ignored;
+    end_by_sigterm();
+}
+
+void install(int sig, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // Reads and writes of the stream go on where the signal found them.
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+} // namespace
+
+void defer_sigterm()
+{
+    install(SIGALRM, on_grace_over);
+    install(SIGTERM, on_sigterm);
+}
+
+void end_if_cancelled()
+{
+    if (!g_cancelled)
+        return;
+    fprintf(stderr, "DEBUG: kest-xlbackend: job cancelled after the whole stream was passed on.\n");
+    end_by_sigterm();
+}
