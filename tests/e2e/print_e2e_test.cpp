@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,17 @@ std::pair<long, long> ink_extent(const pclxl::Page &page)
     return x0 < 0 ? std::make_pair(0L, 0L) : std::make_pair(x1 - x0 + 1, y1 - y0 + 1);
 }
 
+// The scheduler's error lines ("E [date] [Job n] ...").
+std::string error_lines(const std::string &log)
+{
+    std::string found, line;
+    std::istringstream in(log);
+    while (std::getline(in, line))
+        if (line.rfind("E ", 0) == 0)
+            found += line + '\n';
+    return found;
+}
+
 class PrintE2E : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -75,7 +87,8 @@ protected:
         std::string error;
         bool ok = g_scheduler->start(error) &&
                   g_scheduler->add_queue("xl", kPpds + "/kest-lx3100.ppd", error) &&
-                  g_scheduler->add_queue("xl-nocollate", kPpds + "/kest-lo2100.ppd", error);
+                  g_scheduler->add_queue("xl-nocollate", kPpds + "/kest-lo2100.ppd", error) &&
+                  g_scheduler->add_queue("xl-snmp", kPpds + "/kest-lx3100.ppd", error, true);
         ok = ok && g_scheduler->add_queue("gdi", kPpds + "/kest-gj200.ppd", error);
         if (!ok) {
             ADD_FAILURE() << error;
@@ -107,6 +120,8 @@ protected:
             return r;
         r = g_scheduler->wait(g_scheduler->queue(queue), id);
         EXPECT_EQ(r.state, IPP_JOB_COMPLETED) << r.log;
+        // The scheduler shows a job's error lines as the printer's state.
+        EXPECT_EQ(error_lines(r.log), "") << r.log;
         return r;
     }
 
@@ -151,6 +166,16 @@ protected:
         ASSERT_TRUE(g_scheduler->cancel(id));
         JobResult r = g_scheduler->wait(queue, id, 60);
         EXPECT_EQ(r.state, IPP_JOB_CANCELED) << r.log;
+        if (queue_name == "xl") {
+            // The scheduler signals the job's whole process group; the
+            // device must still get every begun page ended and the session
+            // closed.
+            pclxl::Stream s;
+            std::string error;
+            EXPECT_TRUE(pclxl::parse(r.stream, s, nullptr) || pclxl::parse(pclxl::unmask(r.stream), s, &error))
+                << error << " (" << r.stream.size() << " bytes)\n" << r.log;
+            EXPECT_LT(s.pages.size(), 120u);
+        }
 
         // The filters and the backend end and nothing of the job stays behind.
         EXPECT_TRUE(g_scheduler->wait_programs_ended()) << "a program of the job still runs";
@@ -217,6 +242,14 @@ TEST_F(PrintE2E, QueueWithoutCollateHasTheDeviceMakeTheCopies)
     // A queue whose stream holds the copies itself asks the device for none.
     print_xl("long120.pdf", first_three_and({"-n", "2"}), "xl", &device_copies);
     EXPECT_EQ(device_copies, 1);
+}
+
+TEST_F(PrintE2E, DeviceIdAskedOfTheDeviceTakesItsTimeWithoutAnError)
+{
+    // CUPS' socket backend asks the device over SNMP before it answers the
+    // filter's device-id query: the job waits for it, and logs no error
+    // when no answer comes (print() checks the log).
+    EXPECT_EQ(print_xl("long120.pdf", {"-P", "1"}, "xl-snmp").pages.size(), 1u);
 }
 
 TEST_F(PrintE2E, PageRangesSelectPages)

@@ -157,7 +157,8 @@ void PrintScheduler::stop()
     }
 }
 
-bool PrintScheduler::add_queue(const std::string &name, const std::string &ppd, std::string &error)
+bool PrintScheduler::add_queue(const std::string &name, const std::string &ppd, std::string &error,
+                               bool ask_device_id)
 {
     Queue q;
     q.name = name;
@@ -190,7 +191,8 @@ bool PrintScheduler::add_queue(const std::string &name, const std::string &ppd, 
     }
 
     // The stand-in printer has no SNMP agent to ask for its device id.
-    std::string uri = "socket://127.0.0.1:" + std::to_string(device_port) + "/?snmp=false", out;
+    std::string uri = "socket://127.0.0.1:" + std::to_string(device_port) + (ask_device_id ? "" : "/?snmp=false"),
+                out;
     // A failing job must not stop the queue for the jobs after it.
     if (run("bash " + quote(KEST_CUPSD_FIXTURE) + " add-queue " + quote(dir_) + ' ' + quote(name) + ' ' + quote(ppd) +
                 ' ' + quote(uri) + " && lpadmin -h " + server_ + " -p " + quote(name) +
@@ -264,10 +266,13 @@ JobResult PrintScheduler::wait(Queue &queue, int job, int timeout_seconds)
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while ((r.state = job_state(job)) < IPP_JOB_CANCELED && std::chrono::steady_clock::now() < end)
         pause_briefly();
-    r.log = job_log(job);
     // The device keeps each connection as one file, renamed once the sender
     // closed; the newest unseen one is this job's (an earlier cancelled job
-    // may have left a shorter one).
+    // may have left a shorter one). A cancelled job ends before its backend
+    // has sent the rest of the stream and closed.
+    while (!files_in(queue.sink_dir, ".part").empty() && std::chrono::steady_clock::now() < end)
+        pause_briefly();
+    r.log = job_log(job);
     int newest = 0;
     for (const std::string &name : files_in(queue.sink_dir, ".bin"))
         if (queue.seen.insert(name).second)

@@ -30,8 +30,11 @@ public:
     bool start(std::string &error);
     void stop();
 
-    // A queue for `ppd` whose device is a fresh stand-in printer.
-    bool add_queue(const std::string &name, const std::string &ppd, std::string &error);
+    // A queue for `ppd` whose device is a fresh stand-in printer. With
+    // `ask_device_id`, CUPS' socket backend asks the device for its id over
+    // SNMP (which the stand-in does not answer) before it answers the filter.
+    bool add_queue(const std::string &name, const std::string &ppd, std::string &error,
+                   bool ask_device_id = false);
 
     // Submits `pdf` with lp and the given lp arguments; returns the job id or 0.
     int submit(const std::string &queue, const std::string &pdf, const std::vector<std::string> &lp_args,
