@@ -38,8 +38,9 @@ void install(int sig, void (*handler)(int))
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    // Reads and writes of the stream go on where the signal found them.
-    sa.sa_flags = SA_RESTART;
+    // No SA_RESTART: a read or write the signal interrupts returns, and the
+    // copy loop tries it again, so that a handler that is run late (as
+    // under ThreadSanitizer) still runs before the next wait.
     sigaction(sig, &sa, nullptr);
 }
 

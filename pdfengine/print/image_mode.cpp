@@ -137,7 +137,7 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     memcpy(dev->lastsource, names.lastsource, sizeof dev->lastsource);
 
     dev->writtenSize = 0;
-    int done = 0;
+    int done = 0, begun = 0;
     if (enc->GetJobHeader(dev) > 0) {
         if (dev->jobinfo.collate == 1 && dev->jobinfo.copies >= 2 && dev->collateFile > 0)
             dev->savetocollate = true;
@@ -158,9 +158,14 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
             }
             dev->page = i + 1;
             dev->jobinfo.orient = w > h ? 1 : 0;
+            dev->writtenSize = 0;
             // The driver reads the page and removes its file, unless the job
-            // was stopped before it opened the file.
-            if (im.ProcessImageModePrintByPage(dev, path) == 1) {
+            // was stopped before it opened the file. A page it began was
+            // sent ended, also when the job was stopped within it.
+            int printed = im.ProcessImageModePrintByPage(dev, path);
+            if (dev->writtenSize > 0)
+                begun = i + 1;
+            if (printed == 1) {
                 ++done;
             } else {
                 unlink(path);
@@ -183,8 +188,9 @@ int print_image_mode(kest_document *doc, const Velora_PrintSetting *s, const enc
     }
     im.free_image_mode_dev_data(dev);
     if (render_stop_requested()) {
+        // The pages the device got, the one cut short too, as in band mode.
         fprintf(stderr, "DEBUG: Rendering stopped after %d pages.\n", done);
-        return done;
+        return begun;
     }
     return done == pages ? done : -1;
 }
