@@ -9,10 +9,15 @@ namespace {
 
 volatile sig_atomic_t g_cancelled = 0;
 
-// Async-signal-safe: the default action of SIGTERM ends the process.
+// Async-signal-safe: the default action of SIGTERM ends the process. The
+// signal is unblocked first, since a handler may run with it blocked.
 void end_by_sigterm()
 {
     signal(SIGTERM, SIG_DFL);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &term, nullptr);
     raise(SIGTERM);
     _exit(128 + SIGTERM);
 }
