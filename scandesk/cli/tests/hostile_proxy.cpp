@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +46,17 @@ bool SendAll(int fd, const char *p, size_t n)
 bool SendAll(int fd, const std::string &s)
 {
     return SendAll(fd, s.data(), s.size());
+}
+
+// Waits until the peer has acknowledged every byte sent on fd (it reads
+// them), for 30 s at most.
+void WaitTillTaken(int fd, const std::atomic<bool> &bStop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int nQueued = 0;
+    while (!bStop && ::ioctl(fd, SIOCOUTQ, &nQueued) == 0 && nQueued > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // HTTP: the header block's length and the body length it announces (-1:
@@ -266,6 +279,10 @@ bool HostileProxy::Deliver(int client, std::string msg, const std::string &lastR
     case Hostility::Reset:
         SendAll(client, msg.substr(0, msg.size() / 2));
         if (m_plan.what == Hostility::Reset) {
+            // A reset throws away what still waits in this end's send queue:
+            // the bytes before it must have reached the host first, or the
+            // case would drop the page before it in transit.
+            WaitTillTaken(client, m_bStop);
             const linger hard{1, 0};
             ::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
         }

@@ -31,7 +31,7 @@ MessageLayout HttpLayout();          // HTTP requests and replies with a Content
 enum class Hostility {
     None,
     Cut,        // half the reply, then the connection closes
-    Reset,      // half the reply, then the connection is reset
+    Reset,      // half the reply, then (once the host has taken it) the connection is reset
     Empty,      // HTTP: the reply without its body; otherwise left out
     Duplicate,  // sent twice
     Trickle,    // one byte a second

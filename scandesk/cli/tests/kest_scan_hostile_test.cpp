@@ -192,19 +192,12 @@ TEST_F(KestScanHostileTest, MessageStreamFamilies)
         {"M block left out", &kM, Plan(Hostility::Empty, "5", 3), 5, 1, 60},
         // A closed connection is known at once.
         {"M closes halfway through a header", &kM, Plan(Hostility::Cut, "14", 2), 5, 1, 10},
+        {"M resets halfway through the block after a page", &kM, Plan(Hostility::Reset, "5", 3), 5, 1, 10},
         {"jotta closes halfway through image data", &kJotta, Plan(Hostility::Cut, "event 0", 2), 5, 1, 10},
         // A byte a second is no progress: the read ends at its time-out.
         {"M trickles a header", &kM, Plan(Hostility::Trickle, "11", 2), 5, 1, 75},
         {"jotta trickles the start of a page", &kJotta, Plan(Hostility::Trickle, "event 16", 2), 5, 1, 75},
     });
-}
-
-// Known fault, kept as its reproducer: a reset that follows the end of page 1
-// closely sometimes loses page 1 (status 5 and no page), mostly in the plain
-// build. Enable once the network read keeps what arrived before the reset.
-TEST_F(KestScanHostileTest, DISABLED_ResetRightAfterAPageKeepsIt)
-{
-    Run({{"M resets halfway through a block", &kM, Plan(Hostility::Reset, "5", 3), 5, 1, 10}});
 }
 
 // SOAP and HTTP L: one reply per request ("RetrieveImage" a page,
