@@ -1,6 +1,7 @@
 // USB side of the scan transport: the bulk reads and writes of the families
 // on the opened scanner (usbtransport.h).
-#include <QDateTime>
+#include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <libusb.h>
 
@@ -13,9 +14,12 @@
 
 namespace {
 constexpr unsigned int kWriteTimeoutMs = 5000;
+// Read: the wait of one transfer, and how long a whole read may take.
 constexpr unsigned int kReadTimeoutMs = 70000;
 constexpr unsigned int kJottaReadTimeoutMs = 3000;
 constexpr qint64 kJottaReadLimitMs = 699999;
+// A long read gets time for its size on top of its time-out, at this rate.
+constexpr qint64 kUsbSlowestBytesPerSecond = 64 * 1024;
 constexpr unsigned int kOnceTimeoutMs = 10000;
 constexpr int kOnceMaxTransfers = 6;
 constexpr int kOnceMaxBytes = 65536;
@@ -36,6 +40,17 @@ int UsbReadFailure(int nRet, const char *pszOther)
     }
     OutputString(QString::fromLatin1(pszOther).arg(nRet));
     return ScanStatus_Error_Interrupt;
+}
+// How long a read of the family may take before its size is counted in:
+// KEST_SCAN_READ_TIMEOUT_MS when set (tests shorten it to show what outlasts
+// it), else the family's time-out.
+qint64 ReadLimitMs(bool bJotta)
+{
+    bool bOk = false;
+    const int nMs = qEnvironmentVariableIntValue("KEST_SCAN_READ_TIMEOUT_MS", &bOk);
+    if (bOk && nMs > 0)
+        return nMs;
+    return bJotta ? kJottaReadLimitMs : kReadTimeoutMs;
 }
 } // namespace
 
@@ -58,34 +73,53 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     const bool bJotta = route.bJobClockReads;
     const int nLimit = route.nUsbReadChunk;
     const unsigned int nTimeout = bJotta ? kJottaReadTimeoutMs : kReadTimeoutMs;
-    if (bJotta)
-        tJobStart = QDateTime::currentMSecsSinceEpoch();
+    // One deadline for the whole read, not one per transfer: a device that
+    // sends a byte now and then does not hold the job beyond it. In manual
+    // duplex the device sends nothing while the user turns the stack, for
+    // as long as that takes: the deadline starts with the read's first byte
+    // there, and until then only a stop ends the wait.
+    const qint64 nDeadlineMs = ReadLimitMs(bJotta) + qint64(nSize) * 1000 / kUsbSlowestBytesPerSecond;
+    bool bUserPaced = bManualDuplex;
+    QElapsedTimer clock;
+    clock.start();
     auto *pDst = reinterpret_cast<unsigned char *>(buf.data());
     int nGot = 0;
     while (nGot < nSize) {
+        const qint64 nLeftMs = bUserPaced ? nTimeout : nDeadlineMs - clock.elapsed();
+        if (nLeftMs <= 0) {
+            OutputString(QStringLiteral("Read TimeOut! %1 of %2 bytes").arg(nGot).arg(nSize));
+            return ScanStatus_Error_Interrupt;
+        }
         int nActual = 0;
-        const int nRet = hUsb->BulkTransfer(epRead, pDst + nGot, std::min(nSize - nGot, nLimit), nActual, nTimeout);
+        const int nRet = hUsb->BulkTransfer(epRead, pDst + nGot, std::min(nSize - nGot, nLimit), nActual,
+                                            static_cast<unsigned int>(std::min<qint64>(nTimeout, nLeftMs)));
+        nGot += nActual;
+        if (bUserPaced && nActual > 0) {
+            bUserPaced = false;
+            clock.restart();
+        }
         if (nRet == LIBUSB_ERROR_TIMEOUT) {
-            nGot += nActual;
             if (!bJotta) {
                 // A silent device must not hold the job after the user pressed stop.
                 if (bCancel)
                     return ScanStatus_Error_Cancel;
                 continue;
             }
-            if (QDateTime::currentMSecsSinceEpoch() - tJobStart > kJottaReadLimitMs)
-                return ScanStatus_Error_Interrupt;
             if (bCancel && !bAbortSent) {
                 if (m_pFamily)
                     m_pFamily->SendCancel(*this);
                 bCancel = false;
                 bAbortSent = true;
+                // The device's answer to the stop is due within the deadline.
+                if (bUserPaced) {
+                    bUserPaced = false;
+                    clock.restart();
+                }
             }
             continue;
         }
         if (nRet != LIBUSB_SUCCESS)
             return UsbReadFailure(nRet, "libusb_bulk_transfer,return = %1");
-        nGot += nActual;
         OutputString(QStringLiteral("actlen = %1").arg(nActual));
     }
     return ScanStatus_OK;

@@ -146,7 +146,6 @@ public:
     bool bNoAnswer = false;
     std::atomic<bool> bCancel{false};
     bool bBusyOnTimeout = false;
-    qint64 tJobStart = 0;
     bool bAbortSent = false;
     unsigned char nFamily = 0;
     quint16 nScanPort = 9200;

@@ -30,7 +30,7 @@ struct TFamilyRoute {
     bool bPushPolled;          // the push-scan monitor polls its devices
     UsbDrain drain;
     int nUsbReadChunk;         // largest bulk IN transfer of Read
-    bool bJobClockReads;       // Read waits 3 s per transfer and the job at most 700 s
+    bool bJobClockReads;       // Read waits 3 s per transfer and a whole read at most 700 s
     bool bResetAltOnClose;     // select alternate setting 0 before releasing the interface
 };
 

@@ -3,11 +3,13 @@
 // (transfer boundaries, short transfers, time-outs, a device that is gone,
 // error codes the device chooses).
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <libusb.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -56,6 +58,47 @@ public:
         for (int i = 0; i < 10000000 && usb.WriteTransfer(0x82, nullptr, 0); ++i) {
         }
     }
+};
+
+// A device on a clock: its first nSilentMs it sends nothing (transfers time
+// out, each after the time it was given or the rest of the silence), then
+// every transfer takes nPaceMs and delivers at most nBytesPerTransfer.
+class PacedDevice : public UsbTransport {
+public:
+    PacedDevice(int nSilentMs, int nPaceMs, int nBytesPerTransfer)
+        : m_nSilentMs(nSilentMs), m_nPaceMs(nPaceMs), m_nBytes(nBytesPerTransfer)
+    {
+        m_clock.start();
+    }
+    int BulkTransfer(unsigned char ep, unsigned char *pData, int nLen, int &nActual, unsigned int nTimeoutMs) override
+    {
+        nActual = 0;
+        if (!(ep & 0x80)) {
+            nActual = nLen;
+            return LIBUSB_SUCCESS;
+        }
+        const qint64 nQuietMs = m_nSilentMs - m_clock.elapsed();
+        if (nQuietMs > 0) {
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(nQuietMs, nTimeoutMs)));
+            if (nQuietMs > nTimeoutMs)
+                return LIBUSB_ERROR_TIMEOUT;
+        }
+        QThread::msleep(static_cast<unsigned long>(m_nPaceMs));
+        nActual = std::min(nLen, m_nBytes);
+        std::fill(pData, pData + nActual, 0x5a);
+        return LIBUSB_SUCCESS;
+    }
+    int InterruptTransfer(unsigned char, unsigned char *, int, int &nActual, unsigned int) override
+    {
+        nActual = 0;
+        return LIBUSB_ERROR_TIMEOUT;
+    }
+    int ResetDevice() override { return LIBUSB_SUCCESS; }
+    QString ProductName() override { return {}; }
+
+private:
+    QElapsedTimer m_clock;
+    int m_nSilentMs, m_nPaceMs, m_nBytes;
 };
 
 ScannerSimOptions UsbSimOptions()
@@ -135,4 +178,47 @@ TEST(UsbTransportTest, ChunkedReadEndsOnAnEmptyTransfer)
     QByteArray buf;
     int nActual = 0;
     EXPECT_EQ(scan.Read_K(buf, 32, nActual, 8), ScanStatus_Error_Communication);
+}
+
+// A read has one deadline, the family's time-out (shortened here to 600 ms)
+// and time for its size: bytes that trickle do not keep it going, a device
+// that is merely slow to start or steady is read whole, and in manual duplex
+// the deadline starts with the first byte, after the user turned the stack.
+TEST(UsbTransportTest, ReadEndsAtItsDeadlineWhateverTrickles)
+{
+    struct Case {
+        const char *pszName;
+        int nFamily;          // 1 M, 11 jotta
+        bool bManualDuplex;
+        int nSilentMs, nPaceMs, nBytesPerTransfer;
+        int nStatus;
+        qint64 nWithinMs;     // a generous bound of the read's time
+    };
+    const Case cases[] = {
+        {"M trickles a byte a transfer", 1, false, 0, 10, 1, ScanStatus_Error_Interrupt, 10000},
+        {"jotta trickles a byte a transfer", 11, false, 0, 10, 1, ScanStatus_Error_Interrupt, 10000},
+        {"M silent past the deadline", 1, false, 2000, 0, 8192, ScanStatus_Error_Interrupt, 10000},
+        {"M steady", 1, false, 0, 10, 4096, ScanStatus_OK, 10000},
+        {"jotta slow to start, then steady", 11, false, 200, 10, 4096, ScanStatus_OK, 10000},
+        {"M manual duplex: the user takes long to turn the stack", 1, true, 2000, 10, 4096, ScanStatus_OK, 12000},
+        {"jotta manual duplex: then it trickles", 11, true, 1000, 10, 1, ScanStatus_Error_Interrupt, 12000},
+    };
+    qputenv("KEST_SCAN_READ_TIMEOUT_MS", "600");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ScanObj scan;
+        scan.bUsb = true;
+        scan.nFamily = static_cast<unsigned char>(c.nFamily);
+        scan.bManualDuplex = c.bManualDuplex;
+        scan.hUsb = std::make_unique<PacedDevice>(c.nSilentMs, c.nPaceMs, c.nBytesPerTransfer);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray buf;
+        EXPECT_EQ(scan.Read(buf, 8192), c.nStatus);
+        EXPECT_LT(clock.elapsed(), c.nWithinMs);
+        if (c.nStatus == ScanStatus_OK) {
+            EXPECT_EQ(buf, QByteArray(8192, 0x5a));
+        }
+    }
+    qunsetenv("KEST_SCAN_READ_TIMEOUT_MS");
 }
