@@ -1,6 +1,7 @@
 // The page list and the centre pane, offscreen: the rotate button turns
 // every selected page, the crop frame keeps the picture's ratio from the
-// first picture on, the information and editing panels take turns, and a
+// first picture on, the information and editing panels take turns, the
+// editing panel's buttons show whole in a window of the first size, and a
 // new page is shown, framed in the list, as it arrives.
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "bottomwidget.h"
@@ -97,6 +99,40 @@ TEST_F(WindowPageRulesTest, InformationAndEditPanelsTakeTurns)
         EXPECT_EQ(pEdit->isVisible(), step.bEdit) << nStep;
         ++nStep;
     }
+}
+
+TEST_F(WindowPageRulesTest, EditPanelButtonsShowWholeAtTheFirstWindowSize)
+{
+    for (const char *pszLocale : {"zh_CN", "en_GB"}) {
+        SCOPED_TRACE(pszLocale);
+        InstallUiTranslation(QLocale(QString::fromLatin1(pszLocale)));
+        MainWindow &window = Open();
+        ASSERT_EQ(window.height(), 600);
+        AddPage(window, 1, 0);
+        MainWidget *pCentre = window.Centre();
+        pCentre->Edit();
+        EditLabel *pEdit = pCentre->EditPanel();
+        QWidget *pShown = pEdit->parentWidget();   // the part of the column on screen
+        for (void (EditLabel::*choose)() : {&EditLabel::Adjust, &EditLabel::Straighten, &EditLabel::Cut}) {
+            (pEdit->*choose)();
+            QApplication::processEvents();
+            int nButtons = 0;
+            for (QPushButton *pButton : pEdit->findChildren<QPushButton *>()) {
+                if (!pButton->isVisible())
+                    continue;
+                ++nButtons;
+                const QRect onScreen(pButton->mapTo(pShown, QPoint(0, 0)), pButton->size());
+                EXPECT_TRUE(pShown->rect().contains(onScreen))
+                    << pButton->text().toStdString() << " at y " << onScreen.y() << ".." << onScreen.bottom()
+                    << " of " << pShown->height();
+                EXPECT_LE(pButton->fontMetrics().horizontalAdvance(pButton->text()), pButton->width() - 4)
+                    << pButton->text().toStdString();
+            }
+            EXPECT_EQ(nButtons, 5);   // three switches, the panel's two
+        }
+        Close();
+    }
+    InstallUiTranslation(QLocale(QStringLiteral("zh_CN")));
 }
 
 TEST_F(WindowPageRulesTest, NewPagesAreShownAndFramed)

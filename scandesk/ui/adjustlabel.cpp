@@ -14,7 +14,7 @@ AdjustLabel::AdjustLabel(QWidget *pParent) : EditPanelBase(pParent)
     AddText(UiText(60), QRect(0, 10, 270, 25), Qt::AlignCenter);
     // Exposure, contrast, brightness, saturation, temperature, tint.
     for (int i = 0; i < 6; ++i) {
-        const int y = 65 + 35 * i;
+        const int y = 50 + 27 * i;
         auto *pCaption = new QLabel(UiText(61 + i), this);
         pCaption->setGeometry(0, y, 115, 25);
         pCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -23,6 +23,6 @@ AdjustLabel::AdjustLabel(QWidget *pParent) : EditPanelBase(pParent)
         pSlider->setRange(-100, 100);
         pSlider->setValue(0);
     }
-    AddButton(57, 50, 280);
-    AddButton(37, 160, 280);
+    AddButton(57, 50, kHeight - 30);
+    AddButton(37, 160, kHeight - 30);
 }

@@ -10,28 +10,48 @@
 #include <QPainter>
 #include <QPushButton>
 
+namespace {
+constexpr int kPanelTop = 15;
+constexpr int kSmallPanelHeight = 170;   // straighten and crop, bottom-aligned with adjust
+constexpr int kSwitchY = kPanelTop + AdjustLabel::kHeight + 10;
+constexpr int kSwitchWidth = 86;         // three in a row across the 270 px of the panels
+constexpr int kSwitchHeight = 25;
+} // namespace
+
 EditLabel::EditLabel(QWidget *pParent) : QLabel(pParent)
 {
-    setMinimumWidth(300);
+    // Everything fits the centre pane of a window at its first size
+    // (1024 x 600, about 300 px high): the sub-panels are compact and the
+    // three switches share one row under them.
+    setMinimumHeight(kSwitchY + kSwitchHeight + 10);
     m_pAdjust = new AdjustLabel(this);
-    m_pAdjust->setGeometry(15, 15, 270, 320);
+    m_pAdjust->setGeometry(15, kPanelTop, 270, AdjustLabel::kHeight);
+    const int nSmallTop = kPanelTop + AdjustLabel::kHeight - kSmallPanelHeight;
     m_pStraighten = new StraightenLabel(this);
-    m_pStraighten->setGeometry(15, 165, 270, 170);
+    m_pStraighten->setGeometry(15, nSmallTop, 270, kSmallPanelHeight);
     m_pStraighten->hide();
     m_pCut = new CutLabel(this);
-    m_pCut->setGeometry(15, 165, 270, 170);
+    m_pCut->setGeometry(15, nSmallTop, 270, kSmallPanelHeight);
     m_pCut->hide();
 
     const struct {
         int nText;
-        int y;
         void (EditLabel::*slot)();
-    } buttons[] = {{60, 350, &EditLabel::Adjust}, {67, 390, &EditLabel::Straighten}, {58, 430, &EditLabel::Cut}};
-    for (const auto &b : buttons) {
-        auto *pButton = new QPushButton(UiText(b.nText), this);
-        pButton->setGeometry(15, b.y, 270, 25);
-        connect(pButton, &QPushButton::clicked, this, b.slot);
+    } switches[] = {{60, &EditLabel::Adjust}, {67, &EditLabel::Straighten}, {58, &EditLabel::Cut}};
+    QList<QPushButton *> buttons;
+    int nWidth = kSwitchWidth;   // wider where a translation needs it
+    for (const auto &s : switches) {
+        auto *pButton = new QPushButton(UiText(s.nText), this);
+        connect(pButton, &QPushButton::clicked, this, s.slot);
+        nWidth = qMax(nWidth, pButton->fontMetrics().horizontalAdvance(pButton->text()) + 16);
+        buttons << pButton;
     }
+    int x = 15;
+    for (QPushButton *pButton : buttons) {
+        pButton->setGeometry(x, kSwitchY, nWidth, kSwitchHeight);
+        x += nWidth + 6;
+    }
+    setMinimumWidth(qMax(300, x + 9));
 }
 
 void EditLabel::paintEvent(QPaintEvent *)

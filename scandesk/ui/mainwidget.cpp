@@ -33,9 +33,8 @@ MainWidget::MainWidget(QWidget *parent)
     m_pScroll->setBackgroundRole(QPalette::Dark);
     m_pScroll->setWidget(m_pImageLabel);
     m_pImageLabel->installEventFilter(this);
-    // The editing panel is taller than the pane of a window at its first
-    // size: it scrolls rather than losing its lower buttons.
-    m_pEdit->setMinimumHeight(470);
+    // The editing panel fits the pane of a window at its first size; in a
+    // smaller window it scrolls rather than losing its lower buttons.
     m_pEditScroll->setWidget(m_pEdit);
     m_pEditScroll->setWidgetResizable(true);
     m_pEditScroll->setFrameShape(QFrame::NoFrame);
