@@ -307,6 +307,50 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
     EXPECT_EQ(window.Top()->ScanState(), TopWidget::kStateIdle);
 }
 
+TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
+{
+    // Feeder jobs one after another in one session, on each family the
+    // simulator plays over the network: each job starts again at page 1.
+    const struct { const char *pszModel; int nFamily; } scanners[] = {
+        {"Kest MF-312", 1}, {"Kest LX-420", 2}, {"Kest LX-450C", 5}, {"Kest MF-715", 7}, {"Kest FA-830", 8},
+        {"Kest JT-1150", 11},
+    };
+    const auto page = [](int n) { return UiText(119).replace(QLatin1Char('1'), QString::number(n)); };
+    for (const auto &scanner : scanners) {
+        SCOPED_TRACE(scanner.pszModel);
+        MainWindow &window = Open();
+        ScannerSimOptions options = ScannerSimOptions::ForTests();
+        options.strModel = scanner.pszModel;
+        options.nFamily = scanner.nFamily;
+        options.play.nSheets = 2;
+        ScannerSim sim(options);
+        std::string strError;
+        ASSERT_TRUE(sim.Start(strError)) << strError;
+        EnterScannerByAddress(window, QLatin1String(scanner.pszModel), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()));
+        ASSERT_TRUE(SelectCanonical(window.Top()->PreSetCombo(), GetString(6)));   // a feeder preset
+        TopWidget *pTop = window.Top();
+        QStringList labels;   // the page label after each new page the engine names
+        QObject::connect(pTop->Engine(), &ScanObj::ScanStatus_sig, pTop, [&](int nCode, int) {
+            if (nCode == ScanStatus_NewPage)
+                labels << pTop->PageLabel()->text();
+        });
+        for (int nJob = 1; nJob <= 2; ++nJob) {
+            SCOPED_TRACE(nJob);
+            labels.clear();
+            const int nBefore = window.Left()->Names().size();
+            QTest::mouseClick(pTop->ScanButton(), Qt::LeftButton);
+            EXPECT_EQ(pTop->PageLabel()->text(), page(1));
+            ASSERT_TRUE(WaitFor([&] {
+                return window.Left()->Names().size() > nBefore && pTop->ScanState() == TopWidget::kStateIdle;
+            }, 120000));
+            ASSERT_FALSE(labels.isEmpty());
+            for (int n = 0; n < labels.size(); ++n)
+                EXPECT_EQ(labels[n], page(n + 1));
+        }
+        Close();
+    }
+}
+
 TEST_F(WindowTest, ExitStopsARunningScanAndKeepsItsPages)
 {
     MainWindow &window = Open();
