@@ -919,6 +919,26 @@ a message appears when saving is done. Please wait or go on with other work.</tr
         <source>%1 * %2(原始)</source>
         <translation>%1 * %2 (original)</translation>
     </message>
+    <message>
+        <source>TIFF 压缩:</source>
+        <translation>TIFF compression:</translation>
+    </message>
+    <message>
+        <source>不压缩</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Deflate（无损）</source>
+        <translation>Deflate (lossless)</translation>
+    </message>
+    <message>
+        <source>LZW（无损）</source>
+        <translation>LZW (lossless)</translation>
+    </message>
+    <message>
+        <source>压缩时，黑白页面使用 CCITT G4 格式（无损）</source>
+        <translation>When compressing, black-and-white pages use CCITT Group 4 (lossless)</translation>
+    </message>
 </context>
 <context>
     <name>DuplexScanTipsDialog</name>

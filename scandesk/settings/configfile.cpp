@@ -141,6 +141,11 @@ bool ReadConfigFile(const QString &strPath, TConfigData &data)
     reader.Bool(read.bMerge);
     reader.Bool(read.bOpenFolder);
     reader.Bool(read.bDeleteAfterSave);
+    if (reader.Ok() && !in.atEnd()) {
+        reader.Int(read.nTiffCompression);
+        if (read.nTiffCompression < 0 || read.nTiffCompression > kMaxTiffCompression)
+            read.nTiffCompression = 0;
+    }
     if (!reader.Ok()) {
         OutputString(QStringLiteral("LoadConfig: damaged file, the defaults apply"));
         return false;
@@ -171,7 +176,8 @@ bool WriteConfigFile(const QString &strPath, const TConfigData &data)
     out << data.date << qint32(data.nFileIndex) << qint32(nCount) << qint32(data.nFolderIndex);
     for (int i = 0; i < nStored; ++i)
         out << data.folders[i].first << data.folders[i].second;
-    out << qint32(data.nFormatIndex) << data.bSelectAll << data.bMerge << data.bOpenFolder << data.bDeleteAfterSave;
+    out << qint32(data.nFormatIndex) << data.bSelectAll << data.bMerge << data.bOpenFolder << data.bDeleteAfterSave
+        << qint32(data.nTiffCompression);
     if (out.status() != QDataStream::Ok || !file.commit()) {
         OutputString(QStringLiteral("SaveConfig: write failed"));
         return false;

@@ -33,6 +33,10 @@ struct TConfigData {
     bool bMerge = false;
     bool bOpenFolder = false;
     bool bDeleteAfterSave = false;
+    // The save dialog's TIFF compression (TiffCompression's order: 0 none,
+    // 1 Deflate, 2 LZW), stored after the fields above: a file without it
+    // reads as 0, and readers of the older layout stop before it.
+    int nTiffCompression = 0;
 };
 
 enum {
@@ -42,6 +46,7 @@ enum {
     kMaxPresets = 200,
     kMaxConfigTextChars = 4096,
     kMaxConfigFileBytes = 4 * 1024 * 1024,
+    kMaxTiffCompression = 2,
 };
 
 // Reads the file; false when it is missing, foreign, damaged or exceeds the

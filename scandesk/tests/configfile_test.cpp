@@ -40,6 +40,7 @@ TConfigData Sample(int nRows = 2)
     data.nFormatIndex = 4;
     data.bSelectAll = true;
     data.bOpenFolder = true;
+    data.nTiffCompression = 2;
     return data;
 }
 
@@ -74,6 +75,7 @@ void ExpectSame(const TConfigData &a, const TConfigData &b)
     EXPECT_EQ(a.bMerge, b.bMerge);
     EXPECT_EQ(a.bOpenFolder, b.bOpenFolder);
     EXPECT_EQ(a.bDeleteAfterSave, b.bDeleteAfterSave);
+    EXPECT_EQ(a.nTiffCompression, b.nTiffCompression);
 }
 
 QByteArray ReadAll(const QString &strPath)
@@ -126,14 +128,38 @@ TEST_F(ConfigFileTest, WrittenAndReadBackFieldForField)
     EXPECT_FALSE(QDir(m_dir.path()).entryList(QDir::Files).size() > 1) << "no temporary file left";
 }
 
+TEST_F(ConfigFileTest, FileWithoutTheTiffCompressionReadsAsUncompressed)
+{
+    ASSERT_TRUE(WriteConfigFile(Path(), Sample()));
+    const QByteArray good = ReadAll(Path());
+    TConfigData read;
+    const struct { QByteArray tail; int nExpected; } cases[] = {
+        {QByteArray(), 0},                              // the older layout
+        {QByteArray::fromHex("00000001"), 1},
+        {QByteArray::fromHex("00000007"), 0},           // unknown values: none
+        {QByteArray::fromHex("ffffffff"), 0},
+    };
+    for (const auto &c : cases) {
+        WriteRaw(Path(), good.left(good.size() - 4) + c.tail);
+        ASSERT_TRUE(ReadConfigFile(Path(), read)) << c.tail.toHex().constData();
+        EXPECT_EQ(read.nTiffCompression, c.nExpected) << c.tail.toHex().constData();
+        EXPECT_EQ(read.nFormatIndex, 4);
+    }
+}
+
 TEST_F(ConfigFileTest, DamagedFilesGiveTheDefaults)
 {
     ASSERT_TRUE(WriteConfigFile(Path(), Sample()));
     const QByteArray good = ReadAll(Path());
 
     ExpectRejected(QByteArray(), "empty");
-    for (int n = 1; n < good.size(); ++n)      // every field boundary and every point between
-        ExpectRejected(good.left(n), "truncated at " + std::to_string(n));
+    // The TIFF compression, last, is optional: a file that ends before it
+    // is whole, one that ends inside it is not.
+    const int nWithoutCompression = good.size() - 4;
+    for (int n = 1; n < good.size(); ++n) {    // every field boundary and every point between
+        if (n != nWithoutCompression)
+            ExpectRejected(good.left(n), "truncated at " + std::to_string(n));
+    }
 
     QByteArray foreign = good;
     foreign[3] = 0x11;

@@ -1,18 +1,21 @@
 // The window's save rules, offscreen: a page counts as saved only when its
 // file was written (closing asks about the others before their files go),
 // outcomes come in an information box, "cancel" for all writes nothing
-// after it, page numbering starts again after a save, and the save dialog's
-// choices are in "Config.dat" as soon as the dialog is done with.
+// after it, page numbering starts again after a save, the save dialog's
+// choices are in "Config.dat" as soon as the dialog is done with, and its
+// TIFF compression reaches the files.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "appglobals.h"
+#include "scandesk_test_env.h"
 #include "configfile.h"
 #include "draglistwidget.h"
 #include "leftwidget.h"
@@ -29,14 +32,20 @@ namespace {
 class WindowSaveRulesTest : public WindowFixture {
 protected:
     // Saves every listed page through the dialog, one file per page, with
-    // neither the folder opened nor the pages deleted afterwards.
-    void SaveAll(MainWindow &window, const QString &strFolder, int nFormat)
+    // neither the folder opened nor the pages deleted afterwards. nTiff: the
+    // TIFF compression chosen (its combo's row), -1 to leave it.
+    void SaveAll(MainWindow &window, const QString &strFolder, int nFormat, int nTiff = -1)
     {
         window.Left()->ShowSaveDialog();
         SaveImageDialog *pDialog = window.Left()->SaveDialog();
         ASSERT_TRUE(pDialog->isVisible());
         pDialog->AddRecentFolder(strFolder);
-        ASSERT_TRUE(SelectCanonical(pDialog->findChildren<QComboBox *>().at(1), GetString(nFormat)));
+        const QList<QComboBox *> combos = pDialog->findChildren<QComboBox *>();
+        ASSERT_TRUE(SelectCanonical(combos.at(1), GetString(nFormat)));
+        QComboBox *pTiff = combos.at(2);
+        EXPECT_EQ(pTiff->isVisible(), nFormat == 111);
+        if (nTiff >= 0)
+            pTiff->setCurrentIndex(nTiff);
         for (QCheckBox *pBox : pDialog->findChildren<QCheckBox *>()) {
             if (pBox->text() == UiText(147) || pBox->text() == UiText(173))
                 pBox->setChecked(false);
@@ -160,6 +169,55 @@ TEST_F(WindowSaveRulesTest, SaveChoicesAreWrittenWhenTheDialogIsDone)
     ASSERT_TRUE(ReadConfigFile(TopWidget::ConfigPath(), data));
     EXPECT_EQ(data.folders.value(data.nFolderIndex).second, target.path());
     EXPECT_EQ(data.nFormatIndex, 4);   // TIFF
+}
+
+TEST_F(WindowSaveRulesTest, TiffCompressionOfTheDialogReachesTheFilesAndIsKept)
+{
+    MainWindow &window = Open();
+    AddPage(window, 1, 0);   // colour
+    // A black-and-white page as the converter writes them: 1 bit, set bits white.
+    QImage mono(120, 160, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1);
+    for (int y = 20; y < 60; ++y)
+        for (int x = 10; x < 100; ++x)
+            mono.setPixel(x, y, 0);
+    tagTImageInfo bw = window.Left()->Records().at(0);
+    bw.strPath = g_strDataPath + QStringLiteral("/2026-12-13-10:00:00_002.bmp");
+    bw.strColor = GetString(16);
+    ASSERT_TRUE(mono.save(bw.strPath, "BMP"));
+    window.Left()->AddImage(QVariant::fromValue(bw));
+    const QStringList names = window.Left()->Names();
+
+    const struct {
+        int nRow;                       // in the dialog's TIFF compression combo
+        const char *pszColour, *pszBw;  // as tiffinfo names the schemes
+    } cases[] = {{0, "None", "None"}, {1, "AdobeDeflate", "CCITT Group 4"}, {2, "LZW", "CCITT Group 4"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nRow);
+        QTemporaryDir target;
+        ASSERT_TRUE(target.isValid());
+        AnswerNextMessageBox(UiText(35));
+        SaveAll(window, target.path(), 111, c.nRow);
+        ASSERT_TRUE(WaitFor([&] { return !LastMessage().isEmpty() && !window.Left()->IsBusy(); }));
+        EXPECT_EQ(LastMessage(), UiText(123));
+        for (int k = 0; k < 2; ++k) {
+            const QString strFile = target.filePath(names[k] + QStringLiteral(".tiff"));
+            QByteArray out;
+            ASSERT_EQ(RunTool(QStringLiteral("tiffinfo"), {strFile}, &out), 0) << out.toStdString();
+            EXPECT_TRUE(out.contains(QByteArrayLiteral("Compression Scheme: ") + (k ? c.pszBw : c.pszColour)))
+                << out.toStdString();
+        }
+        // Kept with the dialog's other choices.
+        TConfigData data;
+        ASSERT_TRUE(ReadConfigFile(TopWidget::ConfigPath(), data));
+        EXPECT_EQ(data.nTiffCompression, c.nRow);
+    }
+
+    // A new window (a new session) offers the last choice again.
+    Close();
+    MainWindow &again = Open();
+    EXPECT_EQ(again.Left()->SaveDialog()->CurrentTiffCompression(), TiffCompression::Lzw);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ void LeftWidget::saveImageFile(QString path, QString formatText, QString strLang
     choice.bMerge = isCheckPdf;
     choice.bDeleteAfter = isCheckDelete;
     choice.strFileName = strFileName;
+    choice.tiffCompression = m_pSaveDialog->CurrentTiffCompression();
     const int nText = StartSave(choice, pages, false);
     if (nText == 0)
         return;
@@ -146,9 +147,10 @@ void LeftWidget::PushScanAutoSave()
         return;
     g_bPushScanSaving = true;
     pages = PushScanSaveOrder(pages, m_push.preset.strSource == GetString(38));
-    const SaveChoice choice = PushScanSaveChoice(m_pSaveDialog->CurrentFolder(), m_push.strFileType,
-                                                 m_pSaveDialog->IsOpenFolder(), m_pSaveDialog->IsDeleteAfter(),
-                                                 m_push.preset.bMerge, pages);
+    SaveChoice choice = PushScanSaveChoice(m_pSaveDialog->CurrentFolder(), m_push.strFileType,
+                                           m_pSaveDialog->IsOpenFolder(), m_pSaveDialog->IsDeleteAfter(),
+                                           m_push.preset.bMerge, pages);
+    choice.tiffCompression = m_pSaveDialog->CurrentTiffCompression();
     m_bBusy = true;
     m_bPushSave = true;
     const int nStart = m_pSaveBatch->Start(choice, pages, true);

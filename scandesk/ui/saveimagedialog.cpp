@@ -34,6 +34,14 @@ SaveImageDialog::SaveImageDialog(QWidget *parent) : QDialog(parent)
     SetCanonicalItems(m_formatCombo, formats);
     SelectCanonical(m_formatCombo, GetString(109));
 
+    // The uncompressed layout stays the default: some readers expect it.
+    m_tiffCaption = new QLabel(UiExtraText(UiExtra::TiffCompression), this);
+    m_tiffCombo = new QComboBox(this);
+    // Items in TiffCompression's order: the index is the choice.
+    for (UiExtra item : {UiExtra::TiffUncompressed, UiExtra::TiffDeflate, UiExtra::TiffLzw})
+        m_tiffCombo->addItem(UiExtraText(item));
+    m_tiffCombo->setToolTip(UiExtraText(UiExtra::TiffBitonalNote));
+
     m_list = new DragListWidget(true, this);
     m_list->setMinimumWidth(350);
     m_list->setMaximumHeight(200);
@@ -54,6 +62,10 @@ SaveImageDialog::SaveImageDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_folderCombo);
     layout->addWidget(m_formatCombo);
+    auto *tiffRow = new QHBoxLayout;
+    tiffRow->addWidget(m_tiffCaption);
+    tiffRow->addWidget(m_tiffCombo, 1);
+    layout->addLayout(tiffRow);
     layout->addWidget(m_list);
     layout->addWidget(m_selectAll);
     auto *mergeRow = new QHBoxLayout;
@@ -190,6 +202,11 @@ QString SaveImageDialog::CurrentFormat() const
     return CanonicalText(m_formatCombo);
 }
 
+TiffCompression SaveImageDialog::CurrentTiffCompression() const
+{
+    return static_cast<TiffCompression>(m_tiffCombo->currentIndex());
+}
+
 bool SaveImageDialog::IsOpenFolder() const
 {
     return m_openFolder->isChecked();
@@ -209,6 +226,7 @@ void SaveImageDialog::SetStoredChoices(const TConfigData &data)
     }
     if (data.nFormatIndex >= 0 && data.nFormatIndex < m_formatCombo->count())
         m_formatCombo->setCurrentIndex(data.nFormatIndex);
+    m_tiffCombo->setCurrentIndex(qBound(0, data.nTiffCompression, m_tiffCombo->count() - 1));
     m_selectAll->setChecked(data.bSelectAll);
     m_merge->setChecked(data.bMerge);   // enables the name field
     m_openFolder->setChecked(data.bOpenFolder);
@@ -221,6 +239,7 @@ void SaveImageDialog::GetStoredChoices(TConfigData &data) const
     data.nFolderIndex = m_nLastFolder;
     data.folders = m_folders.mid(0, kMaxStoredFolders);
     data.nFormatIndex = m_formatCombo->currentIndex();
+    data.nTiffCompression = m_tiffCombo->currentIndex();
     data.bSelectAll = m_selectAll->isChecked();
     data.bMerge = m_merge->isChecked();
     data.bOpenFolder = m_openFolder->isChecked();
@@ -256,6 +275,9 @@ void SaveImageDialog::OnFolderChosen(int nIndex)
 
 void SaveImageDialog::OnFormatChanged(const QString &strFormat)
 {
+    const bool bTiff = strFormat == GetString(111);
+    m_tiffCaption->setVisible(bTiff);
+    m_tiffCombo->setVisible(bTiff);
     int nText = 0;
     if (strFormat == GetString(252))
         nText = 254;

@@ -39,10 +39,13 @@ public:
     QString CurrentFormat() const;
     // Text recognition language of the OCR formats, from the locale.
     static QString OcrLanguage(const QLocale &locale);
+    // How TIFF pages are compressed; shown with the TIFF format only.
+    TiffCompression CurrentTiffCompression() const;
     bool IsOpenFolder() const;
     bool IsDeleteAfter() const;
     // The choices kept between runs: recent folders and the chosen one, the
-    // format and the four boxes (only those fields of the record).
+    // format, the TIFF compression and the four boxes (only those fields of
+    // the record).
     void SetStoredChoices(const TConfigData &data);
     void GetStoredChoices(TConfigData &data) const;
     // The ticked page names in list order, as of the last save click.
@@ -81,6 +84,8 @@ private:
 
     QComboBox *m_folderCombo;
     QComboBox *m_formatCombo;
+    QLabel *m_tiffCaption;
+    QComboBox *m_tiffCombo;
     DragListWidget *m_list;
     QCheckBox *m_selectAll;
     QCheckBox *m_merge;

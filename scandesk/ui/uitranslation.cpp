@@ -57,6 +57,16 @@ const char *UiExtraSource(UiExtra text)
         return "网络上没有找到扫描仪。";
     case UiExtra::PictureSizeItem:
         return "%1 * %2(原始)";
+    case UiExtra::TiffCompression:
+        return "TIFF 压缩:";
+    case UiExtra::TiffUncompressed:
+        return "不压缩";
+    case UiExtra::TiffDeflate:
+        return "Deflate（无损）";
+    case UiExtra::TiffLzw:
+        return "LZW（无损）";
+    case UiExtra::TiffBitonalNote:
+        return "压缩时，黑白页面使用 CCITT G4 格式（无损）";
     }
     return "";
 }

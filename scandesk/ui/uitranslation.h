@@ -24,6 +24,11 @@ enum class UiExtra {
     NoScannerYet,       // the scanner combo before any choice
     NothingFound,       // a network search that found no scanner
     PictureSizeItem,    // the crop ratio of the picture itself: "%1 * %2(...)"
+    TiffCompression,    // the save dialog's caption of the TIFF compression choice
+    TiffUncompressed,   // its items, in TiffCompression's order
+    TiffDeflate,
+    TiffLzw,
+    TiffBitonalNote,    // its tool tip: how black-and-white pages are stored
 };
 QString UiExtraText(UiExtra text);
 // The canonical (Chinese) wording of an extra text.
