@@ -16,6 +16,7 @@
 #include "kest_paths.h"
 #include "logging.h"
 #include "pagecheck.h"
+#include "searchablepdf.h"
 #include "tifffile.h"
 
 namespace {
@@ -34,16 +35,24 @@ QString FixedPath(const char *fixed)
     return path ? QString::fromLocal8Bit(path) : QString();
 }
 
-// One page made ready for the OCR program: a TIFF in the work folder, or an
-// empty string for a blank page. False on failure.
-bool PreparePage(const TImageInfo &page, int k, const QString &strWork, OcrOutput output, QString &strTiff)
+// One page made ready for the OCR program: a TIFF in the work folder (empty
+// for a blank page) and, for a searchable PDF, the picture as JPEG.
+struct PreparedPage {
+    QString strTiff;
+    QString strJpeg;
+    int nDpi = 0;
+};
+
+// False on failure.
+bool PreparePage(const TImageInfo &page, int k, const QString &strWork, OcrOutput output, PreparedPage &prepared)
 {
-    strTiff.clear();
-    const int nDpi = GetResolution(page.strResolution);
+    prepared = PreparedPage();
+    prepared.nDpi = GetResolution(page.strResolution);
     TImageInfo source = page;
-    if (page.strPath.endsWith(QLatin1String(".jpg"))) {
+    const bool bJpegPage = page.strPath.endsWith(QLatin1String(".jpg"));
+    if (bJpegPage) {
         source.strPath = strWork + QStringLiteral("/page%1.bmp").arg(k);
-        if (!JpegToBmp(page.strPath, source.strPath, nDpi)) {
+        if (!JpegToBmp(page.strPath, source.strPath, prepared.nDpi)) {
             OutputString(QStringLiteral("JPEG file uncompress fail"));
             return false;
         }
@@ -54,17 +63,44 @@ bool PreparePage(const TImageInfo &page, int k, const QString &strWork, OcrOutpu
     }
     if (output == OcrOutput_Text) {
         const QString strGray = strWork + QStringLiteral("/page%1_tmp.bmp").arg(k);
-        if (!ColorBmpToGray(source.strPath, strGray, nDpi))
+        if (!ColorBmpToGray(source.strPath, strGray, prepared.nDpi))
             return false;
         source.strPath = strGray;
+    } else {
+        prepared.strJpeg = bJpegPage ? page.strPath : strWork + QStringLiteral("/page%1.jpeg").arg(k);
+        if (!bJpegPage && !SaveAsJpeg(source.strPath, prepared.strJpeg)) {
+            OutputString(QStringLiteral("make jpeg for pdf fail."));
+            return false;
+        }
     }
     const QString strOut = strWork + QStringLiteral("/page%1.tiff").arg(k);
     if (!SaveAsTiff(source, strOut)) {
         OutputString(QStringLiteral("Save image to tiff format fail!"));
         return false;
     }
-    strTiff = strOut;
+    prepared.strTiff = strOut;
     return true;
+}
+
+// The searchable PDF from the program's word boxes (strTsv) and the pictures.
+bool WriteOcrPdf(const QList<PreparedPage> &prepared, const QString &strTsv, const QString &strTarget)
+{
+    QFile tsv(strTsv);
+    QFile font(FixedPath(KEST_TESSDATA) + QStringLiteral("/pdf.ttf"));
+    if (!tsv.open(QIODevice::ReadOnly) || !font.open(QIODevice::ReadOnly)) {
+        OutputString(QStringLiteral("OCR words or the text font cannot be read: %1, %2").arg(tsv.fileName(), font.fileName()));
+        return false;
+    }
+    const QList<QList<OcrLine>> lines = ParseOcrTsv(tsv.readAll(), prepared.size());
+    QList<SearchablePage> pages;
+    for (int k = 0; k < prepared.size(); ++k) {
+        SearchablePage page;
+        page.strJpeg = prepared[k].strJpeg;
+        page.nDpi = prepared[k].nDpi;
+        page.lines = lines.value(k);
+        pages.append(page);
+    }
+    return WriteSearchablePdf(pages, font.readAll(), strTarget);
 }
 
 bool RunOcrProgram(const QString &strInput, const QString &strOutBase, const QString &strLang, OcrOutput output,
@@ -74,7 +110,8 @@ bool RunOcrProgram(const QString &strInput, const QString &strOutBase, const QSt
     const QString strData = FixedPath(KEST_TESSDATA);
     const QStringList args = {strInput, strOutBase, QStringLiteral("-l"), strLang, QStringLiteral("--tessdata-dir"), strData,
                               QStringLiteral("-c"),
-                              output == OcrOutput_Pdf ? QStringLiteral("tessedit_create_pdf=true")
+                              // A searchable PDF is written here from the word boxes.
+                              output == OcrOutput_Pdf ? QStringLiteral("tessedit_create_tsv=true")
                                                       : QStringLiteral("tessedit_create_txt=true"),
                               // Chinese words stay whole (no space between their characters).
                               QStringLiteral("-c"), QStringLiteral("preserve_interword_spaces=1")};
@@ -127,15 +164,18 @@ int SaveOcr(const QList<TImageInfo> &pages, const QString &strTarget, const QStr
     if (!work.isValid())
         return -1;
 
+    QList<PreparedPage> prepared;
     QStringList tiffs;
     for (int k = 0; k < pages.size(); ++k) {
         if (pCancel && *pCancel)
             return -1;
-        QString strTiff;
-        if (!PreparePage(pages[k], k, work.path(), output, strTiff))
+        PreparedPage page;
+        if (!PreparePage(pages[k], k, work.path(), output, page))
             return -1;
-        if (!strTiff.isEmpty())
-            tiffs << strTiff;
+        if (!page.strTiff.isEmpty()) {
+            prepared << page;
+            tiffs << page.strTiff;
+        }
     }
     if (tiffs.isEmpty())
         return 0;
@@ -155,8 +195,11 @@ int SaveOcr(const QList<TImageInfo> &pages, const QString &strTarget, const QStr
     }
     if (pCancel && *pCancel)
         return -1;
-    const QString strOutBase = strTarget.left(strTarget.size() - strSuffix.size());
-    const bool ok = RunOcrProgram(strInput, strOutBase, strLang, output, pCancel) && QFileInfo(strTarget).size() > 0;
+    const QString strOutBase = bPdf ? work.path() + QStringLiteral("/words") : strTarget.left(strTarget.size() - strSuffix.size());
+    bool ok = RunOcrProgram(strInput, strOutBase, strLang, output, pCancel);
+    if (ok && bPdf)
+        ok = WriteOcrPdf(prepared, strOutBase + QStringLiteral(".tsv"), strTarget);
+    ok = ok && QFileInfo(strTarget).size() > 0;
     if (ok) {
         OutputString(bAll ? (bPdf ? QStringLiteral("savealltopdf success.") : QStringLiteral("savealltotext success."))
                           : (bPdf ? QStringLiteral("saveAsTesseractPdf success.") : QStringLiteral("saveastext success.")));

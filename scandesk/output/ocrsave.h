@@ -1,6 +1,8 @@
-// Text recognition of pages by the outside OCR program: a searchable PDF or
-// a plain text file. The program is started with an argument list, never
-// through a shell; intermediate files live in a private folder.
+// Text recognition of pages by the outside OCR program: a searchable PDF
+// (the pictures under the words the program found, written here) or a plain
+// text file (written by the program). The program is started with an
+// argument list, never through a shell; intermediate files live in a private
+// folder.
 #pragma once
 
 #include <QList>

@@ -1057,12 +1057,8 @@ TEST_F(KestScanTest, OcrFindsTheWordsOfATextChartInEnglishAndChinese)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             text = file.readAll();
         }
-        // The text file has Chinese words whole. The OCR program's PDF text
-        // layer puts a space between the words it recognised, which splits
-        // some Chinese words for pdftotext: spaces are left out there.
-        QString strText = QString::fromUtf8(text);
-        if (QLatin1String(c.pszFormat) == QLatin1String("pdf"))
-            strText.remove(QRegularExpression(QStringLiteral("\\s")));
+        // Chinese words are whole in the text file and in the PDF's text layer.
+        const QString strText = QString::fromUtf8(text);
         for (const char *pszWord : c.words)
             EXPECT_TRUE(strText.contains(QString::fromUtf8(pszWord))) << pszWord << " not in: " << strText.toStdString();
     }
