@@ -2,8 +2,8 @@
 // through the window, pages reordered by a drag made with Qt's test
 // functions, and screenshots in both languages kept in the test output (the
 // first start, a search that finds nothing, a scanner on USB, the window
-// after a scan, the save dialog and the editing panel). Skipped on other
-// platforms, where a drag cannot run.
+// after a scan, the save dialog with JPEG and with TIFF chosen and the
+// editing panel). Skipped on other platforms, where a drag cannot run.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -143,6 +143,12 @@ TEST_F(WindowXvfbTest, ScansTwoPagesFromTheSimulator)
         SaveImageDialog *pSave = window.Left()->SaveDialog();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pSave));
         std::cout << "screenshot: " << SaveScreenshot(*pSave, QStringLiteral("save-dialog-%1").arg(strLocale)).toStdString()
+                  << std::endl;
+        // With TIFF chosen, its compression choice shows.
+        ASSERT_TRUE(SelectCanonical(pSave->findChildren<QComboBox *>().at(1), GetString(111)));
+        QTest::qWait(100);
+        std::cout << "screenshot: "
+                  << SaveScreenshot(*pSave, QStringLiteral("save-dialog-tiff-%1").arg(strLocale)).toStdString()
                   << std::endl;
         pSave->reject();
         window.Centre()->Edit();

@@ -23,7 +23,7 @@ EditLabel::EditLabel(QWidget *pParent) : QLabel(pParent)
     // Everything fits the centre pane of a window at its first size
     // (1024 x 600, about 300 px high): the sub-panels are compact and the
     // three switches share one row under them.
-    setMinimumHeight(kSwitchY + kSwitchHeight + 10);
+    setMinimumHeight(kSwitchY + kSwitchHeight + 5);
     m_pAdjust = new AdjustLabel(this);
     m_pAdjust->setGeometry(15, kPanelTop, 270, AdjustLabel::kHeight);
     const int nSmallTop = kPanelTop + AdjustLabel::kHeight - kSmallPanelHeight;
