@@ -21,6 +21,7 @@ namespace {
 const int kWidth = 4960;  // A4 at 600 dpi, rows a multiple of 32 pixels
 const int kHeight = 7016;
 const int kRuns = 3;
+const double kAim = 3.0; // ours / copy at most, on every row
 
 // Processor time of this process: the machine is shared, and waiting for a
 // core would count against whichever side happened to wait.
@@ -61,10 +62,10 @@ void report(const char *what, double seconds, double copy_seconds)
 {
     char work[96];
     snprintf(work, sizeof work, "GdiColorLib %s / plain copy", what);
-    bench_row(work, seconds, copy_seconds);
+    bench_row(work, seconds, copy_seconds, kAim);
     const double mpx = (double)kWidth * kHeight / 1e6;
-    printf("%-34s %8.1f Mpx/s   plain copy %8.1f Mpx/s   ours/copy %.1f\n", what, mpx / seconds,
-           mpx / copy_seconds, seconds / copy_seconds);
+    printf("%-34s %8.1f Mpx/s   plain copy %8.1f Mpx/s   ours/copy %.1f (aim %.0f)\n", what, mpx / seconds,
+           mpx / copy_seconds, seconds / copy_seconds, kAim);
 }
 
 double copy_seconds(const std::vector<uint8_t> &src)

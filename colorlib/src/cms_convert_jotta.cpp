@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cms_bytes.h"
 #include "cms_colour_tables.h"
 #include "cms_convert.h"
 #include "cms_curves.h"
@@ -191,18 +192,35 @@ void colour_row(CmsJottaPage *p, const uint8_t *row, const uint8_t *flags, unsig
 {
     const CmsColourCache *cache = p->cache;
     const int shift = 32 - p->cache_bits;
+    /* R << 24 | G << 16 | B << 8 | flag; all pixels but the last read their
+     * three bytes as one word. */
     auto key_of = [&](unsigned x) {
         const uint8_t *pix = row + (size_t)x * 3;
-        return (uint32_t)pix[red] << 24 | (uint32_t)pix[1] << 16 | (uint32_t)pix[2 - red] << 8 |
-               (kFlags ? flags[x] : 0u);
+        uint32_t rgb;
+        if (x + 1 < width) {
+            const uint32_t v = cms_load_le32(pix);
+            rgb = red == 0 ? __builtin_bswap32(v) & 0xffffff00u : v << 8;
+        } else {
+            rgb = (uint32_t)pix[red] << 24 | (uint32_t)pix[1] << 16 | (uint32_t)pix[2 - red] << 8;
+        }
+        return rgb | (kFlags ? flags[x] : 0u);
     };
-    /* Two pixels at x and x + 1 equal the one before them when the eight
-     * bytes from x on equal those one pixel earlier. */
-    auto pair_repeats = [&](unsigned x) {
-        uint64_t here, before;
-        memcpy(&here, row + (size_t)x * 3, sizeof here);
-        memcpy(&before, row + (size_t)x * 3 - 3, sizeof before);
-        return here == before && (!kFlags || (flags[x] == flags[x - 1] && flags[x + 1] == flags[x - 1]));
+    /* `count` pixels from x on equal the one before them when their bytes
+     * equal those one pixel earlier: eight (24 bytes) or two (8 bytes). */
+    auto repeats = [&](unsigned x, unsigned count) {
+        const uint8_t *here = row + (size_t)x * 3;
+        for (unsigned at = 0; at < 3 * count; at += 8) {
+            uint64_t a, b;
+            memcpy(&a, here + at, sizeof a);
+            memcpy(&b, here + at - 3, sizeof b);
+            if (a != b)
+                return false;
+        }
+        if (kFlags)
+            for (unsigned k = 0; k < count; ++k)
+                if (flags[x + k] != flags[x - 1])
+                    return false;
+        return true;
     };
     uint32_t last_key = key_of(0) ^ 1u, last_ink = 0;
     for (unsigned x = 0; x < width;) {
@@ -220,8 +238,14 @@ void colour_row(CmsJottaPage *p, const uint8_t *row, const uint8_t *flags, unsig
             continue;
         }
         out[x++] = last_ink;
-        /* A run: two pixels a step while the eight bytes stay in the row. */
-        while (x + 3 <= width && pair_repeats(x)) {
+        /* A run: eight pixels a step, then two, while the bytes read stay in
+         * the row. */
+        while (x + 8 <= width && repeats(x, 8)) {
+            for (int k = 0; k < 8; ++k)
+                out[x + k] = last_ink;
+            x += 8;
+        }
+        while (x + 3 <= width && repeats(x, 2)) {
             out[x] = out[x + 1] = last_ink;
             x += 2;
         }
@@ -265,17 +289,26 @@ bool uniform_row(const CMS_TRANSFER_SRC *src, const uint8_t *row, const uint8_t 
     return memcmp(row, row + bytes, (width - 1) * bytes) == 0 && (!flags || memcmp(flags, flags + 1, width - 1) == 0);
 }
 
-/* Packed inks of a row into the four planes. */
-void spread(const uint32_t *__restrict packed, unsigned width, uint8_t *__restrict c, uint8_t *__restrict m,
-            uint8_t *__restrict y, uint8_t *__restrict k)
+/* Byte `shift` / 8 of each packed ink of a row into one plane; whole blocks
+ * of 16 pixels first, which the compiler turns into vector packing. */
+template <int shift> void plane_of(const uint32_t *__restrict packed, unsigned width, uint8_t *__restrict plane)
 {
-    for (unsigned x = 0; x < width; ++x) {
-        const uint32_t v = packed[x];
-        c[x] = (uint8_t)v;
-        m[x] = (uint8_t)(v >> 8);
-        y[x] = (uint8_t)(v >> 16);
-        k[x] = (uint8_t)(v >> 24);
-    }
+    enum { BLOCK = 16 };
+    unsigned x = 0;
+    for (; x + BLOCK <= width; x += BLOCK)
+        for (int k = 0; k < BLOCK; ++k)
+            plane[x + k] = (uint8_t)(packed[x + k] >> shift);
+    for (; x < width; ++x)
+        plane[x] = (uint8_t)(packed[x] >> shift);
+}
+
+/* Packed inks of a row into the four planes, a plane at a time. */
+void spread(const uint32_t *packed, unsigned width, uint8_t *c, uint8_t *m, uint8_t *y, uint8_t *k)
+{
+    plane_of<0>(packed, width, c);
+    plane_of<8>(packed, width, m);
+    plane_of<16>(packed, width, y);
+    plane_of<24>(packed, width, k);
 }
 
 } // namespace

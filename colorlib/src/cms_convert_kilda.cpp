@@ -35,24 +35,46 @@ void cms_kilda_ink(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings, ui
         ink[v] = output[shape[(uint8_t)density[255 - v]]];
 }
 
+namespace {
+
+/* Whether `count` (a multiple of 8) bytes are all paper white. */
+bool all_white(const uint8_t *bytes, unsigned count)
+{
+    uint64_t all = ~0ull;
+    for (unsigned k = 0; k < count; k += 8) {
+        uint64_t v;
+        memcpy(&v, bytes + k, sizeof v);
+        all &= v;
+    }
+    return all == ~0ull;
+}
+
+} // namespace
+
 void cms_kilda_rows(const CMS_TRANSFER_SRC *src, const uint8_t ink[256], unsigned first_row, unsigned rows,
                     uint8_t *work, size_t stride)
 {
+    enum { SPAN = 64 };
     const unsigned width = src->InputDataWidth;
-    /* Paper white comes eight pixels at a time. */
-    const uint64_t white = 0x0101010101010101ull * ink[255];
+    /* Paper white comes 64 pixels, then eight, at a time. */
+    uint8_t white[SPAN];
+    memset(white, ink[255], sizeof white);
     for (unsigned i = 0; i < rows; ++i) {
         const uint8_t *row = src->ColorSrcData + (size_t)(first_row + i) * src->InputDataLineByte;
         uint8_t *out = work + i * stride;
         unsigned x = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t v;
-            memcpy(&v, row + x, sizeof v);
-            if (v == ~0ull) {
-                memcpy(out + x, &white, sizeof white);
-            } else {
-                for (int k = 0; k < 8; ++k)
-                    out[x + k] = ink[row[x + k]];
+        for (; x + SPAN <= width; x += SPAN) {
+            if (all_white(row + x, SPAN)) {
+                memcpy(out + x, white, SPAN);
+                continue;
+            }
+            for (unsigned g = x; g < x + SPAN; g += 8) {
+                if (all_white(row + g, 8)) {
+                    memcpy(out + g, white, 8);
+                } else {
+                    for (int k = 0; k < 8; ++k)
+                        out[g + k] = ink[row[g + k]];
+                }
             }
         }
         for (; x < width; ++x)

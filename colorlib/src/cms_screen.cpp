@@ -1,12 +1,20 @@
 /* Screening work rows: a pixel's level is the number of its matrix cell's
  * thresholds that its ink reaches (ink 0 reaches none), packed most
  * significant bits first. Whole rows at a time: levels of 16 pixels against
- * a threshold row, then eight (or four) levels folded into a byte. */
+ * a threshold row, then eight (or four) levels folded into a byte; with
+ * SSE2 the 16 comparisons give a bit mask that is folded at once. */
 #include "cms_screen.h"
 
 #include <stdlib.h>
 #include <string.h>
 
+#include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "cms_bytes.h"
 #include "cms_request.h"
 
 namespace {
@@ -41,23 +49,80 @@ void levels_three(const uint8_t *__restrict ink, const uint8_t *__restrict t0, c
  * is moved to its place by one multiplication (no two products overlap). */
 void pack_one(const uint8_t *levels, size_t bytes, uint8_t *out)
 {
-    for (size_t b = 0; b < bytes; ++b, levels += 8) {
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i)
-            v = v << 8 | levels[i];
-        out[b] = (uint8_t)((v * 0x8040201008040201ull) >> 56);
-    }
+    for (size_t b = 0; b < bytes; ++b, levels += 8)
+        out[b] = (uint8_t)((cms_load_le64(levels) * 0x8040201008040201ull) >> 56);
 }
 
 /* Four levels 0..3 into one byte, the first pixel in bits 7 and 6. */
 void pack_two(const uint8_t *levels, size_t bytes, uint8_t *out)
 {
-    for (size_t b = 0; b < bytes; ++b, levels += 4) {
-        const uint32_t v = (uint32_t)levels[0] | (uint32_t)levels[1] << 8 | (uint32_t)levels[2] << 16 |
-                           (uint32_t)levels[3] << 24;
-        out[b] = (uint8_t)((v * 0x40100401u) >> 24);
-    }
+    for (size_t b = 0; b < bytes; ++b, levels += 4)
+        out[b] = (uint8_t)((cms_load_le32(levels) * 0x40100401u) >> 24);
 }
+
+#ifdef __SSE2__
+/* Bytes of eight 1-bit levels from a mask of eight pixels (pixel 0 in bit 0):
+ * the first pixel goes to bit 7. */
+constexpr std::array<uint8_t, 256> reversed_bytes()
+{
+    std::array<uint8_t, 256> table{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned p = 0; p < 8; ++p)
+            if (m & (1u << p))
+                table[m] = (uint8_t)(table[m] | 0x80u >> p);
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> kReversed = reversed_bytes();
+
+/* 0xff in every byte whose ink reaches its threshold. */
+inline __m128i reached(__m128i ink, const uint8_t *t)
+{
+    return _mm_cmpeq_epi8(_mm_max_epu8(ink, _mm_loadu_si128((const __m128i *)t)), ink);
+}
+
+/* Whole blocks of 16 pixels screened into packed bytes; the pixels done. */
+size_t blocks_one(const uint8_t *ink, const uint8_t *t, size_t count, uint8_t *out)
+{
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK, out += 2) {
+        const unsigned m = (unsigned)_mm_movemask_epi8(reached(_mm_loadu_si128((const __m128i *)(ink + j)), t + j));
+        out[0] = kReversed[m & 255];
+        out[1] = kReversed[m >> 8];
+    }
+    return j;
+}
+
+size_t blocks_three(const uint8_t *ink, const uint8_t *t0, const uint8_t *t1, const uint8_t *t2, size_t count,
+                    uint8_t *out)
+{
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK, out += 4) {
+        const __m128i v = _mm_loadu_si128((const __m128i *)(ink + j));
+        /* Each reached threshold is -1: the level is minus their sum. */
+        const __m128i level = _mm_sub_epi8(
+            _mm_sub_epi8(_mm_sub_epi8(_mm_setzero_si128(), reached(v, t0 + j)), reached(v, t1 + j)),
+            reached(v, t2 + j));
+        /* Four levels of each 32-bit lane (the first lowest) folded into its
+         * lowest byte, the first in bits 7 and 6: pairs in 16 bits, then
+         * pairs of pairs. */
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(level, _mm_set1_epi16(0xff)), 2),
+                                           _mm_srli_epi16(level, 8));
+        const __m128i quads = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0xffff)), 4),
+                                           _mm_srli_epi32(pairs, 16));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(quads, quads), _mm_setzero_si128());
+        const int32_t four = _mm_cvtsi128_si32(packed);
+        memcpy(out, &four, sizeof four);
+    }
+    return j;
+}
+#else
+size_t blocks_one(const uint8_t *, const uint8_t *, size_t, uint8_t *) { return 0; }
+size_t blocks_three(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *, size_t, uint8_t *)
+{
+    return 0;
+}
+#endif
 
 /* Whether a row has no ink at all (its levels are all 0), 64 bytes at a time. */
 bool no_ink(const uint8_t *ink, size_t count)
@@ -143,18 +208,24 @@ void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_
             continue;
         }
         const uint8_t *t = screen->rows + (size_t)((dst->OutputDataY + r) % screen->height) * n * span + start;
-        /* A period of pixels meets the same thresholds, read from `start` on. */
+        /* A period of pixels meets the same thresholds, read from `start` on;
+         * what the blocks leave goes through the levels row. */
         for (size_t x = 0; x < pixels; x += screen->period) {
             const size_t count = pixels - x < screen->period ? pixels - x : screen->period;
-            if (n == 1)
-                levels_one(ink + x, t, count, screen->levels + x);
-            else
-                levels_three(ink + x, t, t + span, t + 2 * span, count, screen->levels + x);
+            uint8_t *packed = line + x / per_byte;
+            const size_t done = n == 1 ? blocks_one(ink + x, t, count, packed)
+                                       : blocks_three(ink + x, t, t + span, t + 2 * span, count, packed);
+            const size_t rest = count - done;
+            if (rest == 0)
+                continue;
+            if (n == 1) {
+                levels_one(ink + x + done, t + done, rest, screen->levels);
+                pack_one(screen->levels, rest / per_byte, packed + done / per_byte);
+            } else {
+                levels_three(ink + x + done, t + done, t + span + done, t + 2 * span + done, rest, screen->levels);
+                pack_two(screen->levels, rest / per_byte, packed + done / per_byte);
+            }
         }
-        if (n == 1)
-            pack_one(screen->levels, bytes, line);
-        else
-            pack_two(screen->levels, bytes, line);
     }
 }
 
