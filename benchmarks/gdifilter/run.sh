@@ -4,7 +4,7 @@
 # into a bi-level PBM (gs -sDEVICE=pbmraw -r600) and codes each with
 # pbmtojbg, which is what gdifilter does with its own renderer, screening and
 # JBIG coder. Prints both times and peak memories, and their ratios beside
-# the aims (time at most 0.40 of the peer's, peak at most 1.5 times).
+# the aims (time at most 0.40 of the peer's, peak at most 1.2 times).
 #   BUILD_DIR  build folder (default: build-bench beside the checkout)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,7 +31,7 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r600 -sOutputFile="$2/p%04d.pbm
 for p in "$2"/*.pbm; do pbmtojbg "$p" "$p.jbg"; done
 PEER
 
-printf '%-12s %-7s %5s %11s %9s %14s %12s %13s %16s\n' document queue pages gdifilter_s peer_s 'gdi/peer(0.40)' gdi_peak_MiB peer_peak_MiB 'peak_ratio(1.5)'
+printf '%-12s %-7s %5s %11s %9s %14s %12s %13s %16s\n' document queue pages gdifilter_s peer_s 'gdi/peer(0.40)' gdi_peak_MiB peer_peak_MiB 'peak_ratio(1.2)'
 for item in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 photo.pdf:kest-gj200 \
             mixed.pdf:kest-gj200 text.pdf:kest-gk310 photo.pdf:kest-gk310; do
     pdf=${item%%:*}
@@ -44,7 +44,8 @@ for item in long120.pdf:kest-gj200 text.pdf:kest-gj200 vector.pdf:kest-gj200 pho
     peer_s=$1 peer_kb=$2
     awk -v d="$pdf" -v q="${ppd#kest-}" -v p="$pages" -v gs="$gdi_s" -v ps="$peer_s" -v gk="$gdi_kb" -v pk="$peer_kb" \
         'BEGIN { printf "%-12s %-7s %5d %11.2f %9.2f %14.2f %12.1f %13.1f %16.2f\n", d, q, p, gs, ps, (ps > 0 ? gs / ps : 0), gk / 1024, pk / 1024, (pk > 0 ? gk / pk : 0) }'
-    bench_row "gdifilter $pdf ${ppd#kest-} ($pages p) / gs pbmraw + pbmtojbg" "$gdi_s" "$peer_s" "$gdi_kb" "$peer_kb"
+    bench_row "gdifilter $pdf ${ppd#kest-} ($pages p) / gs pbmraw + pbmtojbg" "$gdi_s" "$peer_s" "$gdi_kb" "$peer_kb" \
+        0.40 1.2
 done
 echo "gdi/peer below 1: gdifilter is faster; the aims are in brackets. gj200 sends 1-bit pages, gk310 (kilda) 2-bit pages."
 echo "Peaks are the largest resident set of one process."

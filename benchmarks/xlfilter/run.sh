@@ -105,7 +105,8 @@ for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grays
         'BEGIN { printf "%-13s %-9s %5d %7.2f %6.2f %6.2f %5.2f %10s %9.2f %6.2f %6.1f %7.1f %8.2f\n",
                  d, m, p, xs, xc, gs, (gs > 0 ? xs / gs : 0), goal, rc, (rc > 0 ? xs / rc : 0),
                  xk / 1024, gk / 1024, rs }'
-    bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb"
-    bench_row "xlfilter $pdf $model wall / engine render cpu, 1 core" "$xl_s" "$render_cpu" "$xl_kb" "$render_kb"
+    bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb" "$goal"
+    bench_row "xlfilter $pdf $model wall / engine render cpu, 1 core" "$xl_s" "$render_cpu" "$xl_kb" "$render_kb" \
+        1.1 64MiB
 done
 echo "Peaks are the largest resident set of one process; xl_cpu is xlfilter's own CPU time (both cores)."
