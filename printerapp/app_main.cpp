@@ -9,6 +9,7 @@
 //   kest-printer-app add|delete|devices|drivers|printers|submit|status|shutdown ...
 #include "driver_caps.h"
 #include "filter_chain.h"
+#include "image_document.h"
 #include "model_drivers.h"
 
 #include <pappl/pappl.h>
@@ -115,8 +116,12 @@ pappl_system_t *make_system(int num_options, cups_option_t *options, void *)
     papplSystemAddListeners(system, option(num_options, options, "listen-hostname", "localhost").c_str());
     papplSystemSetPrinterDrivers(system, (int)g_driver_list.size(), g_driver_list.data(), autoadd, printer_created,
                                  fill_driver_data, nullptr);
-    papplSystemAddMIMEFilter(system, "application/pdf", model_device_format(false), print_pdf_document, nullptr);
-    papplSystemAddMIMEFilter(system, "application/pdf", model_device_format(true), print_pdf_document, nullptr);
+    for (bool gdi : {false, true}) {
+        papplSystemAddMIMEFilter(system, "application/pdf", model_device_format(gdi), print_pdf_document, nullptr);
+        // Ours, found before PAPPL's own image filters (which go to raster).
+        for (const char *image : {"image/jpeg", "image/png"})
+            papplSystemAddMIMEFilter(system, image, model_device_format(gdi), print_image_document, nullptr);
+    }
     papplSystemSetFooterHTML(system, "Kest Printer Application");
     pappl_version_t version{};
     strncpy(version.name, "kest-printer-app", sizeof version.name - 1);

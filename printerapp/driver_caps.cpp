@@ -1,6 +1,7 @@
 // A model's offers as PAPPL's capability record.
 #include "driver_caps.h"
 
+#include "device_status.h"
 #include "model_drivers.h"
 #include "raster_document.h"
 
@@ -98,6 +99,7 @@ bool fill_driver_data(pappl_system_t *system, const char *driver_name, const cha
     data->extension = const_cast<ModelDriver *>(m);
     set_raster_callbacks(data);
     data->identify_cb = identify;
+    data->status_cb = update_device_status;
     data->format = model_device_format(m->gdi);
     strncpy(data->make_and_model, m->description.c_str(), sizeof data->make_and_model - 1);
     data->ppm = 30;

@@ -1,5 +1,7 @@
 #include "raster_pdf.h"
 
+#include <cstring>
+
 namespace {
 
 const int kCatalog = 1;
@@ -48,24 +50,42 @@ bool RasterPdf::begin_page(const cups_page_header2_t &h)
         space = "/DeviceRGB";
     if (!space)
         return false;
-    line_bytes_ = h.cupsBitsPerPixel / 8 * h.cupsWidth;
-    lines_left_ = h.cupsHeight;
     const double width_pt = h.cupsWidth * 72.0 / h.HWResolution[0];
     const double height_pt = h.cupsHeight * 72.0 / h.HWResolution[1];
+    const double whole_page[6] = {width_pt, 0, 0, height_pt, 0, 0};
+    return begin(h.cupsWidth, h.cupsHeight, space, inverted, h.cupsBitsPerPixel / 8 * h.cupsWidth, width_pt,
+                 height_pt, whole_page);
+}
 
+bool RasterPdf::begin_image_page(unsigned width, unsigned height, int components, double page_width,
+                                 double page_height, const double place[6])
+{
+    if (width == 0 || height == 0 || (components != 1 && components != 3))
+        return false;
+    return begin(width, height, components == 1 ? "/DeviceGray" : "/DeviceRGB", false,
+                 (size_t)width * components, page_width, page_height, place);
+}
+
+bool RasterPdf::begin(unsigned width, unsigned height, const char *space, bool inverted, size_t line_bytes,
+                      double page_width, double page_height, const double place[6])
+{
+    line_bytes_ = line_bytes;
+    lines_left_ = height;
     int page = new_object();
     int number = page;
     fprintf(file_, "<< /Type /Page /Parent %d 0 R /MediaBox [0 0 %.3f %.3f] /Contents %d 0 R "
                    "/Resources << /XObject << /Im %d 0 R >> >> >>\nendobj\n",
-            kPages, width_pt, height_pt, number + 1, number + 2);
+            kPages, page_width, page_height, number + 1, number + 2);
     new_object();
-    std::string content = "q " + std::to_string(width_pt) + " 0 0 " + std::to_string(height_pt) + " 0 0 cm /Im Do Q";
-    fprintf(file_, "<< /Length %zu >>\nstream\n%s\nendstream\nendobj\n", content.size() + 1, content.c_str());
+    char content[256];
+    snprintf(content, sizeof content, "q %f %f %f %f %f %f cm /Im Do Q", place[0], place[1], place[2],
+             place[3], place[4], place[5]);
+    fprintf(file_, "<< /Length %zu >>\nstream\n%s\nendstream\nendobj\n", strlen(content) + 1, content);
     new_object();
     length_object_ = number + 3;
     fprintf(file_, "<< /Type /XObject /Subtype /Image /Width %u /Height %u /ColorSpace %s /BitsPerComponent 8%s "
                    "/Filter /FlateDecode /Length %d 0 R >>\nstream\n",
-            h.cupsWidth, h.cupsHeight, space, inverted ? " /Decode [1 0]" : "", length_object_);
+            width, height, space, inverted ? " /Decode [1 0]" : "", length_object_);
     stream_start_ = ftell(file_);
     pages_.push_back(page);
     zip_ = z_stream{};

@@ -21,12 +21,19 @@ public:
     bool open(const std::string &path);
     // 8-bit grey, black or RGB pages; false for other rasters.
     bool begin_page(const cups_page_header2_t &header);
+    // A page of `page_width` x `page_height` points holding one image of
+    // `width` x `height` samples of 1 (grey) or 3 (RGB) components, drawn
+    // with the PDF matrix `place` (the unit square to the page).
+    bool begin_image_page(unsigned width, unsigned height, int components, double page_width,
+                          double page_height, const double place[6]);
     bool add_line(const unsigned char *line);
     bool end_page();
     // Writes the page tree and the cross-reference table.
     bool close();
 
 private:
+    bool begin(unsigned width, unsigned height, const char *space, bool inverted, size_t line_bytes,
+               double page_width, double page_height, const double place[6]);
     int new_object();
     bool deflate_out(const unsigned char *data, size_t size, int flush);
 

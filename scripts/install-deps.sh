@@ -19,7 +19,7 @@ libjbig-dev jbigkit-bin libpng-dev
 tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-wqy-microhei
 libtiff-tools libgxps-utils img2pdf
 dpkg-dev fakeroot patchelf time
-libpappl-dev cups-ipp-utils
+libpappl-dev cups-ipp-utils chromium
 "
 missing=""
 for p in $PACKAGES; do

@@ -11,6 +11,9 @@
 // ("@PJL SET QTY=n", read plain or masked with 0xA5): it counts those prints
 // into FOLDER/stream-<k>.copies, written before the ".bin" appears.
 // With --once it exits after the first connection; otherwise on SIGTERM.
+// With --status FILE it answers "@PJL INFO STATUS" with the PJL status code
+// FILE holds (10001, ready, when it holds none), so a test can play a jam
+// or an empty tray; a connection that only asked for the status is not kept.
 
 #include "kest_text.h"
 
@@ -25,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -93,20 +97,40 @@ bool count_prints(const std::string &stream, const std::string &count_file)
     return fclose(f) == 0 && ok;
 }
 
+// The PJL status reply for the code `status_file` holds.
+std::string status_reply(const std::string &status_file)
+{
+    long code = 10001;
+    if (FILE *f = fopen(status_file.c_str(), "r")) {
+        char line[32] = "";
+        if (fgets(line, sizeof line, f))
+            kest_parse_whole(std::string(line, strcspn(line, "\r\n")).c_str(), 10000, 99999, &code);
+        fclose(f);
+    }
+    return "@PJL INFO STATUS\r\nCODE=" + std::to_string(code) + "\r\nDISPLAY=\"" +
+           (code < 20000 ? "READY" : "ATTENTION") + "\"\r\nONLINE=" + (code < 40000 ? "TRUE" : "FALSE") +
+           "\r\n\f";
+}
+
+enum class Connection { kept, status_only, failed };
+
 // Copies one connection into `part`, then gives it its final name. The
 // file must be new: nothing planted under its name is followed or reused.
-bool keep_connection(int conn, const std::string &part, const std::string &done,
-                     const std::string &count_file)
+// With a `status_file`, status queries among the first bytes are answered.
+Connection keep_connection(int conn, const std::string &part, const std::string &done, const std::string &count_file,
+                           const std::string &status_file)
 {
     int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!out) {
         if (fd >= 0)
             close(fd);
-        return false;
+        return Connection::failed;
     }
     char buf[65536];
     bool ok = true;
+    std::string head;  // the first bytes, where PJL commands are
+    size_t answered = 0;
     for (;;) {
         ssize_t n = read(conn, buf, sizeof buf);
         if (n == 0)
@@ -121,17 +145,30 @@ bool keep_connection(int conn, const std::string &part, const std::string &done,
             ok = false;
             break;
         }
+        if (status_file.empty() || head.size() >= 4096)
+            continue;
+        head.append(buf, std::min(static_cast<size_t>(n), 4096 - head.size()));
+        for (size_t at; (at = head.find("@PJL INFO STATUS", answered)) != std::string::npos;) {
+            answered = at + 1;
+            const std::string reply = status_reply(status_file);
+            if (write(conn, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+                ok = false;
+        }
     }
     ok = (fclose(out) == 0) && ok;
-    return ok && count_prints(part, count_file) && rename(part.c_str(), done.c_str()) == 0;
+    if (ok && answered > 0 && head.find("@PJL ENTER LANGUAGE") == std::string::npos)
+        return unlink(part.c_str()) == 0 ? Connection::status_only : Connection::failed;
+    return ok && count_prints(part, count_file) && rename(part.c_str(), done.c_str()) == 0 ? Connection::kept
+                                                                                           : Connection::failed;
 }
 
 const char kUsage[] =
-    "usage: kest-device-sink FOLDER [--port N] [--once]\n"
+    "usage: kest-device-sink FOLDER [--port N] [--once] [--status FILE]\n"
     "A stand-in network printer on 127.0.0.1: keeps each connection's bytes as\n"
     "FOLDER/stream-<k>.bin (and the prints its PJL asks for in stream-<k>.copies).\n"
     "  --port N   port to listen on (default: a free one, printed as PORT=<n>)\n"
-    "  --once     exit after the first connection (otherwise on SIGTERM)\n";
+    "  --once     exit after the first connection (otherwise on SIGTERM)\n"
+    "  --status FILE  answer @PJL INFO STATUS with the code FILE holds (10001 when none)\n";
 
 int usage()
 {
@@ -152,6 +189,7 @@ int main(int argc, char *argv[])
     std::string folder = argv[1];
     int port = 0;
     bool once = false;
+    std::string status_file;
     for (int i = 2; i < argc; ++i) {
         long value = 0;
         if (!strcmp(argv[i], "--once")) {
@@ -162,6 +200,8 @@ int main(int argc, char *argv[])
                 return 2;
             }
             port = static_cast<int>(value);
+        } else if (!strcmp(argv[i], "--status") && i + 1 < argc) {
+            status_file = argv[++i];
         } else {
             return usage();
         }
@@ -188,7 +228,7 @@ int main(int argc, char *argv[])
     fflush(stdout);
 
     int status = 0;
-    for (unsigned count = 1; !g_stop; ++count) {
+    for (unsigned count = 1; !g_stop;) {
         int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) {
             if (errno == EINTR)
@@ -198,12 +238,16 @@ int main(int argc, char *argv[])
             break;
         }
         std::string base = folder + "/stream-" + std::to_string(count);
-        if (!keep_connection(conn, base + ".part", base + ".bin", base + ".copies")) {
+        Connection kept = keep_connection(conn, base + ".part", base + ".bin", base + ".copies", status_file);
+        if (kept == Connection::failed) {
             fprintf(stderr, "kest-device-sink: cannot keep %s.bin: %s\n", base.c_str(), strerror(errno));
             status = 1;
         }
         close(conn);
-        if (once)
+        // Status queries take no stream number: streams stay numbered by job.
+        if (kept != Connection::status_only)
+            ++count;
+        if (once && kept != Connection::status_only)
             break;
     }
     close(fd);

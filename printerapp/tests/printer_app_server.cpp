@@ -89,7 +89,7 @@ bool PrinterAppServer::start(std::string &error)
 
     FilterInvocation sink;
     sink.program = KEST_DEVICE_SINK_BIN;
-    sink.args = {KEST_DEVICE_SINK_BIN, dir_->path() + "/sink"};
+    sink.args = {KEST_DEVICE_SINK_BIN, dir_->path() + "/sink", "--status", dir_->file("device-status")};
     sink.stdout_file = dir_->file("sink.out");
     sink_ = std::make_unique<FilterProcess>(sink);
     if (!wait_for([&] { return read_file(dir_->file("sink.out")).find('\n') != std::string::npos; }, 30)) {
@@ -193,6 +193,11 @@ std::vector<unsigned char> PrinterAppServer::next_stream(double timeout_seconds)
 bool PrinterAppServer::device_receiving() const
 {
     return file_size(dir_->path() + "/sink/stream-" + std::to_string(streams_seen_ + 1) + ".part") > 0;
+}
+
+void PrinterAppServer::set_device_status(int code)
+{
+    write_file(dir_->file("device-status"), std::to_string(code) + "\n");
 }
 
 std::string PrinterAppServer::log() const

@@ -35,6 +35,10 @@ public:
     std::vector<unsigned char> next_stream(double timeout_seconds = 300);
     bool device_receiving() const;
 
+    // The PJL status code the stand-in printer reports from now on (10001:
+    // ready).
+    void set_device_status(int code);
+
     std::string spool_dir() const { return dir_->path() + "/state/spool"; }
     std::string temp_dir() const { return dir_->path() + "/tmp"; }
     std::string root() const { return dir_->path() + "/root"; }

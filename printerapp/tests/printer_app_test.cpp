@@ -13,6 +13,9 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -165,7 +168,8 @@ ipp_t *job_request(ipp_op_t op, const std::string &printer)
     return request;
 }
 
-Submitted submit(const std::string &printer, const std::string &file, const char *format, const char *media = nullptr)
+Submitted submit(const std::string &printer, const std::string &file, const char *format, const char *media = nullptr,
+                 int first_page = 0, int last_page = 0)
 {
     Submitted out;
     http_t *http = connect_server();
@@ -175,6 +179,8 @@ Submitted submit(const std::string &printer, const std::string &file, const char
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
     if (media)
         ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media);
+    if (first_page > 0)
+        ippAddRange(request, IPP_TAG_JOB, "page-ranges", first_page, last_page);
     ipp_t *response = cupsDoFileRequest(http, request, ("/ipp/print/" + printer).c_str(), file.c_str());
     out.status = cupsLastError();
     if (ipp_attribute_t *id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
@@ -195,6 +201,22 @@ ipp_jstate_t job_state(const std::string &printer, int job_id)
     ippDelete(response);
     httpClose(http);
     return value;
+}
+
+std::vector<std::string> state_reasons(const std::string &printer)
+{
+    http_t *http = connect_server();
+    ipp_t *request = job_request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-reasons");
+    ipp_t *response = http ? cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str()) : nullptr;
+    std::vector<std::string> reasons;
+    ipp_attribute_t *attr = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+    for (int i = 0; attr && i < ippGetCount(attr); i++)
+        reasons.emplace_back(ippGetString(attr, i, nullptr));
+    ippDelete(response);
+    httpClose(http);
+    return reasons;
 }
 
 // The job's state once it has ended (pending when it did not end in time).
@@ -221,10 +243,23 @@ bool nothing_left()
     return folder_entries(g_server->temp_dir()).empty() && folder_entries(g_server->spool_dir()).empty();
 }
 
+// The first page of `pdf` as an image file of Ghostscript's `device`
+// ("jpeg", "pngalpha") at 50 dpi.
+std::string image_of(const TempDir &dir, const std::string &name, const char *device, const std::string &pdf)
+{
+    const std::string path = dir.file(name);
+    const std::string gs = std::string(KEST_GS) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
+                           " -r50 -dLastPage=1 -sOutputFile=" + path + " " + pdf;
+    EXPECT_EQ(system(gs.c_str()), 0) << gs;
+    return path;
+}
+
 TEST_F(PrinterApp, BadJobsEndWithTheStatusClientsExpectAndLeaveNothing)
 {
     TempDir dir;
     write_file(dir.file("empty.pdf"), "");
+    const std::string jpeg = read_file(image_of(dir, "photo.jpg", "jpeg", fixture("photo.pdf")));
+    write_file(dir.file("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
     struct Case {
         const char *what;
         std::string file;
@@ -233,13 +268,15 @@ TEST_F(PrinterApp, BadJobsEndWithTheStatusClientsExpectAndLeaveNothing)
         ipp_jstate_t end;          // of an accepted job
     } cases[] = {
         {"a PDF that is not one", fixture("notpdf.pdf"), nullptr, IPP_STATUS_OK, IPP_JSTATE_ABORTED},
+        {"a JPEG cut short", dir.file("cut.jpg"), nullptr, IPP_STATUS_OK, IPP_JSTATE_ABORTED},
         {"a 0-byte job", dir.file("empty.pdf"), nullptr, IPP_STATUS_ERROR_BAD_REQUEST, IPP_JSTATE_PENDING},
         // Without ipp-attribute-fidelity the job prints on the default media.
         {"an unknown media name", fixture("text.pdf"), "na_unknown_1x1in", IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED,
          IPP_JSTATE_COMPLETED},
     };
     for (const Case &c : cases) {
-        Submitted job = submit("xl", c.file, "application/pdf", c.media);
+        const bool is_jpeg = c.file.size() > 4 && c.file.compare(c.file.size() - 4, 4, ".jpg") == 0;
+        Submitted job = submit("xl", c.file, is_jpeg ? "image/jpeg" : "application/pdf", c.media);
         EXPECT_EQ(job.status, c.status) << c.what << ": " << cupsLastErrorString();
         if (job.job_id > 0) {
             EXPECT_EQ(end_state("xl", job.job_id), c.end) << c.what;
@@ -262,20 +299,193 @@ TEST_F(PrinterApp, JobCancelledWhileTheDevicePrintsStopsAtOnce)
     EXPECT_FALSE(g_server->next_stream(60).empty()) << "the device connection was closed";
 }
 
-TEST_F(PrinterApp, JpegGoesThroughTheRasterPathToTheDevice)
+// JPEG and PNG (with alpha) are decoded by the printer application itself,
+// never by PAPPL's own image code.
+TEST_F(PrinterApp, ImagesGoThroughOurDecoderToTheDevice)
 {
     TempDir dir;
-    const std::string jpeg = dir.file("photo.jpg");
-    const std::string gs = std::string(KEST_GS) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeg -r50 -dLastPage=1 -sOutputFile=" +
-                           jpeg + " " + fixture("photo.pdf");
-    ASSERT_EQ(system(gs.c_str()), 0);
+    for (const std::string &image : {image_of(dir, "photo.jpg", "jpeg", fixture("photo.pdf")),
+                                     image_of(dir, "photo.png", "pngalpha", fixture("photo.pdf"))}) {
+        pclxl::Stream xl;
+        std::string error;
+        ASSERT_TRUE(pclxl::parse(pclxl::unmask(print("xl", image, {})), xl, &error)) << image << ": " << error;
+        EXPECT_EQ(xl.pages.size(), 1u) << image;
+        gdi::Job job;
+        ASSERT_TRUE(gdi::readStream(print("gdi", image, {}), gdi::Family::M, job, error)) << image << ": " << error;
+        EXPECT_EQ(job.pages.size(), 1u) << image;
+    }
+    EXPECT_NE(g_server->log().find("Decoded image of "), std::string::npos) << "our decoder did not run";
+}
+
+// page-ranges reaches prepfilter, which selects the pages as for a CUPS
+// queue.
+TEST_F(PrinterApp, PageRangesPrintOnlyThosePages)
+{
+    g_server->mark_streams();
+    Submitted job = submit("xl", fixture("numbered3.pdf"), "application/pdf", nullptr, 2, 3);
+    ASSERT_EQ(job.status, IPP_STATUS_OK) << cupsLastErrorString();
+    std::vector<unsigned char> stream = g_server->next_stream();
     pclxl::Stream xl;
     std::string error;
-    ASSERT_TRUE(pclxl::parse(pclxl::unmask(print("xl", jpeg, {})), xl, &error)) << error;
+    ASSERT_TRUE(pclxl::parse(pclxl::unmask(stream), xl, &error)) << error;
+    EXPECT_EQ(xl.pages.size(), 2u);
+    const std::string options = last_filter_options();
+    EXPECT_NE(options.find("page-ranges=2-3"), std::string::npos) << options;
+    EXPECT_EQ(stream, cups_stream(ppd_of("kest-lx3100"), "xlfilter", fixture("numbered3.pdf"), "1", options));
+}
+
+// The stand-in printer reports a condition as a PJL status code; clients
+// asking for the printer's attributes see it as printer-state-reasons, and
+// see it go when the device is ready again.
+TEST_F(PrinterApp, DeviceConditionsBecomePrinterStateReasons)
+{
+    const struct {
+        int code;
+        const char *reason;
+    } cases[] = {
+        {42000, "media-jam"}, {41100, "media-empty"}, {40021, "cover-open"}, {10006, "toner-low"}, {10001, "none"},
+    };
+    for (const auto &c : cases) {
+        g_server->set_device_status(c.code);
+        std::vector<std::string> reasons;
+        bool seen = wait_for([&] {
+            reasons = state_reasons("xl");
+            return reasons == std::vector<std::string>{c.reason};
+        }, 120);
+        std::string got;
+        for (const std::string &r : reasons)
+            got += r + " ";
+        EXPECT_TRUE(seen) << c.code << " gave " << got;
+    }
+}
+
+// A shell command's exit status, its output and error output in `out`.
+int shell(const std::string &command, std::string *out = nullptr)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    int status = pclose(pipe);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A private CUPS scheduler (the suite's cupsd fixture) with a driverless
+// queue per printer of the printer application, made as users make them.
+class CupsClient {
+public:
+    bool start(std::string &error)
+    {
+        std::string out;
+        if (shell("bash " + std::string(KEST_CUPSD_FIXTURE) + " start " + dir_.path(), &out) != 0) {
+            error = "cupsd did not start: " + out;
+            return false;
+        }
+        server_ = out.substr(out.find('=') + 1);
+        server_.erase(server_.find_last_not_of("\n") + 1);
+        return true;
+    }
+    ~CupsClient() { shell("bash " + std::string(KEST_CUPSD_FIXTURE) + " stop " + dir_.path()); }
+
+    bool add_queue(const std::string &printer, std::string &error)
+    {
+        std::string out;
+        if (shell("lpadmin -h " + server_ + " -p " + printer + " -E -v " + g_server->uri(printer) + " -m everywhere",
+                  &out) != 0) {
+            error = "lpadmin: " + out;
+            return false;
+        }
+        return true;
+    }
+
+    // Prints `file` with lp and `options`; the stream that reached the device.
+    std::vector<unsigned char> print(const std::string &printer, const std::string &file, const std::string &options)
+    {
+        g_server->mark_streams();
+        std::string out;
+        EXPECT_EQ(shell("lp -h " + server_ + " -d " + printer + " -t printer-app-test " + options + " " + file, &out), 0)
+            << out;
+        return g_server->next_stream();
+    }
+
+private:
+    TempDir dir_;
+    std::string server_;
+};
+
+// A CUPS queue made with "-m everywhere" prints through the printer
+// application: a PDF on both sides twice and a JPEG reach the device as the
+// model's streams, the PDF's byte for byte as the CUPS filters make it.
+TEST_F(PrinterApp, DriverlessCupsQueuePrintsThroughTheApplication)
+{
+    CupsClient cups;
+    std::string error;
+    ASSERT_TRUE(cups.start(error) && cups.add_queue("xl", error) && cups.add_queue("gdi", error)) << error;
+    TempDir dir;
+    const std::string jpeg = image_of(dir, "photo.jpg", "jpeg", fixture("photo.pdf"));
+    const std::string duplex_twice = "-o sides=two-sided-long-edge -n 2";
+
+    std::vector<unsigned char> stream = cups.print("xl", fixture("numbered3.pdf"), duplex_twice);
+    std::string options = last_filter_options();
+    pclxl::Stream xl;
+    ASSERT_TRUE(pclxl::parse(pclxl::unmask(stream), xl, &error)) << error;
+    EXPECT_EQ(xl.pages.size(), 4u) << "three pages and a blank back; the device makes the copies";
+    EXPECT_EQ(xl.pages.front().attr(pclxl::kDuplexPageMode), 1);
+    EXPECT_NE(options.find("Duplex=DuplexNoTumble"), std::string::npos) << options;
+    EXPECT_EQ(stream, cups_stream(ppd_of("kest-lx3100"), "xlfilter", fixture("numbered3.pdf"), "2", options));
+    ASSERT_TRUE(pclxl::parse(pclxl::unmask(cups.print("xl", jpeg, "")), xl, &error)) << error;
     EXPECT_EQ(xl.pages.size(), 1u);
+
+    stream = cups.print("gdi", fixture("numbered3.pdf"), duplex_twice);
+    options = last_filter_options();
     gdi::Job job;
-    ASSERT_TRUE(gdi::readStream(print("gdi", jpeg, {}), gdi::Family::M, job, error)) << error;
+    ASSERT_TRUE(gdi::readStream(stream, gdi::Family::M, job, error)) << error;
+    EXPECT_EQ(job.pages.size(), 8u) << "three pages and a blank back, twice";
+    EXPECT_EQ(stream, cups_stream(ppd_of("kest-gj200"), "gdifilter", fixture("numbered3.pdf"), "2", options));
+    ASSERT_TRUE(gdi::readStream(cups.print("gdi", jpeg, ""), gdi::Family::M, job, error)) << error;
     EXPECT_EQ(job.pages.size(), 1u);
+}
+
+// The web interface in headless Chromium: each page's DOM once scripts
+// have run, and a screenshot kept beside the test for a look.
+TEST_F(PrinterApp, WebInterfaceShowsPrintersAndTheAddPrinterForm)
+{
+    const char *chromium = "/usr/bin/chromium";
+    if (!file_exists(chromium))
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    TempDir profile;
+    std::filesystem::create_directories(KEST_SCREENSHOT_DIR);
+    const struct {
+        const char *path, *shot;
+        std::vector<std::string> shows;
+    } pages[] = {
+        {"/", "printer-list.png", {"xl", "gdi"}},
+        {"/xl", "printer-xl.png", {"xl", "Idle"}},
+        {"/addprinter", "add-printer.png", {"<form", "printer_name", "device_uri", "driver_name"}},
+    };
+    for (const auto &page : pages) {
+        const std::string url = "http://localhost:" + std::to_string(g_server->port()) + page.path;
+        const std::string shot = std::string(KEST_SCREENSHOT_DIR) + "/" + page.shot;
+        std::remove(shot.c_str());
+        FilterInvocation browser;
+        browser.program = chromium;
+        browser.args = {chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                        "--user-data-dir=" + profile.path(), "--window-size=1280,1024", "--screenshot=" + shot, url};
+        browser.timeout_seconds = 180;
+        FilterResult r = run_filter(browser);
+        EXPECT_EQ(r.status, 0) << page.path << ": " << r.log;
+        EXPECT_GT(file_size(shot), 1000) << page.path;
+        browser.args = {chromium, "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile.path(),
+                        "--dump-dom", url};
+        r = run_filter(browser);
+        for (const std::string &text : page.shows)
+            EXPECT_NE(r.output.find(text), std::string::npos) << page.path << " lacks " << text;
+    }
 }
 
 // CUPS's own IPP Everywhere test, with the one expectation PAPPL 1.3 cannot
@@ -295,13 +505,13 @@ TEST_F(PrinterApp, PassesTheIppEverywhereConformanceTest)
             }
             write_file(dir.file(entry.path().filename().string()), text);
         }
-    // Only PDF documents: the test cancels queued jobs, and PAPPL 1.3.1's
-    // own JPEG decoder then opens the cancelled job's removed file.
-    for (const char *printer : {"xl", "gdi"}) {
-        Ipptool r = ipptool({"--stop-after-include-error", "-t", "-f", fixture("text.pdf"), g_server->uri(printer),
-                             dir.file("ipp-everywhere.test")});
-        EXPECT_EQ(r.status, 0) << printer << "\n" << r.output;
-    }
+    const std::string jpeg = image_of(dir, "photo.jpg", "jpeg", fixture("photo.pdf"));
+    for (const char *printer : {"xl", "gdi"})
+        for (const std::string &document : {fixture("text.pdf"), jpeg}) {
+            Ipptool r = ipptool({"--stop-after-include-error", "-t", "-f", document, g_server->uri(printer),
+                                 dir.file("ipp-everywhere.test")});
+            EXPECT_EQ(r.status, 0) << printer << " " << document << "\n" << r.output;
+        }
 }
 
 }  // namespace
