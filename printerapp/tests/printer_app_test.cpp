@@ -434,7 +434,7 @@ TEST_F(PrinterApp, DriverlessCupsQueuePrintsThroughTheApplication)
     std::string options = last_filter_options();
     pclxl::Stream xl;
     ASSERT_TRUE(pclxl::parse(pclxl::unmask(stream), xl, &error)) << error;
-    EXPECT_EQ(xl.pages.size(), 4u) << "three pages and a blank back; the device makes the copies";
+    EXPECT_EQ(xl.pages.size(), 8u) << "three pages and a blank back, twice";
     EXPECT_EQ(xl.pages.front().attr(pclxl::kDuplexPageMode), 1);
     EXPECT_NE(options.find("Duplex=DuplexNoTumble"), std::string::npos) << options;
     EXPECT_EQ(stream, cups_stream(ppd_of("kest-lx3100"), "xlfilter", fixture("numbered3.pdf"), "2", options));
