@@ -56,6 +56,16 @@ VELORA_PDF_API int VELORA_SetCropBox(const char *input_path, int page_index, con
                                      float left, float bottom, float right, float top,
                                      float tile_width, float tile_height);
 
+/* Writes every page of the input as level x level tiles into output_path in
+ * one pass: page after page, its tiles down the first column, then down the
+ * next. Tile (column, row) is the page with the crop box column * w,
+ * (level - 1 - row) * h, (column + 1) * w, (level - row) * h, as
+ * VELORA_SetCropBox sets it, each with its own copy of the page's resources.
+ * level is 1 to 16 and the tile size positive. Returns 1 on success, 0 on
+ * failure. */
+VELORA_PDF_API int VELORA_PosterTiles(const char *input_path, int level, float tile_width, float tile_height,
+                                      const char *output_path);
+
 /* ---- FPDF_ subset (gdifilter) ---- */
 
 typedef struct kest_fpdf_document *FPDF_DOCUMENT;

@@ -287,3 +287,61 @@ int VELORA_SetCropBox(const char *input_path, int page_index, const char *output
     kest_document_close(doc);
     return done ? 1 : 0;
 }
+
+namespace {
+
+/* A graft map of its own into `out`, or null. */
+pdf_graft_map *new_graft_map(output_document &out)
+{
+    pdf_graft_map *map = nullptr;
+    fz_try(out.ctx) map = pdf_new_graft_map(out.ctx, out.pdf);
+    fz_catch(out.ctx) map = nullptr;
+    return map;
+}
+
+/* Sets the crop box of the last page of `out`. */
+bool crop_last_page(output_document &out, fz_rect box)
+{
+    bool cropped = true;
+    fz_var(cropped);
+    fz_try(out.ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(out.ctx, out.pdf, pdf_count_pages(out.ctx, out.pdf) - 1);
+        pdf_dict_put_rect(out.ctx, page, PDF_NAME(CropBox), box);
+    }
+    fz_catch(out.ctx) {
+        kest_log("kestpdf: cannot set the crop box: %s", fz_caught_message(out.ctx));
+        cropped = false;
+    }
+    return cropped;
+}
+
+} // namespace
+
+int VELORA_PosterTiles(const char *input_path, int level, float tile_width, float tile_height,
+                       const char *output_path)
+{
+    if (level < 1 || level > 16 || !(tile_width > 0) || !(tile_height > 0) || !isfinite(tile_width) ||
+        !isfinite(tile_height)) {
+        kest_log("kestpdf: poster level %d with tiles of %g x %g", level, tile_width, tile_height);
+        return 0;
+    }
+    kest_document *source = kest_document_open(input_path, nullptr);
+    if (!source)
+        return 0;
+    output_document out;
+    bool done = out.pdf != nullptr;
+    const int pages = kest_document_page_count(source);
+    for (int page = 0; done && page < pages; ++page)
+        for (int j = 0; done && j < level * level; ++j) {
+            const int column = j / level, row = j % level;
+            /* A map of its own per tile, as when each tile was a file of its own. */
+            pdf_graft_map *map = new_graft_map(out);
+            done = map && append_pages(out, map, source, page, page) &&
+                   crop_last_page(out, fz_make_rect(column * tile_width, (level - 1 - row) * tile_height,
+                                                    (column + 1) * tile_width, (level - row) * tile_height));
+            pdf_drop_graft_map(out.ctx, map);
+        }
+    done = done && pages > 0 && save_whole(out.ctx, out.pdf, output_path);
+    kest_document_close(source);
+    return done ? 1 : 0;
+}

@@ -205,4 +205,46 @@ TEST(CropBox, RefusesEmptyBoxesAndMissingPages)
     EXPECT_TRUE(dir.files().empty());
 }
 
+/* Poster tiles in one pass: every page gives level x level tiles, down the
+ * first column, then down the next, each showing its part of the page as the
+ * crop box of VELORA_SetCropBox does. */
+TEST(PosterTiles, CutEveryPageDownEachColumn)
+{
+    TempDir dir;
+    const std::string out = dir.file("tiles.pdf");
+    const std::string vector = fixture("vector.pdf");
+    ASSERT_EQ(VELORA_GetPDFPageCount(vector.c_str()), 2);
+    ASSERT_EQ(VELORA_PosterTiles(vector.c_str(), 2, 297.5f, 421, out.c_str()), 1);
+    ASSERT_EQ(VELORA_GetPDFPageCount(out.c_str()), 8);
+
+    /* Tile j of page p is that page with the crop box of column j / 2, row j % 2. */
+    for (int page = 0; page < 2; ++page)
+        for (int j = 0; j < 4; ++j) {
+            const float column = static_cast<float>(j / 2), row = static_cast<float>(j % 2);
+            const std::string one = dir.file("one.pdf");
+            ASSERT_EQ(VELORA_SetCropBox(vector.c_str(), page, one.c_str(), column * 297.5f, (1 - row) * 421,
+                                        (column + 1) * 297.5f, (2 - row) * 421, 297.5f, 421),
+                      1);
+            const grey_image tile = render_page(out, 4 * page + j, dpi), want = render_page(one, page, dpi);
+            ASSERT_FALSE(tile.pixels.empty());
+            EXPECT_EQ(tile.width, want.width);
+            EXPECT_EQ(tile.pixels, want.pixels) << "page " << page + 1 << " tile " << j;
+        }
+}
+
+TEST(PosterTiles, RefusesBadLevelsAndTiles)
+{
+    TempDir dir;
+    const std::string out = dir.file("tiles.pdf");
+    const std::string text = fixture("text.pdf");
+    const struct {
+        int level;
+        float w, h;
+    } bad[] = {{0, 100, 100}, {-1, 100, 100}, {17, 100, 100}, {2, 0, 100}, {2, 100, -1}};
+    for (const auto &b : bad)
+        EXPECT_EQ(VELORA_PosterTiles(text.c_str(), b.level, b.w, b.h, out.c_str()), 0) << b.level;
+    EXPECT_EQ(VELORA_PosterTiles(dir.file("missing.pdf").c_str(), 2, 100, 100, out.c_str()), 0);
+    EXPECT_TRUE(dir.files().empty());
+}
+
 } // namespace

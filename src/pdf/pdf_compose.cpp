@@ -301,7 +301,8 @@ char *get_poster_pdf(const pdf_attributes *pdf_attr, int level)
     }
 
     /* Pages of one size are enlarged together (one Ghostscript run per run
-     * of equally sized pages), then each enlarged page is cut into tiles. */
+     * of equally sized pages), then every enlarged page is cut into its
+     * tiles in one pass over the run. */
     const int n = pdf_attr->num_pages;
     PathList posters;
     bool ok = true;
@@ -329,38 +330,17 @@ char *get_poster_pdf(const pdf_attributes *pdf_attr, int level)
             scratch->page_attr_list[0]->orientation != page->orientation)
             std::swap(w, h);
 
-        for (int k = 1; ok && k <= last - first + 1; ++k) {
-            /* A cancelled job cuts no more tiles. */
-            if (velora_tools_cancelled()) {
-                ok = false;
-                break;
-            }
-            std::string enlarged = last == first ? resized : piece(resized.c_str(), k, k);
-            PathList tiles;
-            for (int j = 0; ok && j < level * level; ++j) {
-                int column = j / level, row = j % level;
-                char tile[VELORA_PDF_PATH_SIZE];
-                if (!velora_new_temp(tile, sizeof tile, "DEBUG: Unable to create tmpfile.\n")) {
-                    ok = false;
-                    break;
-                }
-                VELORA_SetCropBox(enlarged.c_str(), 0, tile, column * w, (level - 1 - row) * h, (column + 1) * w,
-                                  (level - row) * h, w, h);
-                if (!velora_has_content(tile)) {
-                    fputs("DEBUG: Output crop pdf file is incorrect.\n", stderr);
-                    unlink(tile);
-                }
-                fprintf(stderr, "DEBUG: crop pdf: %s\n", tile);
-                tiles.push_back(tile);
-            }
-            char poster[VELORA_PDF_PATH_SIZE];
-            ok = ok && merge_into(poster, tiles);
-            if (ok)
-                posters.push_back(poster);
-            for (const std::string &path : tiles)
-                discard(path);
-            if (enlarged != resized)
-                discard(enlarged);
+        /* A cancelled job cuts no more tiles. */
+        char tiles[VELORA_PDF_PATH_SIZE];
+        if (velora_tools_cancelled() || !velora_new_temp(tiles, sizeof tiles, "DEBUG: Unable to create tmpfile.\n")) {
+            ok = false;
+        } else if (VELORA_PosterTiles(resized.c_str(), level, w, h, tiles) != 1 || !velora_has_content(tiles)) {
+            fputs("DEBUG: Output crop pdf file is incorrect.\n", stderr);
+            unlink(tiles);
+            ok = false;
+        } else {
+            fprintf(stderr, "DEBUG: crop pdf: %s\n", tiles);
+            posters.push_back(tiles);
         }
         discard(resized);
     }
