@@ -39,7 +39,7 @@ if [ -t 2 ]; then
     "${SCAN[@]}"
 else
     # Elsewhere it writes a line for each step of each page: left out here.
-    { "${SCAN[@]}" 2>&1 >&3 | sed -u '/^kest-scan: page [0-9]*: [0-9]*%$/d' >&2; } 3>&1
+    { "${SCAN[@]}" 2>&1 >&3 | sed -u -e '/^kest-scan: page [0-9]*: [0-9]*%$/d' -e '/^kest-scan: page sides converted: [0-9]*$/d' >&2; } 3>&1
 fi
 mv "$SCAN_DIR/scan.pdf" "$OUT/scan.pdf"
 echo "searchable PDF of the two scanned pages: $OUT/scan.pdf"

@@ -275,6 +275,7 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
     for (const auto &side : blocks)
         nMost = std::max(nMost, side.size());
     const auto tStart = std::chrono::steady_clock::now();
+    const auto tSentFrom = std::chrono::system_clock::now();
     for (size_t b = 0; b < nMost; ++b) {
         if (FaultNow(SimFault::Drop) && b >= nMost / 2) {
             m_bStopped = true;   // the session ends: the connection drops
@@ -290,6 +291,15 @@ bool SimFamilyM::SendPage(const std::vector<Side> &sides, bool bBackEndsFirst)
         }
     }
     m_fSendSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    if (m_device.play.bReportTimes) {
+        // On the system clock, which a benchmark can set beside the host's files and exit.
+        const auto since = [](std::chrono::system_clock::time_point t) {
+            return std::chrono::duration<double>(t.time_since_epoch()).count();
+        };
+        std::printf("kest-scansim: page %d data sent from %.6f to %.6f\n", m_nPagesStarted, since(tSentFrom),
+                    since(std::chrono::system_clock::now()));
+        std::fflush(stdout);
+    }
     std::vector<Side> ends(sides.begin(), sides.begin() + static_cast<long>(nStarts));
     if (bBackEndsFirst)
         std::reverse(ends.begin(), ends.end());

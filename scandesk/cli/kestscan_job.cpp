@@ -159,6 +159,7 @@ void KestScanJob::OnStatus(int nCode, int nValue)
 void KestScanJob::OnImage(const QVariant &var)
 {
     tagTImageInfo info = var.value<tagTImageInfo>();
+    m_progress.Converted();
     if (!info.bKeep)
         RemoveFile(info.strPath);   // a blank page left out
     else if (m_options.bStream)

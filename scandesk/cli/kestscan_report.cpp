@@ -76,6 +76,13 @@ void ProgressReport::Percent(int nPercent)
     m_bBarShown = true;
 }
 
+void ProgressReport::Converted()
+{
+    ++m_nConverted;
+    if (!m_bTerminal)
+        std::fprintf(stderr, "kest-scan: page sides converted: %d\n", m_nConverted);
+}
+
 void ProgressReport::Done()
 {
     if (m_bBarShown)

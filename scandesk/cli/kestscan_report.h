@@ -13,6 +13,8 @@ public:
     ProgressReport();
     void NewPage();
     void Percent(int nPercent);
+    // A page side is converted (a line of its own when not on a terminal).
+    void Converted();
     // Ends the bar's line before other output.
     void Done();
 
@@ -20,5 +22,6 @@ private:
     bool m_bTerminal;
     int m_nPage = 0;
     int m_nPercent = -1;
+    int m_nConverted = 0;
     bool m_bBarShown = false;
 };

@@ -82,15 +82,24 @@ static bool ConvertRows(const QString &strFile, QIODevice *pRows, BmpImage &bmp,
     pRows = OpenRows(src, pRows);
     if (!pRows)
         return false;
-    std::vector<unsigned char> row(static_cast<size_t>(nRowBytes));
-    for (int i = 0; i < nRows; ++i) {
-        if (pRows->read(reinterpret_cast<char *>(row.data()), nRowBytes) != nRowBytes)
+    // Rows are read a block at a time (about 1 MiB): far fewer reads of a
+    // page of tens of megabytes than a row at a time.
+    const int nBlockRows = std::max(1, std::min(nRows, (1 << 20) / nRowBytes));
+    std::vector<unsigned char> block(static_cast<size_t>(nBlockRows) * static_cast<size_t>(nRowBytes));
+    for (int i = 0; i < nRows;) {
+        const int nWant = std::min(nBlockRows, nRows - i);
+        const qint64 nRead = pRows->read(reinterpret_cast<char *>(block.data()), qint64(nWant) * nRowBytes);
+        const int nWhole = nRead > 0 ? static_cast<int>(nRead / nRowBytes) : 0;
+        for (int k = 0; k < nWhole; ++k, ++i) {
+            unsigned char *pRow = block.data() + static_cast<size_t>(k) * static_cast<size_t>(nRowBytes);
+            if (treat)
+                treat(pRow, i);
+            PlaceRow(bmp, i, pRow, nRowBytes, rules);
+        }
+        if (nWhole < nWant)
             break;   // rows never received stay white
-        if (treat)
-            treat(row.data(), i);
-        PlaceRow(bmp, i, row.data(), nRowBytes, rules);
     }
-    memset0(row.data(), 0, row.size());
+    memset0(block.data(), 0, block.size());
     return true;
 }
 

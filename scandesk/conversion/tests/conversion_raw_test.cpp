@@ -55,24 +55,34 @@ quint32 Le32(const QByteArray &b, int at)
 
 TEST_F(ConversionTest, ColourRowsKeepTheirPixelsAndMissingRowsStayWhite)
 {
-    tagDataHandleInfo info = Page(0, 14, 37, 20);
-    info.scanInfo.nReportHeight = 15;
-    info.scanInfo.strFile = WriteData(ColourRows(37, 15));
-    const Converted out = Convert(info);
-    ASSERT_EQ(out.pages.size(), 1u);
-    EXPECT_EQ(Files(), QStringList{QStringLiteral("page_001.bmp")});   // the data file is gone
-    const tagTImageInfo &page = out.pages[0];
-    EXPECT_EQ(page.strPath, m_dir.filePath(QStringLiteral("page_001.bmp")));
-    EXPECT_EQ(page.nWidth, 37);
-    EXPECT_EQ(page.nHeight, 20);
-    EXPECT_EQ(page.bKeep, 1);
-    EXPECT_EQ(page.nDpi, 300u);
-    EXPECT_EQ(page.strColor, GetString(14));
-    const QImage image = LoadPage(page);
-    ASSERT_EQ(image.size(), QSize(37, 20));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(image.pixel(x, y), y < 15 ? Chart(x, y) : qRgb(255, 255, 255)) << x << "," << y;
+    // A small page, and one read in several blocks whose data file ends in
+    // the middle of a row of its third block.
+    const struct {
+        int w, h, nReported, nBytes;
+    } cases[] = {{37, 20, 15, 37 * 3 * 15}, {1000, 800, 800, 1000 * 3 * 700 + 1500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.w);
+        tagDataHandleInfo info = Page(0, 14, c.w, c.h);
+        info.scanInfo.nReportHeight = c.nReported;
+        info.scanInfo.strFile = WriteData(ColourRows(c.w, c.nReported).left(c.nBytes));
+        const Converted out = Convert(info);
+        ASSERT_EQ(out.pages.size(), 1u);
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("page_001.bmp")});   // the data file is gone
+        const tagTImageInfo &page = out.pages[0];
+        EXPECT_EQ(page.strPath, m_dir.filePath(QStringLiteral("page_001.bmp")));
+        EXPECT_EQ(page.nWidth, c.w);
+        EXPECT_EQ(page.nHeight, c.h);
+        EXPECT_EQ(page.bKeep, 1);
+        EXPECT_EQ(page.nDpi, 300u);
+        EXPECT_EQ(page.strColor, GetString(14));
+        const QImage image = LoadPage(page);
+        ASSERT_EQ(image.size(), QSize(c.w, c.h));
+        const int nWholeRows = c.nBytes / (3 * c.w);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(image.pixel(x, y), y < nWholeRows ? Chart(x, y) : qRgb(255, 255, 255)) << x << "," << y;
+        QFile::remove(page.strPath);
+    }
 }
 
 TEST_F(ConversionTest, FamilyEightDeliversRedFirst)
