@@ -311,9 +311,10 @@ TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
 {
     // Feeder jobs one after another in one session, on each family the
     // simulator plays over the network: each job starts again at page 1.
-    const struct { const char *pszModel; int nFamily; } scanners[] = {
-        {"Kest MF-312", 1}, {"Kest LX-420", 2}, {"Kest LX-450C", 5}, {"Kest MF-715", 7}, {"Kest FA-830", 8},
-        {"Kest JT-1150", 11},
+    // Two-sided sheets count a page per side.
+    const struct { const char *pszModel; int nFamily, nSource; } scanners[] = {
+        {"Kest MF-312", 1, 12}, {"Kest LX-420", 2, 12}, {"Kest LX-450C", 5, 12}, {"Kest MF-715", 7, 12},
+        {"Kest FA-830", 8, 12}, {"Kest JT-1150", 11, 12}, {"Kest MF-318", 1, 13},
     };
     const auto page = [](int n) { return UiText(119).replace(QLatin1Char('1'), QString::number(n)); };
     for (const auto &scanner : scanners) {
@@ -328,6 +329,8 @@ TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
         ASSERT_TRUE(sim.Start(strError)) << strError;
         EnterScannerByAddress(window, QLatin1String(scanner.pszModel), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()));
         ASSERT_TRUE(SelectCanonical(window.Top()->PreSetCombo(), GetString(6)));   // a feeder preset
+        ASSERT_GE(FindPreSet(GetString(6)), 0);
+        g_PreSetParaList[FindPreSet(GetString(6))].strSource = GetString(scanner.nSource);
         TopWidget *pTop = window.Top();
         QStringList labels;   // the page label after each new page the engine names
         QObject::connect(pTop->Engine(), &ScanObj::ScanStatus_sig, pTop, [&](int nCode, int) {
@@ -343,8 +346,10 @@ TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
             ASSERT_TRUE(WaitFor([&] {
                 return window.Left()->Names().size() > nBefore && pTop->ScanState() == TopWidget::kStateIdle;
             }, 120000));
-            ASSERT_FALSE(labels.isEmpty());
-            for (int n = 0; n < labels.size(); ++n)
+            const int nPages = scanner.nSource == 13 ? 4 : 2;
+            ASSERT_EQ(window.Left()->Names().size(), nBefore + nPages);
+            ASSERT_EQ(labels.size(), nPages);
+            for (int n = 0; n < nPages; ++n)
                 EXPECT_EQ(labels[n], page(n + 1));
         }
         Close();
