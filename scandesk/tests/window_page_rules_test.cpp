@@ -1,8 +1,9 @@
 // The page list and the centre pane, offscreen: the rotate button turns
 // every selected page, the crop frame keeps the picture's ratio from the
 // first picture on, the information and editing panels take turns, the
-// editing panel's buttons show whole in a window of the first size, and a
-// new page is shown, framed in the list, as it arrives.
+// window keeps its first size and the editing panel's buttons show whole in
+// it in both languages, and a new page is shown, framed in the list, as it
+// arrives.
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -107,7 +108,7 @@ TEST_F(WindowPageRulesTest, EditPanelButtonsShowWholeAtTheFirstWindowSize)
         SCOPED_TRACE(pszLocale);
         InstallUiTranslation(QLocale(QString::fromLatin1(pszLocale)));
         MainWindow &window = Open();
-        ASSERT_EQ(window.height(), 600);
+        ASSERT_EQ(window.size(), QSize(1024, 600));   // no pane asks for more in either language
         AddPage(window, 1, 0);
         MainWidget *pCentre = window.Centre();
         pCentre->Edit();

@@ -14,6 +14,9 @@ BottomWidget::BottomWidget(QWidget *parent)
 {
     setFixedHeight(103);
     auto *pLayout = new QHBoxLayout(this);
+    // Tight spacing: the English texts are wider, and the pane must still fit
+    // a window of the first width (1024 px).
+    pLayout->setSpacing(2);
 
     connect(AddButton(41, QStringLiteral("bm_Add")), &QToolButton::clicked, this,
             [this] { emit ShowTopWidget_sig(1); });
