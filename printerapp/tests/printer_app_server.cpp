@@ -202,5 +202,6 @@ void PrinterAppServer::set_device_status(int code)
 
 std::string PrinterAppServer::log() const
 {
-    return read_file(dir_->file("server.log"));
+    // PAPPL starts a new log past its size limit, keeping the one before.
+    return read_file(dir_->file("server.log.O")) + read_file(dir_->file("server.log"));
 }
