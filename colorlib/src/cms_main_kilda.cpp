@@ -72,7 +72,16 @@ int convert_bands(const CMS_TRANSFER_SRC *src, const CMS_SETTINGS *settings, CMS
     cms_kilda_ink(src, settings, band.ink);
     CMS_DITHER_THRESH matrix;
     cms_kilda_matrix(settings, dst, &matrix);
-    if (cms_convert_and_screen(src, dst, &matrix, 1, convert_band, &band, nullptr) != 0) {
+    /* Where the ink table allows, the grey rows are screened as they are. */
+    CMS_SCREEN screen;
+    int rc = cms_screen_init_grey(&screen, &matrix, src->InputDataWidth, band.ink);
+    if (rc == 0 && screen.grey)
+        cms_screen_rows(&screen, src->ColorSrcData, src->InputDataLineByte, src, dst, 0, src->InputDataHeight,
+                        dst->ColorDstData);
+    else if (rc == 0)
+        rc = cms_convert_and_screen(src, dst, &matrix, 1, convert_band, &band, nullptr);
+    cms_screen_release(&screen);
+    if (rc != 0) {
         cms_log("cms: failed to malloc memory1!\n");
         return CMS_ERR_SIZE;
     }

@@ -21,28 +21,37 @@ namespace {
 
 enum { BLOCK = 16 };
 
+/* Whether a pixel reaches a threshold: its ink at least the threshold, or
+ * with kGrey its grey at most the threshold's grey. */
+template <bool kGrey> inline bool reaches(uint8_t v, uint8_t t) { return kGrey ? v <= t : v >= t; }
+
 /* Levels of `count` pixels against one threshold row (1 bit). */
-void levels_one(const uint8_t *__restrict ink, const uint8_t *__restrict t, size_t count,
-                uint8_t *__restrict out)
+template <bool kGrey>
+void levels_one(const uint8_t *__restrict ink, const uint8_t *__restrict t, size_t count, uint8_t *__restrict out)
 {
     size_t j = 0;
     for (; j + BLOCK <= count; j += BLOCK)
         for (int k = 0; k < BLOCK; ++k)
-            out[j + k] = ink[j + k] >= t[j + k];
+            out[j + k] = reaches<kGrey>(ink[j + k], t[j + k]);
     for (; j < count; ++j)
-        out[j] = ink[j] >= t[j];
+        out[j] = reaches<kGrey>(ink[j], t[j]);
 }
 
 /* Levels of `count` pixels against three threshold rows (2 bits). */
+template <bool kGrey>
 void levels_three(const uint8_t *__restrict ink, const uint8_t *__restrict t0, const uint8_t *__restrict t1,
                   const uint8_t *__restrict t2, size_t count, uint8_t *__restrict out)
 {
+    const auto level = [&](size_t j) {
+        return (uint8_t)(reaches<kGrey>(ink[j], t0[j]) + reaches<kGrey>(ink[j], t1[j]) +
+                         reaches<kGrey>(ink[j], t2[j]));
+    };
     size_t j = 0;
     for (; j + BLOCK <= count; j += BLOCK)
         for (int k = 0; k < BLOCK; ++k)
-            out[j + k] = (uint8_t)((ink[j + k] >= t0[j + k]) + (ink[j + k] >= t1[j + k]) + (ink[j + k] >= t2[j + k]));
+            out[j + k] = level(j + k);
     for (; j < count; ++j)
-        out[j] = (uint8_t)((ink[j] >= t0[j]) + (ink[j] >= t1[j]) + (ink[j] >= t2[j]));
+        out[j] = level(j);
 }
 
 /* Eight 0/1 levels into one byte, the first pixel in bit 7: each level's bit
@@ -75,24 +84,26 @@ constexpr std::array<uint8_t, 256> reversed_bytes()
 
 constexpr std::array<uint8_t, 256> kReversed = reversed_bytes();
 
-/* 0xff in every byte whose ink reaches its threshold. */
-inline __m128i reached(__m128i ink, const uint8_t *t)
+/* 0xff in every byte that reaches its threshold. */
+template <bool kGrey> inline __m128i reached(__m128i ink, const uint8_t *t)
 {
-    return _mm_cmpeq_epi8(_mm_max_epu8(ink, _mm_loadu_si128((const __m128i *)t)), ink);
+    const __m128i th = _mm_loadu_si128((const __m128i *)t);
+    return _mm_cmpeq_epi8(kGrey ? _mm_min_epu8(ink, th) : _mm_max_epu8(ink, th), ink);
 }
 
 /* Whole blocks of 16 pixels screened into packed bytes; the pixels done. */
-size_t blocks_one(const uint8_t *ink, const uint8_t *t, size_t count, uint8_t *out)
+template <bool kGrey> size_t blocks_one(const uint8_t *ink, const uint8_t *t, size_t count, uint8_t *out)
 {
     size_t j = 0;
     for (; j + BLOCK <= count; j += BLOCK, out += 2) {
-        const unsigned m = (unsigned)_mm_movemask_epi8(reached(_mm_loadu_si128((const __m128i *)(ink + j)), t + j));
+        const unsigned m = (unsigned)_mm_movemask_epi8(reached<kGrey>(_mm_loadu_si128((const __m128i *)(ink + j)), t + j));
         out[0] = kReversed[m & 255];
         out[1] = kReversed[m >> 8];
     }
     return j;
 }
 
+template <bool kGrey>
 size_t blocks_three(const uint8_t *ink, const uint8_t *t0, const uint8_t *t1, const uint8_t *t2, size_t count,
                     uint8_t *out)
 {
@@ -101,8 +112,8 @@ size_t blocks_three(const uint8_t *ink, const uint8_t *t0, const uint8_t *t1, co
         const __m128i v = _mm_loadu_si128((const __m128i *)(ink + j));
         /* Each reached threshold is -1: the level is minus their sum. */
         const __m128i level = _mm_sub_epi8(
-            _mm_sub_epi8(_mm_sub_epi8(_mm_setzero_si128(), reached(v, t0 + j)), reached(v, t1 + j)),
-            reached(v, t2 + j));
+            _mm_sub_epi8(_mm_sub_epi8(_mm_setzero_si128(), reached<kGrey>(v, t0 + j)), reached<kGrey>(v, t1 + j)),
+            reached<kGrey>(v, t2 + j));
         /* Four levels of each 32-bit lane (the first lowest) folded into its
          * lowest byte, the first in bits 7 and 6: pairs in 16 bits, then
          * pairs of pairs. */
@@ -117,29 +128,32 @@ size_t blocks_three(const uint8_t *ink, const uint8_t *t0, const uint8_t *t1, co
     return j;
 }
 #else
-size_t blocks_one(const uint8_t *, const uint8_t *, size_t, uint8_t *) { return 0; }
+template <bool kGrey> size_t blocks_one(const uint8_t *, const uint8_t *, size_t, uint8_t *) { return 0; }
+template <bool kGrey>
 size_t blocks_three(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *, size_t, uint8_t *)
 {
     return 0;
 }
 #endif
 
-/* Whether a row has no ink at all (its levels are all 0), 64 bytes at a time. */
-bool no_ink(const uint8_t *ink, size_t count)
+/* Whether every byte of a row is `value` (0: no ink; 255: paper white),
+ * 64 bytes at a time. */
+bool all_bytes(const uint8_t *row, size_t count, uint8_t value)
 {
+    const uint64_t word = 0x0101010101010101ull * value;
     size_t j = 0;
     for (; j + 64 <= count; j += 64) {
-        uint64_t any = 0;
+        uint64_t differ = 0;
         for (int k = 0; k < 8; ++k) {
             uint64_t v;
-            memcpy(&v, ink + j + 8 * k, sizeof v);
-            any |= v;
+            memcpy(&v, row + j + 8 * k, sizeof v);
+            differ |= v ^ word;
         }
-        if (any)
+        if (differ)
             return false;
     }
     for (; j < count; ++j)
-        if (ink[j])
+        if (row[j] != value)
             return false;
     return true;
 }
@@ -187,12 +201,41 @@ void cms_screen_release(CMS_SCREEN *screen)
     memset(screen, 0, sizeof *screen);
 }
 
-void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_stride,
-                     const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst, unsigned first_row,
-                     unsigned rows, uint8_t *out)
+int cms_screen_init_grey(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width,
+                         const uint8_t ink[256])
 {
-    if (screen->bits == 0)
-        return;
+    const int rc = cms_screen_init(screen, matrix, width);
+    if (rc != 0 || screen->bits == 0)
+        return rc;
+    for (int v = 1; v < 256; ++v)
+        if (ink[v] > ink[v - 1])
+            return 0;
+    /* The darkest grey must reach every threshold (each is 1 at least). */
+    const size_t bytes = (size_t)screen->height * screen->thresholds * 2 * screen->period;
+    for (size_t i = 0; i < bytes; ++i)
+        if (ink[0] < screen->rows[i])
+            return 0;
+    /* lightest[t]: the lightest grey whose ink reaches t (for t up to ink[0]). */
+    uint8_t lightest[256] = {0};
+    for (int t = 1; t <= ink[0]; ++t)
+        for (int v = 255; v >= 0; --v)
+            if (ink[v] >= t) {
+                lightest[t] = (uint8_t)v;
+                break;
+            }
+    for (size_t i = 0; i < bytes; ++i)
+        screen->rows[i] = lightest[screen->rows[i]];
+    screen->grey = 1;
+    screen->blank_white = ink[255] == 0;
+    return 0;
+}
+
+namespace {
+
+template <bool kGrey>
+void screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_stride, const CMS_TRANSFER_SRC *src,
+                 const CMS_TRANSFER_DST *dst, unsigned first_row, unsigned rows, uint8_t *out)
+{
     const int n = screen->thresholds;
     const size_t per_byte = 8 / screen->bits;
     const size_t bytes = (src->InputDataWidth + per_byte - 1) / per_byte;
@@ -203,7 +246,7 @@ void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_
         const unsigned r = first_row + i;
         const uint8_t *ink = work + (size_t)i * work_stride;
         uint8_t *line = out + (size_t)r * dst->OutputDataLineByte;
-        if (no_ink(ink, pixels)) {
+        if (kGrey ? screen->blank_white && all_bytes(ink, pixels, 255) : all_bytes(ink, pixels, 0)) {
             memset(line, 0, bytes);
             continue;
         }
@@ -213,20 +256,34 @@ void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_
         for (size_t x = 0; x < pixels; x += screen->period) {
             const size_t count = pixels - x < screen->period ? pixels - x : screen->period;
             uint8_t *packed = line + x / per_byte;
-            const size_t done = n == 1 ? blocks_one(ink + x, t, count, packed)
-                                       : blocks_three(ink + x, t, t + span, t + 2 * span, count, packed);
+            const size_t done = n == 1 ? blocks_one<kGrey>(ink + x, t, count, packed)
+                                       : blocks_three<kGrey>(ink + x, t, t + span, t + 2 * span, count, packed);
             const size_t rest = count - done;
             if (rest == 0)
                 continue;
             if (n == 1) {
-                levels_one(ink + x + done, t + done, rest, screen->levels);
+                levels_one<kGrey>(ink + x + done, t + done, rest, screen->levels);
                 pack_one(screen->levels, rest / per_byte, packed + done / per_byte);
             } else {
-                levels_three(ink + x + done, t + done, t + span + done, t + 2 * span + done, rest, screen->levels);
+                levels_three<kGrey>(ink + x + done, t + done, t + span + done, t + 2 * span + done, rest, screen->levels);
                 pack_two(screen->levels, rest / per_byte, packed + done / per_byte);
             }
         }
     }
+}
+
+} // namespace
+
+void cms_screen_rows(const CMS_SCREEN *screen, const uint8_t *work, size_t work_stride,
+                     const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst, unsigned first_row,
+                     unsigned rows, uint8_t *out)
+{
+    if (screen->bits == 0)
+        return;
+    if (screen->grey)
+        screen_rows<true>(screen, work, work_stride, src, dst, first_row, rows, out);
+    else
+        screen_rows<false>(screen, work, work_stride, src, dst, first_row, rows, out);
 }
 
 int cms_screen_plane(const uint8_t *work, const CMS_TRANSFER_SRC *src, const CMS_TRANSFER_DST *dst,

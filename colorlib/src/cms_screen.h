@@ -38,6 +38,8 @@ typedef struct {
     size_t period;     /* pixels */
     uint8_t *rows;     /* height x thresholds x 2 periods */
     uint8_t *levels;   /* one row of levels */
+    int grey;          /* the thresholds are greys: a pixel reaches one when its grey is at most it */
+    int blank_white;   /* with grey: a row of paper white (255) has no ink */
 } CMS_SCREEN;
 
 /* Lays out `matrix` for rows of `width` pixels: 0, or -1 without memory. A
@@ -45,6 +47,14 @@ typedef struct {
  * leaves its output alone. */
 int cms_screen_init(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width);
 void cms_screen_release(CMS_SCREEN *screen);
+
+/* As cms_screen_init for a grey page whose inks `ink` gives: where the ink
+ * never rises with the grey and the darkest grey reaches every threshold,
+ * each threshold becomes the lightest grey that reaches it (`grey` set), so
+ * that the page's grey rows are screened as they are, without their inks
+ * (the same levels). */
+int cms_screen_init_grey(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width,
+                         const uint8_t ink[256]);
 
 /* Screens `rows` work rows (`work_stride` bytes apart) that are the page's
  * rows from `first_row` on into the plane `out` (rows of
