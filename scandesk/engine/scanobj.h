@@ -85,6 +85,12 @@ public:
     bool PageSizeFits(qint64 nWidth, qint64 nHeight) const;
     // The longest side in pixels of any area at the job's resolution.
     qint64 MaxPageSide() const;
+    // The most data a device may send for one side of a page: the job's page
+    // uncompressed with a quarter more, and 1 MiB for headers and padding.
+    qint64 PageDataLimit() const;
+    // Whether nMore bytes of a page side holding nSoFar stay within
+    // PageDataLimit; logs the refusal.
+    bool PageDataFits(qint64 nSoFar, qint64 nMore) const;
     // Closes and deletes the data files of a page that is not handed over.
     void DiscardDataFiles();
     void DataHandle();

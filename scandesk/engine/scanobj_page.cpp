@@ -187,6 +187,20 @@ qint64 ScanObj::MaxPageSide() const
     return 20408 * nDpi / 1200 + 1;
 }
 
+qint64 ScanObj::PageDataLimit() const
+{
+    return qint64(scanInfo.nImageWidth) * scanInfo.nImageHeight * scanInfo.nBytesPerPixel * 5 / 4 + (1 << 20);
+}
+
+bool ScanObj::PageDataFits(qint64 nSoFar, qint64 nMore) const
+{
+    if (nMore >= 0 && nSoFar + nMore <= PageDataLimit())
+        return true;
+    OutputString(QStringLiteral("%1 more bytes of a page holding %2 pass its limit of %3")
+                     .arg(nMore).arg(nSoFar).arg(PageDataLimit()));
+    return false;
+}
+
 bool ScanObj::PageSizeFits(qint64 nWidth, qint64 nHeight) const
 {
     const qint64 nMax = MaxPageSide();

@@ -122,16 +122,32 @@ int ScanFamilyFennoA3::FennoA3AutoDuplex_GetImageData(ScanObj &scan, const ScanH
 {
     OutputString(QStringLiteral("FennoA3AutoDuplex_GetImageData()"));
     OutputString(QStringLiteral("GetImageData: scanH.Param1 = %1, nDataLen = %2").arg(header.Param1).arg(header.DataLength));
-    int r = ReadImageBlock(scan, header);
-    if (r != ScanStatus_OK)
-        return r;
     SidePage &side = IsFront(header) ? m_front : m_back;
     if (!side.file.isOpen()) {
         OutputString(QStringLiteral("FennoA3AutoDuplex_GetImageData: no page started"));
         return ScanStatus_Error_Interrupt;
     }
-    scan.scanInfo.nReportWidth = m_block.PixelsPerRowPadded;
-    side.info.nReportWidth = m_block.PixelsPerRowPadded;
+    int r = ReadImageBlock(scan, header, side.file.size());
+    if (r != ScanStatus_OK)
+        return r;
+    // Each side is a page of its own: its blocks must go on where the last
+    // one of that side ended, at its width.
+    PageSoFar page;
+    page.bStarted = side.info.nReportHeight != 0 || side.info.nReportWidth != 0;
+    page.nRows = side.info.nReportHeight;
+    page.nWidth = side.info.nReportWidth;
+    page.bJpeg = scan.nDataType == 2;
+    if (!BlockFitsPage(m_block, page)) {
+        OutputString(QStringLiteral("FennoA3AutoDuplex_GetImageData: block of row %1, %2 rows of %3 pixels does not "
+                                    "fit the side (%4 rows of %5 pixels so far)")
+                         .arg(m_block.RowNumber).arg(m_block.NumberOfRows).arg(m_block.PixelsPerRowPadded)
+                         .arg(side.info.nReportHeight).arg(side.info.nReportWidth));
+        return ScanStatus_Error_Interrupt;
+    }
+    if (m_block.NumberOfRows > 0) {
+        scan.scanInfo.nReportWidth = m_block.PixelsPerRowPadded;
+        side.info.nReportWidth = m_block.PixelsPerRowPadded;
+    }
     TreatRows(scan, side.info.nReportHeight);
     if (!m_rows.isEmpty()) {
         r = scan.WriteToDataFile(side.file, m_rows.constData(), m_rows.size());

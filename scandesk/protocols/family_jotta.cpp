@@ -17,8 +17,6 @@ constexpr int kDataHeaderSize = 20;
 constexpr int kSettingsSize = 128;
 constexpr int kAdfAnswerSize = 16;
 constexpr quint16 kRespondKind = 128;
-// Largest image data a device may announce in one message.
-constexpr quint32 kMaxDataLength = 64u << 20;
 
 enum JottaMsg {
     Msg_Lock = 0,
@@ -377,6 +375,9 @@ int ScanFamilyJotta::GetImageData(ScanObj &scan, qint64 nBytes)
         OutputString(QStringLiteral("GetImageData_jotta: no page started"));
         return ScanStatus_Error_Interrupt;
     }
+    // Data past the page's size is refused as announced, not read.
+    if (!scan.PageDataFits(scan.m_CurSaveFile.size(), nBytes))
+        return ScanStatus_Error_Interrupt;
     QByteArray data;
     int r = scan.Read(data, static_cast<int>(nBytes));
     if (r != ScanStatus_OK)
@@ -432,7 +433,7 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
         case Event_ImageData:
             // Only image data says how many bytes follow; control events
             // carry no data and their value means nothing to the host.
-            if (m_respond.nValue < kDataHeaderSize || m_respond.nValue > kMaxDataLength) {
+            if (m_respond.nValue < kDataHeaderSize) {
                 OutputString(QStringLiteral("GetDataHeader_jotta: bad length %1").arg(m_respond.nValue));
                 return ScanStatus_Error_Interrupt;
             }

@@ -305,14 +305,6 @@ QByteArray ScanFamilySoap::CreateJobEnvelope(ScanObj &scan, bool bJpeg)
     return Envelope(kCreateJob, scan.strAddr, strTicket).toUtf8();
 }
 
-qint64 ScanFamilySoap::PageReplyLimit() const
-{
-    // The page uncompressed, as its largest form (a TIFF strip) would hold
-    // it, with room for the envelope.
-    const TScanInfo &info = m_pScan->scanInfo;
-    return qint64(info.nImageWidth) * info.nImageHeight * info.nBytesPerPixel * 5 / 4 + (1 << 20);
-}
-
 bool ScanFamilySoap::FindJPGFlag(const QByteArray &body, int &nStart, int &nEnd)
 {
     nStart = body.indexOf(QByteArrayLiteral("\xFF\xD8"));
@@ -414,7 +406,8 @@ int ScanFamilySoap::Post(Request nKind, const QByteArray &envelope)
         return ScanStatus_Error_Interrupt;
     m_nRequest = nKind;
     QNetworkReply *pReply = m_pManager->post(MakeRequest(envelope.size()), envelope);
-    Watch(pReply, kNames[nKind], nKind == Req_RetrieveImage ? PageReplyLimit() : kMaxAnswerBytes);
+    // A page may come uncompressed (a TIFF strip), with room for the envelope.
+    Watch(pReply, kNames[nKind], nKind == Req_RetrieveImage ? m_pScan->PageDataLimit() : kMaxAnswerBytes);
     return pReply->error() == QNetworkReply::NoError ? ScanStatus_OK : ScanStatus_Error_Interrupt;
 }
 

@@ -43,8 +43,6 @@ private:
     int GetScannerStatus_Net_L_Sync();
     int Post(Request nKind, const QByteArray &envelope);
     QNetworkRequest MakeRequest(int nLength) const;
-    // Largest reply to a page request.
-    qint64 PageReplyLimit() const;
     void OnReply(QNetworkReply *pReply) override;
     void OnError(QNetworkReply *pReply, const QByteArray &body);
     void OnStatus(const Reply &reply);

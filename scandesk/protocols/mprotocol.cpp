@@ -21,9 +21,8 @@ constexpr int kHeaderSize = 32;
 constexpr int kJobSettingsSize = 100;
 constexpr int kBlockHeaderSize = 24;
 constexpr int kJobInfoSize = 100;
-// Largest data a device may announce after one header; a well-formed image
-// block is far smaller.
-constexpr quint32 kMaxDataLength = 64u << 20;
+// Largest job settings record a device may announce; the record has 100 bytes.
+constexpr quint32 kMaxSettingsLength = 64u << 10;
 // Widest row a device may announce: A3 at 1200 dpi is about 14 000 pixels.
 constexpr qint32 kMaxRowPixels = 32768;
 
@@ -158,7 +157,7 @@ int MProtocol::MessageStatus()
 int MProtocol::GetJobSetting(ScanObj &scan, quint32 nLength, ScanJobSettings &settings)
 {
     // A record shorter than its 25 fields, or an absurd length, is refused.
-    if (nLength < kJobSettingsSize || nLength > kMaxDataLength) {
+    if (nLength < kJobSettingsSize || nLength > kMaxSettingsLength) {
         OutputString(QStringLiteral("GetJobSetting: bad length %1").arg(nLength));
         return ScanStatus_Error_Interrupt;
     }
@@ -369,9 +368,11 @@ int MProtocol::SetUpStep(ScanObj &scan, unsigned &state, bool bFeeder, int nLock
     }
 }
 
-int MProtocol::ReadImageBlock(ScanObj &scan, const ScanHeader &header)
+int MProtocol::ReadImageBlock(ScanObj &scan, const ScanHeader &header, qint64 nSideBytes)
 {
-    if (header.DataLength < kBlockHeaderSize || header.DataLength > kMaxDataLength) {
+    // Rows past the page's size are refused as announced, not read.
+    if (header.DataLength < kBlockHeaderSize ||
+        !scan.PageDataFits(nSideBytes, qint64(header.DataLength) - kBlockHeaderSize)) {
         OutputString(QStringLiteral("GetImageData: bad length %1").arg(header.DataLength));
         return ScanStatus_Error_Interrupt;
     }
@@ -457,9 +458,6 @@ int MProtocol::StartPage(ScanObj &scan)
 
 int MProtocol::GetImageData(ScanObj &scan, const ScanHeader &header)
 {
-    int r = ReadImageBlock(scan, header);
-    if (r != ScanStatus_OK)
-        return r;
     OutputString(QStringLiteral("GetImageData: scanH.Param1 = %1").arg(header.Param1));
     TScanInfo &info = scan.scanInfo;
     const bool bBack = header.Param1 == 1 && scan.bDuplexFiles;
@@ -469,6 +467,9 @@ int MProtocol::GetImageData(ScanObj &scan, const ScanHeader &header)
         OutputString(QStringLiteral("GetImageData: no page started"));
         return ScanStatus_Error_Interrupt;
     }
+    int r = ReadImageBlock(scan, header, file.size());
+    if (r != ScanStatus_OK)
+        return r;
     PageSoFar page;
     page.bStarted = info.nReportHeight != 0 || info.nReportHeightR != 0 || info.nReportWidth != 0;
     page.nRows = nRows;

@@ -122,8 +122,9 @@ protected:
     int BeforeStep(ScanObj &scan);
 
     // Reads the image block of a Msg_ScanImageData header into m_block and
-    // m_rows, with every length the device announced bounded; 2 or 5.
-    int ReadImageBlock(ScanObj &scan, const ScanHeader &header);
+    // m_rows, with every length the device announced bounded (the rows by
+    // what the page side may still take: it holds nSideBytes); 2 or 5.
+    int ReadImageBlock(ScanObj &scan, const ScanHeader &header, qint64 nSideBytes);
     // Whitens and gamma-corrects the raw rows of m_rows in place, the first
     // one being row nFirstRow of the page; sets the job's data type.
     void TreatRows(ScanObj &scan, int nFirstRow);

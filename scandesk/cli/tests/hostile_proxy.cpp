@@ -88,6 +88,24 @@ size_t HttpMessage(const std::string &bytes, bool bRequest)
     return bytes.size() >= nHead + static_cast<size_t>(nBody) ? nHead + static_cast<size_t>(nBody) : 0;
 }
 
+// A listening socket on a free loopback port; -1 when that fails.
+int Listen(int &nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLen = sizeof(addr);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && ::listen(fd, 8) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &nLen) == 0) {
+        nPort = ntohs(addr.sin_port);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
 int Connect(int nPort)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -160,6 +178,48 @@ MessageLayout HttpLayout()
     return layout;
 }
 
+MessageLayout HttpLLayout()
+{
+    MessageLayout layout = HttpLayout();
+    layout.redirect = [](const std::string &request, int nRelayPort, int &nHostPort) {
+        nHostPort = 0;
+        size_t nHead = 0;
+        long long nBody = 0;
+        const size_t nKey = request.find("\"tcpPort\"");
+        if (!HttpHead(request, nHead, nBody) || nKey == std::string::npos || nKey < nHead)
+            return request;
+        const size_t nOpen = request.find('"', nKey + 9);
+        const size_t nClose = request.find('"', nOpen + 1);
+        nHostPort = std::atoi(request.substr(nOpen + 1, nClose - nOpen - 1).c_str());
+        std::string body = request.substr(nHead);
+        body.replace(nOpen + 1 - nHead, nClose - nOpen - 1, std::to_string(nRelayPort));
+        // The head again, with the new body's length.
+        std::string head = request.substr(0, nHead);
+        std::string lower = head;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(::tolower(c)); });
+        const size_t nLength = lower.find("\r\ncontent-length:") + 17;
+        head.replace(nLength, head.find("\r\n", nLength) - nLength, " " + std::to_string(body.size()));
+        return head + body;
+    };
+    // "BLOCK=n BYTES\n" and n bytes, or one of the markers.
+    layout.stream = [](const std::string &bytes) -> size_t {
+        if (bytes.compare(0, 6, "BLOCK=") == 0) {
+            const size_t nEnd = bytes.find("BYTES\n");
+            if (nEnd == std::string::npos)
+                return 0;
+            const size_t n = nEnd + 6 + std::strtoull(bytes.c_str() + 6, nullptr, 10);
+            return bytes.size() >= n ? n : 0;
+        }
+        for (const std::string strMarker : {"NEWFILE", "JOBDONE", "JOBCANCEL"}) {
+            if (bytes.compare(0, strMarker.size(), strMarker) == 0)
+                return strMarker.size();
+        }
+        return 0;   // incomplete, or no marker: passed on as it is at the close
+    };
+    layout.streamKind = [](const std::string &message) { return message.substr(0, message.find('=')); };
+    return layout;
+}
+
 HostileProxy::HostileProxy(int nUpstreamPort, MessageLayout layout, HostilePlan plan)
     : m_nUpstreamPort(nUpstreamPort), m_layout(std::move(layout)), m_plan(std::move(plan))
 {
@@ -174,7 +234,7 @@ HostileProxy::~HostileProxy()
         m_accept.join();
     for (std::thread &session : m_sessions)
         session.join();
-    for (int fd : {m_listenFd, m_wake[0], m_wake[1]}) {
+    for (int fd : {m_listenFd, m_relayFd, m_wake[0], m_wake[1]}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -184,15 +244,11 @@ bool HostileProxy::Start()
 {
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         return false;
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof(addr);
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
-        ::listen(m_listenFd, 8) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&addr), &nLen) != 0)
+    m_listenFd = Listen(m_nPort);
+    if (m_listenFd < 0)
         return false;
-    m_nPort = ntohs(addr.sin_port);
+    if (m_layout.redirect && (m_relayFd = Listen(m_nRelayPort)) < 0)
+        return false;
     m_accept = std::thread([this] { AcceptLoop(); });
     return true;
 }
@@ -200,22 +256,31 @@ bool HostileProxy::Start()
 void HostileProxy::AcceptLoop()
 {
     while (!m_bStop) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN))
+        pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_relayFd, POLLIN, 0}};
+        if (::poll(fds, m_relayFd >= 0 ? 3 : 2, -1) <= 0 || (fds[0].revents & POLLIN))
             continue;
-        const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        // The host's connection to the device, or the device's page stream
+        // to the host.
+        const bool bStream = (fds[1].revents & POLLIN) == 0;
+        const int fd = ::accept4(bStream ? m_relayFd : m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
             continue;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_sessions.emplace_back([this, client] { Serve(client); });
+        m_sessions.emplace_back([this, fd, bStream] {
+            if (bStream)
+                Serve(Connect(m_nHostPagePort), fd, true);
+            else
+                Serve(fd, Connect(m_nUpstreamPort), false);
+        });
     }
 }
 
-void HostileProxy::Serve(int client)
+void HostileProxy::Serve(int client, int upstream, bool bStream)
 {
-    const int upstream = Connect(m_nUpstreamPort);
     std::string fromHost, fromDevice, lastRequest, held;
-    bool bOpen = upstream >= 0;
+    bool bOpen = client >= 0 && upstream >= 0;
+    // Requests that may name the page stream's port go on whole, rewritten.
+    const bool bRewrite = !bStream && m_layout.redirect;
     while (bOpen && !m_bStop) {
         pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(fds, 3, -1) <= 0 || (fds[2].revents & POLLIN))
@@ -225,40 +290,57 @@ void HostileProxy::Serve(int client)
             const ssize_t n = ::recv(client, buf, sizeof(buf), 0);
             if (n <= 0)
                 break;
+            if (bStream) {
+                SendAll(upstream, buf, static_cast<size_t>(n));
+                continue;
+            }
             fromHost.append(buf, static_cast<size_t>(n));
-            SendAll(upstream, buf, static_cast<size_t>(n));
+            if (!bRewrite)
+                SendAll(upstream, buf, static_cast<size_t>(n));
             for (size_t nMsg; (nMsg = m_layout.request(fromHost)) > 0;) {
                 lastRequest = fromHost.substr(0, nMsg);
                 fromHost.erase(0, nMsg);
+                if (!bRewrite)
+                    continue;
+                int nHostPort = 0;
+                const std::string strRequest = m_layout.redirect(lastRequest, m_nRelayPort, nHostPort);
+                if (nHostPort > 0)
+                    m_nHostPagePort = nHostPort;   // before the device can connect
+                SendAll(upstream, strRequest);
             }
         }
+        const auto frame = [&] { return bStream ? m_layout.stream(fromDevice) : m_layout.reply(fromDevice, lastRequest); };
+        const auto kind = [&](const std::string &msg) {
+            return bStream ? m_layout.streamKind(msg) : m_layout.kind(msg, lastRequest);
+        };
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(upstream, buf, sizeof(buf), 0);
             if (n > 0)
                 fromDevice.append(buf, static_cast<size_t>(n));
-            for (size_t nMsg; bOpen && (nMsg = m_layout.reply(fromDevice, lastRequest)) > 0;) {
+            for (size_t nMsg; bOpen && (nMsg = frame()) > 0;) {
                 std::string msg = fromDevice.substr(0, nMsg);
                 fromDevice.erase(0, nMsg);
-                bOpen = Deliver(client, std::move(msg), lastRequest, held);
+                bOpen = Deliver(client, msg, kind(msg), held);
             }
             if (n <= 0) {
                 if (bOpen && !fromDevice.empty())
-                    bOpen = Deliver(client, fromDevice, lastRequest, held);
+                    bOpen = Deliver(client, fromDevice, kind(fromDevice), held);
                 if (bOpen && !held.empty())
                     SendAll(client, held);
                 break;
             }
         }
     }
-    if (upstream >= 0)
-        ::close(upstream);
-    ::close(client);
+    for (int fd : {upstream, client}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
-bool HostileProxy::Deliver(int client, std::string msg, const std::string &lastRequest, std::string &held)
+bool HostileProxy::Deliver(int client, std::string msg, const std::string &strKind, std::string &held)
 {
     bool bPlan = false;
-    if (m_plan.what != Hostility::None && !m_bSpoiled && m_layout.kind(msg, lastRequest) == m_plan.strKind) {
+    if (m_plan.what != Hostility::None && !m_bSpoiled && strKind == m_plan.strKind) {
         std::lock_guard<std::mutex> lock(m_mutex);
         bPlan = ++m_nSeen == m_plan.nOccurrence;
     }

@@ -22,11 +22,20 @@ struct MessageLayout {
     // "event 0" jotta image data, "RetrieveImage" a SOAP page ...).
     std::function<std::string(const std::string &reply, const std::string &lastRequest)> kind;
     bool bHttp = false;
+    // A page stream the device opens to the host, at the port its start
+    // request names (HTTP L): `redirect` gives a request with the stream
+    // sent to nRelayPort instead and sets nHostPort to the port it named
+    // (0: no start request); the proxy relays the stream, framed by
+    // `stream` and its messages named by `streamKind` ("BLOCK", "NEWFILE" ...).
+    std::function<std::string(const std::string &request, int nRelayPort, int &nHostPort)> redirect;
+    std::function<size_t(const std::string &bytes)> stream;
+    std::function<std::string(const std::string &message)> streamKind;
 };
 
 MessageLayout MFamilyLayout();       // 32-byte big-endian headers and their data
 MessageLayout JottaFamilyLayout();   // 12-byte little-endian messages and data-phase events
 MessageLayout HttpLayout();          // HTTP requests and replies with a Content-Length
+MessageLayout HttpLLayout();         // the same, and the page stream the device pushes
 
 enum class Hostility {
     None,
@@ -64,15 +73,21 @@ public:
 private:
 
     void AcceptLoop();
-    void Serve(int client);
-    // Hands one whole reply to the client, spoiled when it is the plan's;
-    // false when the session is over.
-    bool Deliver(int client, std::string msg, const std::string &lastRequest, std::string &held);
+    // Passes the bytes of one connection on between the host's end (client)
+    // and the device's (upstream); the device's are framed as replies, or as
+    // a page stream (bStream).
+    void Serve(int client, int upstream, bool bStream);
+    // Hands one whole reply (of that kind) to the client, spoiled when it is
+    // the plan's; false when the session is over.
+    bool Deliver(int client, std::string msg, const std::string &strKind, std::string &held);
 
     int m_nUpstreamPort;
     MessageLayout m_layout;
     HostilePlan m_plan;
     int m_listenFd = -1;
+    int m_relayFd = -1;              // where the device's page stream comes
+    int m_nRelayPort = 0;
+    std::atomic<int> m_nHostPagePort{0};
     int m_wake[2] = {-1, -1};
     int m_nPort = 0;
     std::atomic<bool> m_bStop{false};

@@ -22,12 +22,23 @@
 namespace {
 // Offsets in an M image block message: its header, then the block header.
 constexpr size_t kMStatus = 16;
+constexpr size_t kMDataLength = 20;
 constexpr size_t kMBlockWidth = 32 + 20;
+// The length of what follows a jotta message's 12-byte header.
+constexpr size_t kJottaValue = 8;
+// A length far past an A6 or A5 page at 75 dpi, and far below 64 MiB.
+constexpr uint32_t kPastThePage = 8u << 20;
 
 void PutBig32(std::string &msg, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         msg[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+void PutLittle32(std::string &msg, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        msg[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 // A SOAP page whose JPEG loses half its scan data but still ends in FF D9.
@@ -52,11 +63,17 @@ struct Family {
     int nDpi;
     const char *pszArea;   // an M page of A6 at 75 dpi comes in two blocks
     int nTolerance;        // grey levels JPEG coding may move a cell
+    const char *pszSource = "feeder";
 };
 const Family kM = {"Kest MF-312", 1, MFamilyLayout, 75, "A6", 0};
+// Two-sided: each side of A6 at 150 dpi comes in five blocks, the front's
+// and the back's interleaved.
+const Family kFennoDuplex = {"Kest FA-830", 8, MFamilyLayout, 150, "A6", 0, "duplex"};
 const Family kJotta = {"Kest JT-1140", 11, JottaFamilyLayout, 75, "A5", 24};
 const Family kSoap = {"Kest LX-440C", 4, HttpLayout, 150, "A5", 24};
-const Family kHttpL = {"Kest LX-450C", 5, HttpLayout, 150, "A5", 0};
+// Its pages come in a stream the device opens to the host: an A4 page at
+// 150 dpi in 34 blocks ("BLOCK").
+const Family kHttpL = {"Kest LX-450C", 5, HttpLLayout, 150, "A5", 0};
 
 struct Case {
     const char *pszName;
@@ -96,7 +113,7 @@ protected:
         scan.start(QStringLiteral(KEST_SCAN_BIN),
                    {QStringLiteral("--model"), QLatin1String(c.pFamily->pszModel), QStringLiteral("--device"),
                     QStringLiteral("127.0.0.1:%1").arg(proxy.Port()), QStringLiteral("--source"),
-                    QStringLiteral("feeder"), QStringLiteral("--mode"), QStringLiteral("grey"),
+                    QLatin1String(c.pFamily->pszSource), QStringLiteral("--mode"), QStringLiteral("grey"),
                     QStringLiteral("--resolution"), QString::number(c.pFamily->nDpi), QStringLiteral("--area"),
                     QLatin1String(c.pFamily->pszArea), QStringLiteral("--gamma"), QStringLiteral("1.0"), QStringLiteral("--page-port=0"),
                     QStringLiteral("--output"), m_out.path()});
@@ -190,6 +207,12 @@ TEST_F(KestScanHostileTest, MessageStreamFamilies)
          Patched("5", 4, [](std::string &m) { PutBig32(m, kMBlockWidth, 0); }), 5, 1, 60},
         {"M block before its page", &kM, Plan(Hostility::Reorder, "11", 2), 5, 1, 60},
         {"M block left out", &kM, Plan(Hostility::Empty, "5", 3), 5, 1, 60},
+        {"A3 back block sent twice", &kFennoDuplex, Plan(Hostility::Duplicate, "5", 14), 5, 2, 60},
+        // Data past the page's size is refused as announced, not waited for.
+        {"M block past the page's size", &kM,
+         Patched("5", 3, [](std::string &m) { PutBig32(m, kMDataLength, kPastThePage); }), 5, 1, 10},
+        {"jotta image data past the page's size", &kJotta,
+         Patched("event 0", 2, [](std::string &m) { PutLittle32(m, kJottaValue, kPastThePage); }), 5, 1, 10},
         // A closed connection is known at once.
         {"M closes halfway through a header", &kM, Plan(Hostility::Cut, "14", 2), 5, 1, 10},
         {"M resets halfway through the block after a page", &kM, Plan(Hostility::Reset, "5", 3), 5, 1, 10},
@@ -213,6 +236,8 @@ TEST_F(KestScanHostileTest, HttpFamilies)
         {"SOAP state of 300 MB", &kSoap, Enlarged("GetScannerElements", 1, 300u << 20), 5, 0, 60},
         {"SOAP page of 300 MB", &kSoap, Enlarged("RetrieveImage", 2, 300u << 20), 5, 1, 60},
         {"HTTP L state of 300 MB", &kHttpL, Enlarged("scannerstatus", 1, 300u << 20), 5, 0, 60},
+        // A closed connection is known at once.
+        {"HTTP L resets halfway through page 2", &kHttpL, Plan(Hostility::Reset, "BLOCK", 40), 5, 1, 10},
     });
 }
 
