@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kHeaderMemory = 32 * 1024;
 constexpr int kTickMs = 500;
 constexpr int kRewakeTicks = 10;
+constexpr int kRunsPerWake = 64;
 } // namespace
 
 struct EsclHttpServer::Exchange {
@@ -25,6 +26,7 @@ struct EsclHttpServer::Exchange {
     bool bTooLarge = false;
     bool bGone = false;                  // the waiting client closed its connection
     std::function<void()> onLost;
+    std::function<EsclReply()> again;
 };
 
 EsclHttpServer::EsclHttpServer(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
@@ -97,8 +99,16 @@ bool EsclHttpServer::Start(const QString &strListen, int nPort, QString &strErro
 
 void EsclHttpServer::Run()
 {
-    if (m_pDaemon)
+    if (!m_pDaemon)
+        return;
+    // One call may leave work that is ready now (more connections to
+    // accept, data already read): run until only waiting is left.
+    for (int i = 0; i < kRunsPerWake; ++i) {
         MHD_run(m_pDaemon);
+        MHD_UNSIGNED_LONG_LONG nTimeout = 0;
+        if (MHD_get_timeout(m_pDaemon, &nTimeout) != MHD_YES || nTimeout > 0)
+            break;
+    }
 }
 
 void EsclHttpServer::WakeWaiting()
@@ -113,24 +123,26 @@ void EsclHttpServer::WakeWaiting()
 
 void EsclHttpServer::CheckWaiting()
 {
-    bool bResumed = false;
+    std::list<Waiting> gone;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const MHD_ConnectionInfo *pInfo = MHD_get_connection_info(it->pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
         char c = 0;
         const ssize_t n = pInfo ? recv(pInfo->connect_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) : 0;
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            it->pExchange->bGone = true;
-            if (it->pExchange->onLost)
-                it->pExchange->onLost();
-            it->pExchange->onLost = nullptr;
-            MHD_resume_connection(it->pConnection);
-            it = m_waiting.erase(it);
-            bResumed = true;
-        } else {
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            gone.splice(gone.end(), m_waiting, it++);
+        else
             ++it;
-        }
     }
-    if (bResumed)
+    // Told after the list is settled: a handler may wake the others.
+    for (const Waiting &w : gone) {
+        w.pExchange->bGone = true;
+        const std::function<void()> onLost = std::move(w.pExchange->onLost);
+        w.pExchange->onLost = nullptr;
+        MHD_resume_connection(w.pConnection);
+        if (onLost)
+            onLost();
+    }
+    if (!gone.empty())
         Run();
 }
 
@@ -173,9 +185,10 @@ MHD_Result EsclHttpServer::Answer(MHD_Connection *pConnection, Exchange &exchang
     if (exchange.bGone) {
         reply.nStatus = MHD_HTTP_SERVICE_UNAVAILABLE;   // nobody reads it
     } else {
-        reply = m_handler(request);
+        reply = exchange.again ? exchange.again() : m_handler(request);
     }
     exchange.onLost = reply.onLost;
+    exchange.again = reply.again;
     if (reply.bWait) {
         MHD_suspend_connection(pConnection);
         m_waiting.push_back({pConnection, &exchange});

@@ -33,6 +33,7 @@ struct EsclReply {
     QByteArray location;             // Location header; empty for none
     QString strFile;                 // a file sent as the body and removed
     bool bWait = false;              // not ready: ask again after WakeWaiting
+    std::function<EsclReply()> again;  // with bWait: what asks again (the handler when empty)
     std::function<void()> onLost;    // the client went away before the answer was whole
 };
 

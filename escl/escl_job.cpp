@@ -77,6 +77,7 @@ bool EsclJob::Start(const QString &strWorkParent)
         return false;
     // kest-scan's progress is not ours to show; its closing line is logged.
     m_process.setStandardErrorFile(m_pWork->path() + QStringLiteral("/kest-scan.log"));
+    m_running.start();
     m_process.start(KestScanProgram(), m_plan.args);
     return true;
 }
@@ -136,6 +137,10 @@ void EsclJob::OnOutput()
     const QByteArray data = m_process.readAllStandardOutput();
     if (m_bBroken || m_bCancelled)
         return;
+    if (!m_bDelivering && !data.isEmpty()) {
+        m_bDelivering = true;
+        emit Changed();
+    }
     if (!m_stream.Feed(data.constData(), data.size())) {
         std::fprintf(stderr, "kest-escl: job %s: %s\n", qPrintable(m_strId), qPrintable(m_stream.Error()));
         m_bBroken = true;

@@ -37,6 +37,9 @@ public:
     QString Id() const { return m_strId; }
     const EsclJobPlan &Plan() const { return m_plan; }
     bool Ended() const;
+    // Whether the device has begun to deliver (a first page is coming).
+    bool Delivering() const { return m_bDelivering; }
+    qint64 RunningMs() const { return m_running.elapsed(); }
     // The next page's file, taken: the caller removes it once sent.
     // False when none is ready.
     bool TakePage(QString &strFile);
@@ -84,6 +87,8 @@ private:
     bool m_bProcessEnded = false;
     bool m_bCancelled = false;
     bool m_bBroken = false;              // a page could not be read or written
+    bool m_bDelivering = false;          // page data has come
+    QElapsedTimer m_running;
     QDateTime m_created = QDateTime::currentDateTimeUtc();
     QElapsedTimer m_lastSeen;
 };

@@ -11,6 +11,8 @@
 namespace {
 // Jobs kept for the status and for their pages.
 constexpr int kKeptJobs = 8;
+// How long the creation of a job waits for the device to begin it.
+constexpr qint64 kStartWaitMs = 10000;
 const QByteArray kXml = "text/xml";
 
 EsclReply Plain(int nStatus, const QString &strText = QString())
@@ -28,6 +30,24 @@ EsclReply Xml(const QByteArray &document)
     reply.type = kXml;
     reply.body = document;
     return reply;
+}
+
+// What a client is told of a device condition that stopped a job: busy
+// 503, a feeder or cover to see to 409 (the status says which), else 500.
+EsclReply Refusal(EsclCondition condition)
+{
+    switch (condition) {
+    case EsclCondition::Busy:
+        return Plain(503, QStringLiteral("the scanner is busy"));
+    case EsclCondition::FeederEmpty:
+        return Plain(409, QStringLiteral("no document in the feeder"));
+    case EsclCondition::Jam:
+        return Plain(409, QStringLiteral("paper jam"));
+    case EsclCondition::CoverOpen:
+        return Plain(409, QStringLiteral("a cover is open"));
+    default:
+        return Plain(500, QStringLiteral("the scan failed"));
+    }
 }
 
 // A job id is 32 hex digits: anything else names no job.
@@ -119,6 +139,27 @@ EsclReply EsclScanner::StartJob(const EsclRequest &request)
         delete m_jobs.takeFirst();
     std::fprintf(stderr, "kest-escl: %s: job %s: %s\n", qPrintable(m_identity.strName), qPrintable(pJob->Id()),
                  qPrintable(plan.args.mid(5).join(QLatin1Char(' '))));
+    return Created(pJob);
+}
+
+EsclReply EsclScanner::Created(EsclJob *pJob)
+{
+    const QPointer<EsclJob> pKept(pJob);
+    if (!pJob->Ended() && !pJob->Delivering() && pJob->RunningMs() < kStartWaitMs) {
+        EsclReply reply;
+        reply.bWait = true;
+        reply.again = [this, pKept] {
+            return pKept ? Created(pKept) : Plain(500, QStringLiteral("the job is gone"));
+        };
+        reply.onLost = [pKept] {
+            if (pKept)
+                pKept->Cancel();
+        };
+        return reply;
+    }
+    if (pJob->Ended() && pJob->PagesDone() == 0 && pJob->Condition() != EsclCondition::None &&
+        pJob->Condition() != EsclCondition::Cancelled)
+        return Refusal(pJob->Condition());
     EsclReply reply = Plain(201);
     reply.location = (m_identity.strRoot + QStringLiteral("/ScanJobs/") + pJob->Id()).toUtf8();
     return reply;
@@ -148,23 +189,12 @@ EsclReply EsclScanner::NextDocument(EsclJob &job)
         };
         return reply;
     }
-    switch (job.Condition()) {
-    case EsclCondition::None:
-    case EsclCondition::Cancelled:
+    // The feeder running empty after pages is the end of the batch.
+    const EsclCondition condition = job.Condition();
+    if (condition == EsclCondition::None || condition == EsclCondition::Cancelled ||
+        (condition == EsclCondition::FeederEmpty && job.PagesHandedOut() > 0))
         return Plain(404, QStringLiteral("no more pages"));
-    case EsclCondition::FeederEmpty:
-        return job.PagesHandedOut() > 0 ? Plain(404, QStringLiteral("no more pages"))
-                                        : Plain(409, QStringLiteral("no document in the feeder"));
-    case EsclCondition::Busy:
-        return Plain(503, QStringLiteral("the scanner is busy"));
-    case EsclCondition::Jam:
-        return Plain(409, QStringLiteral("paper jam"));
-    case EsclCondition::CoverOpen:
-        return Plain(409, QStringLiteral("a cover is open"));
-    case EsclCondition::Failed:
-        break;
-    }
-    return Plain(500, QStringLiteral("the scan failed"));
+    return Refusal(condition);
 }
 
 void EsclScanner::CancelForgottenJobs(qint64 nIdleMs)

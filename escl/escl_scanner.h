@@ -36,6 +36,10 @@ signals:
 
 private:
     EsclReply StartJob(const EsclRequest &request);
+    // The answer to the job's creation: it waits until the device has
+    // begun or refused the job, so that a busy scanner or an empty feeder
+    // is told as the job's refusal.
+    EsclReply Created(EsclJob *pJob);
     EsclReply NextDocument(EsclJob &job);
     EsclJob *FindJob(const QString &strId) const;
 
