@@ -101,7 +101,10 @@ bool PrinterAppServer::start(std::string &error)
     port_ = free_port();
     FilterInvocation server;
     server.program = KEST_PRINTER_APP_BIN;
-    server.args = {KEST_PRINTER_APP_BIN, "server", "-o", "state-directory=" + dir_->path() + "/state", "-o",
+    // A name of its own (argv[0]) gives the server its own command socket,
+    // apart from any other instance.
+    name_ = "kest-printer-app-test-" + std::to_string(port_);
+    server.args = {name_, "server", "-o", "state-directory=" + dir_->path() + "/state", "-o",
                    "server-port=" + std::to_string(port_), "-o", "log-file=" + dir_->file("server.log"), "-o",
                    "log-level=debug"};
     server.env = server_env(root(), temp_dir());
@@ -129,6 +132,9 @@ bool PrinterAppServer::stop(std::string &error)
     }
     server_.reset();
     sink_.reset();
+    // PAPPL 1.3 leaves its command socket behind (root's is in /run).
+    std::error_code ignored;
+    fs::remove("/run/" + name_ + ".sock", ignored);
     // KEST_PRINTER_APP_KEEP keeps a copy of the folder (log, state, streams)
     // for a look.
     if (dir_ && getenv("KEST_PRINTER_APP_KEEP")) {
@@ -144,7 +150,7 @@ int PrinterAppServer::command(const std::vector<std::string> &args, std::string 
 {
     FilterInvocation call;
     call.program = KEST_PRINTER_APP_BIN;
-    call.args = {KEST_PRINTER_APP_BIN};
+    call.args = {name_};
     call.args.insert(call.args.end(), args.begin(), args.end());
     call.timeout_seconds = 120;
     // PAPPL's command-line client keeps its parsed options until it exits.

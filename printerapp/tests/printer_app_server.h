@@ -48,6 +48,7 @@ public:
 private:
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<FilterProcess> sink_, server_;
+    std::string name_;  // the program's name as the server and its sub-commands run
     int port_ = 0, sink_port_ = 0;
     int streams_seen_ = 0;
 };
