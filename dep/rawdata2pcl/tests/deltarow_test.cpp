@@ -119,7 +119,13 @@ TEST(PclxlDeltaRow, WordCompareGivesTheBytewiseCommands)
     // Rows whose length is not a multiple of 8, changes in the last byte,
     // runs across word edges, unchanged bytes at every position of a word,
     // and rows that start at odd addresses.
-    for (size_t len = 1; len <= 70; len++) {
+    // Lengths around the 64-byte blocks the rows are compared in.
+    std::vector<size_t> lengths;
+    for (size_t len = 1; len <= 70; len++)
+        lengths.push_back(len);
+    for (size_t len : {120, 127, 128, 129, 135, 191, 192, 200})
+        lengths.push_back(len);
+    for (size_t len : lengths) {
         for (int shape = 0; shape < 40; shape++) {
             Bytes seed(len), row(len);
             for (size_t i = 0; i < len; i++)
