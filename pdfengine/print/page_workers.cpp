@@ -238,24 +238,29 @@ bool page_workers::encode_chunk(worker *w, const page_plan &plan, int first_row,
     const size_t stride = static_cast<size_t>(plan.placement.canvas_width) * bpp;
     // The margins are drawn but never sent.
     unsigned char *printable = w->raw.data() + static_cast<size_t>(plan.margin) * bpp;
-    find_ink_images(printable, rows, stride, static_cast<size_t>(plan.printable_width()) * bpp, bpp,
-                    band_rows_, &w->images);
-    for (const ink_image &r : w->images) {
-        TImg img{};
-        img.width = r.width;
-        img.height = r.height;
-        img.dstX = r.width;
-        img.dstY = r.height;
-        img.bitcount = bpp * 8;
-        img.xOffset = r.x;
-        img.yOffset = first_row + r.y;
-        if (enc_->BeginRasterData(&w->dev, &img) <= 0 ||
-            enc_->BandRows2PCL(&w->dev, printable + r.offset, r.width * bpp, stride, r.height, w->comp.data(),
-                               w->seed.data()) <= 0 ||
-            enc_->EndRasterData(&w->dev) <= 0)
-            return false;
-        if (w->current.bytes.size() >= kPieceBytes && !push(w, false))
-            return false;
+    // A band at a time, its marked areas coded right after they are found:
+    // the band is then still in the processor's cache (a chunk is not).
+    for (int top = 0; top < rows; top += band_rows_) {
+        unsigned char *band = printable + static_cast<size_t>(top) * stride;
+        find_ink_images(band, std::min(band_rows_, rows - top), stride,
+                        static_cast<size_t>(plan.printable_width()) * bpp, bpp, band_rows_, &w->images);
+        for (const ink_image &r : w->images) {
+            TImg img{};
+            img.width = r.width;
+            img.height = r.height;
+            img.dstX = r.width;
+            img.dstY = r.height;
+            img.bitcount = bpp * 8;
+            img.xOffset = r.x;
+            img.yOffset = first_row + top + r.y;
+            if (enc_->BeginRasterData(&w->dev, &img) <= 0 ||
+                enc_->BandRows2PCL(&w->dev, band + r.offset, r.width * bpp, stride, r.height, w->comp.data(),
+                                   w->seed.data()) <= 0 ||
+                enc_->EndRasterData(&w->dev) <= 0)
+                return false;
+            if (w->current.bytes.size() >= kPieceBytes && !push(w, false))
+                return false;
+        }
     }
     return true;
 }
