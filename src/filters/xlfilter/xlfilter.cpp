@@ -135,8 +135,11 @@ int velora_xlfilter(velora_print_context *ctx, int argc, char *argv[])
     close(fds[1]);
     fds[0] = fds[1] = -1;
     // The encoder writes blocks of 8 KiB: standard output gathers them into
-    // writes the size of the pipe.
-    setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    // writes the size of the pipe. The buffer is given, as the C library
+    // takes the size only with a buffer (else it writes 4 KiB at a time, and
+    // the backend wakes for each).
+    static char stream_buffer[1 << 20];
+    setvbuf(stdout, stream_buffer, _IOFBF, sizeof stream_buffer);
     int pages = pdfium_xlfilter(ctx->xlfilter_ctx, input, argc, argv);
     fflush(stdout);
     fprintf(stderr, "DEBUG: Rendered page: %d\n", pages);
