@@ -17,9 +17,10 @@ namespace {
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 // A worker hands its stream over in pieces of about this size, and goes on
 // drawing while at most this much of it waits for the writer: enough for a
-// page or two of text, a fraction of a page of photos.
+// few pages of text or a page of colour photos, so that the worker a page
+// ahead seldom waits for the other to finish its page.
 constexpr size_t kPieceBytes = 1 << 20;
-constexpr size_t kQueueBytes = 4 << 20;
+constexpr size_t kQueueBytes = 8 << 20;
 // Sent pieces kept for their memory.
 constexpr size_t kSparePieces = 4;
 
