@@ -5,21 +5,24 @@
 # core (kestpdf_bench: the print render's 512-row bands, nothing encoded),
 # in CPU seconds. Each command runs REPEAT times, xlfilter and Ghostscript in
 # turn, and the medians count. Prints the times, the ratios (below 1 xlfilter
-# is faster) with their targets, and both peak memories.
+# is faster) and both peak memories, each with its aim, and which aims a row
+# misses.
 # Ghostscript's PCL XL devices send text and vector art as drawing commands;
 # for scale, the time Ghostscript takes to rasterise the same pages at 600 dpi
 # (pgmraw/ppmraw, no encoding) is printed too.
 # Beside the fixtures, two long documents are made from the fixtures' page
 # makers: 134 pages of text and 42 image-heavy pages (photos, a letter with a
 # photo and a table, vector art over photos).
-#   BUILD_DIR  build folder (default: build-bench beside the checkout)
+#   BUILD_DIR  build folder (default: build-bench beside the checkout, made
+#              an optimised one; a configured folder keeps its build type)
 #   REPEAT     runs per command (default 3)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/../build-bench}
 REPEAT=${REPEAT:-3}
 DPI=600
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/dev/null
+[ -f "$BUILD/CMakeCache.txt" ] ||
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKEST_SANITIZE=OFF >/dev/null
 cmake --build "$BUILD" --target xlfilter kest-xlbackend kestpdf_bench kest_fixtures kest_ppds -j2 >/dev/null
 FIX="$BUILD/tests/fixtures"
 PPDS="$BUILD/ppd/generated"
@@ -67,11 +70,17 @@ xlfilter() { # xlfilter MODEL PPD PDF
         "$BUILD/src/filters/xlfilter/xlfilter" "$1" "$3"
 }
 
-echo "Medians of $REPEAT runs. xl/gs: xlfilter's wall time over Ghostscript's; xl/render: xlfilter's"
-echo "wall time over the engine's render CPU of the same pages on one core. Targets: xl/gs at most"
-echo "2 for text, 0.8 for image-heavy pages; xl/render at most 1; xlfilter's peak at most 64 MiB."
-printf '%-13s %-9s %5s %7s %6s %6s %5s %10s %9s %6s %6s %7s %8s\n' document mode pages xl_s xl_cpu gs_s xl/gs \
-    xl/gs_goal render_cpu xl/render xl_MiB gs_MiB gs_raster_s
+# The aims each row is held to: xlfilter's wall time at most RENDER_AIM times
+# the engine's one-core render CPU (on two cores the coding goes beside the
+# drawing), at most 2 times Ghostscript's on text and 0.8 times on image-heavy
+# pages, and a peak of at most PEAK_AIM_MIB.
+RENDER_AIM=1.1
+PEAK_AIM_MIB=64
+echo "Medians of $REPEAT runs. xl/render: xlfilter's wall time over the engine's render CPU of the"
+echo "same pages on one core; xl/gs: xlfilter's wall time over Ghostscript's. Each ratio and the"
+echo "peak are followed by their aim; the last column names the aims a row misses."
+printf '%-13s %-9s %5s %6s %6s %10s %9s %4s %6s %5s %4s %6s %4s %6s %8s  %s\n' document mode pages xl_s xl_cpu \
+    render_cpu xl/render aim gs_s xl/gs aim xl_MiB aim gs_MiB gs_raster met
 for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grayscale:text \
             image42.pdf:Grayscale:image vector.pdf:Grayscale:- mixed.pdf:Grayscale:- \
             image42.pdf:Color:image vector.pdf:Color:- mixed.pdf:Color:-; do
@@ -97,16 +106,23 @@ for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grays
     xl_s=$(median "$WORK/xl" 1) xl_cpu=$(median "$WORK/xl" 2) xl_kb=$(max "$WORK/xl" 3)
     gs_s=$(median "$WORK/gs" 1) gs_kb=$(max "$WORK/gs" 3)
     render_cpu=$(median "$WORK/render" 2) render_kb=$(max "$WORK/render" 3)
-    goal=-
-    [ "$kind" = text ] && goal=2
-    [ "$kind" = image ] && goal=0.8
-    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v xc="$xl_cpu" -v gs="$gs_s" -v goal="$goal" \
-        -v rc="$render_cpu" -v xk="$xl_kb" -v gk="$gs_kb" -v rs="$raster_s" \
-        'BEGIN { printf "%-13s %-9s %5d %7.2f %6.2f %6.2f %5.2f %10s %9.2f %6.2f %6.1f %7.1f %8.2f\n",
-                 d, m, p, xs, xc, gs, (gs > 0 ? xs / gs : 0), goal, rc, (rc > 0 ? xs / rc : 0),
-                 xk / 1024, gk / 1024, rs }'
-    bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb" "$goal"
+    gs_aim=-
+    [ "$kind" = text ] && gs_aim=2
+    [ "$kind" = image ] && gs_aim=0.8
+    awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v xc="$xl_cpu" -v gs="$gs_s" -v ga="$gs_aim" \
+        -v rc="$render_cpu" -v ra="$RENDER_AIM" -v xk="$xl_kb" -v pa="$PEAK_AIM_MIB" -v gk="$gs_kb" \
+        -v rs="$raster_s" \
+        'BEGIN { render = rc > 0 ? xs / rc : 0; vs_gs = gs > 0 ? xs / gs : 0; mib = xk / 1024
+                 missed = ""
+                 if (render > ra + 0) missed = missed " xl/render"
+                 if (ga != "-" && vs_gs > ga + 0) missed = missed " xl/gs"
+                 if (mib > pa + 0) missed = missed " peak"
+                 printf "%-13s %-9s %5d %6.2f %6.2f %10.2f %9.2f %4s %6.2f %5.2f %4s %6.1f %4s %6.1f %8.2f  %s\n",
+                        d, m, p, xs, xc, rc, render, ra, gs, vs_gs, ga, mib, pa, gk / 1024, rs,
+                        missed == "" ? "yes" : "no:" missed }'
+    bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb" "$gs_aim" \
+        "${PEAK_AIM_MIB}MiB"
     bench_row "xlfilter $pdf $model wall / engine render cpu, 1 core" "$xl_s" "$render_cpu" "$xl_kb" "$render_kb" \
-        1.1 64MiB
+        "$RENDER_AIM" "${PEAK_AIM_MIB}MiB"
 done
 echo "Peaks are the largest resident set of one process; xl_cpu is xlfilter's own CPU time (both cores)."
