@@ -74,7 +74,13 @@ bool stage(const std::string &root, std::string &error)
 
 std::map<std::string, std::string> server_env(const std::string &root, const std::string &tmp)
 {
-    return {{"KEST_STAGING_ROOT", root}, {"TMPDIR", tmp}};
+    std::map<std::string, std::string> env = {{"KEST_STAGING_ROOT", root}, {"TMPDIR", tmp}};
+    // Allocations are traced through libcups (built without frame pointers)
+    // into PAPPL, so that what PAPPL keeps until exit (its parsed -o
+    // options) is told apart from a true leak.
+    if (const char *asan = getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(asan) + ":fast_unwind_on_malloc=0";
+    return env;
 }
 
 }  // namespace
