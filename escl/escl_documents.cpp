@@ -12,6 +12,8 @@ const char kPwgNamespace[] = "http://www.pwg.org/schemas/2010/12/sm";
 
 namespace {
 const char kVersion[] = "2.63";
+// kest-scan's modes, in the order clients list them.
+const char *const kModeWords[] = {"colour", "grey", "bw"};
 // Millimetres in 1/300 inch, rounded down so that a region never leaves the area.
 int Units(int nMm)
 {
@@ -70,10 +72,11 @@ void WriteInputCaps(Doc &doc, const char *pszName, const EsclSourceOffer &source
     doc.Open("SettingProfile");
     doc.Open("ColorModes");
     QList<int> dpis;
-    for (auto it = source.resolutions.cbegin(); it != source.resolutions.cend(); ++it) {
-        if (!it.value().isEmpty() && !EsclColorModeOf(it.key()).isEmpty())
-            doc.Scan("ColorMode", EsclColorModeOf(it.key()));
-        for (int nDpi : it.value()) {
+    for (const char *pszWord : kModeWords) {
+        const QList<int> offered = source.resolutions.value(QLatin1String(pszWord));
+        if (!offered.isEmpty())
+            doc.Scan("ColorMode", EsclColorModeOf(QLatin1String(pszWord)));
+        for (int nDpi : offered) {
             if (!dpis.contains(nDpi))
                 dpis.append(nDpi);
         }
@@ -155,9 +158,9 @@ EsclOfferSummary SummariseOffers(const EsclModelOffers &offers)
         summary.bPlaten = summary.bPlaten || source.strWord == QLatin1String("flatbed");
         summary.bFeeder = summary.bFeeder || source.strWord == QLatin1String("feeder");
         summary.bDuplex = summary.bDuplex || source.strWord == QLatin1String("duplex");
-        for (auto it = source.resolutions.cbegin(); it != source.resolutions.cend(); ++it) {
-            const QString strMode = EsclColorModeOf(it.key());
-            if (!strMode.isEmpty() && !it.value().isEmpty() && !summary.colorModes.contains(strMode))
+        for (const char *pszWord : kModeWords) {
+            const QString strMode = EsclColorModeOf(QLatin1String(pszWord));
+            if (!source.resolutions.value(QLatin1String(pszWord)).isEmpty() && !summary.colorModes.contains(strMode))
                 summary.colorModes.append(strMode);
         }
     }

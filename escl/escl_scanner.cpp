@@ -1,5 +1,6 @@
 #include "escl_scanner.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
@@ -90,6 +91,14 @@ EsclReply EsclScanner::Handle(const EsclRequest &request, const QString &strRest
         return bGet ? Xml(CapabilitiesDocument(m_identity, m_offers)) : Plain(405);
     if (strRest == QLatin1String("/ScannerStatus"))
         return bGet ? Xml(StatusDocument(m_identity, m_offers, m_jobs)) : Plain(405);
+    if (strRest == QLatin1String("/icon.png")) {
+        // The picture DNS-SD's "representation" names.
+        QFile icon(QStringLiteral(":/escl/icon.png"));
+        EsclReply reply;
+        reply.type = "image/png";
+        reply.body = icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
+        return bGet ? reply : Plain(405);
+    }
     if (strRest == QLatin1String("/ScanJobs"))
         return request.method == "POST" ? StartJob(request) : Plain(405);
     const QString strJobs = QStringLiteral("/ScanJobs/");

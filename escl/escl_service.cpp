@@ -48,6 +48,8 @@ QString EsclRootOf(const QString &strModel, const QStringList &taken)
 EsclService::EsclService(QObject *parent)
     : QObject(parent), m_http([this](const EsclRequest &request) { return Route(request); })
 {
+    // The scanners' picture, kept in a static library's resources.
+    Q_INIT_RESOURCE(escl);
     connect(&m_forgotten, &QTimer::timeout, this, [this] {
         for (EsclScanner *pScanner : m_scanners)
             pScanner->CancelForgottenJobs(kForgottenMs);

@@ -44,6 +44,10 @@ TEST(EsclHttp, CapabilitiesAndStatusDescribeTheModel)
     ASSERT_EQ(status.nStatus, 200);
     EXPECT_TRUE(status.body.contains("<pwg:State>Idle</pwg:State>")) << status.body.toStdString();
     EXPECT_TRUE(status.body.contains("<scan:AdfState>ScannerAdfLoaded</scan:AdfState>"));
+    // The picture the DNS-SD record names.
+    const HttpAnswer icon = env.Http("GET", QStringLiteral("icon.png"));
+    EXPECT_EQ(icon.type, "image/png");
+    EXPECT_FALSE(QImage::fromData(icon.body).isNull());
 }
 
 TEST(EsclHttp, AJobHandsOutItsPagesInTheAskedFormatThenEnds)
