@@ -44,28 +44,31 @@ ln -s /usr/bin/gs "$ROOTFS/usr/bin/gs"
 ln -s /usr/lib/cups/filter/pdftopdf "$ROOTFS/usr/lib/cups/filter/pdftopdf"
 ln -s "$WORK/filters/prepfilter" "$WORK/filters/xlfilter" "$ROOTFS/usr/lib/cups/filter/"
 
-# sink NAME: starts a stand-in printer keeping its streams in WORK/NAME and
-# prints its port. The printer application's one answers PJL status queries
-# as a ready device does.
+# sink NAME: starts a stand-in printer keeping its streams in WORK/NAME, its
+# port in WORK/NAME.port. It answers PJL status queries as a ready device.
 sink() {
     mkdir -p "$WORK/$1"
-    "$BUILD/simulators/kest-device-sink" "$WORK/$1" --status "$WORK/ready" >"$WORK/$1.port" &
+    "$BUILD/simulators/kest-device-sink" "$WORK/$1" --status "$WORK/ready" >"$WORK/$1.out" &
     pids="$pids $!"
-    for _ in $(seq 200); do grep -q PORT= "$WORK/$1.port" && break; sleep 0.05; done
-    sed -n 's/^PORT=//p' "$WORK/$1.port"
+    for _ in $(seq 200); do grep -q PORT= "$WORK/$1.out" && break; sleep 0.05; done
+    sed -n 's/^PORT=//p' "$WORK/$1.out" >"$WORK/$1.port"
 }
-app_device=$(sink app-device)
-cups_device=$(sink cups-device)
+sink app-device
+sink cups-device
+app_device=$(cat "$WORK/app-device.port") cups_device=$(cat "$WORK/cups-device.port")
 
 # The printer application under a name of its own: its sub-commands reach it
-# through /run/<name>.sock, apart from any other instance.
+# through /run/<name>.sock, apart from any other instance. They are used only
+# once it listens (before, they would start a private server of their own).
 APP="$WORK/kest-printer-app-bench"
 ln -s "$BUILD/printerapp/kest-printer-app" "$APP"
-app_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+listens() { bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null; }
+app_port=$((20000 + $$ % 30000))
+while listens "$app_port"; do app_port=$((app_port + 1)); done
 KEST_STAGING_ROOT="$ROOTFS" TMPDIR="$WORK/tmp" "$APP" server -o state-directory="$WORK/state" \
     -o server-port="$app_port" -o log-file="$WORK/app.log" -o log-level=warn &
 pids="$pids $!"
-for _ in $(seq 600); do "$APP" printers >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 600); do listens "$app_port" && break; sleep 0.1; done
 "$APP" add -d bench -v "socket://127.0.0.1:$app_device" -m kest-lx3100 >/dev/null
 
 bash "$FIXTURE" start "$WORK/cups" "$WORK/filters" KEST_STAGING_ROOT="$ROOTFS" >/dev/null
