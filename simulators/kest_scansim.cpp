@@ -83,7 +83,9 @@ static void Usage(FILE *pOut)
                  "  --empty-push          HTTP L: the first page stream closes before any data\n"
                  "  --busy-polls N        SOAP: the first N state requests answer \"Processing\"\n"
                  "  --cancel-fails        SOAP: a cancel is answered with a fault\n"
-                 "  --malformed-job       SOAP: the create-job reply is broken XML\n");
+                 "  --malformed-job       SOAP: the create-job reply is broken XML\n"
+                 "  --turn-wait MS        manual duplex (M, jotta): the user turns the stack in MS\n"
+                 "                        milliseconds (300); a stop ends the wait\n");
 }
 
 static bool ParseInt(const char *pszText, int nMin, int nMax, int &nValue)
@@ -180,6 +182,8 @@ int main(int argc, char **argv)
             bOk = ParseInt(pszValue, 0, 1000, options.play.nSurplusRows);
         else if (bOk && std::strcmp(pszArg, "--short-page") == 0)
             bOk = ParseInt(pszValue, 1, 100000, options.play.nShortPage);
+        else if (bOk && std::strcmp(pszArg, "--turn-wait") == 0)
+            bOk = ParseInt(pszValue, 0, 3600000, options.play.nTurnWaitMs);
         else if (bOk && std::strcmp(pszArg, "--busy-polls") == 0)
             bOk = ParseInt(pszValue, 0, 100, options.play.nBusyPolls);
         else if (bOk && std::strcmp(pszArg, "--push") == 0)

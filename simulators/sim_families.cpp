@@ -8,6 +8,9 @@
 #include "sim_family_net_l.h"
 #include "sim_family_soap.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 SimFamilyFactory UsbFamilyFactoryOf(int nFamily)
 {
@@ -51,4 +54,15 @@ SimFamilyFactory SimFamilyFactoryOf(int nFamily, bool bUsb)
     default:
         return nullptr;
     }
+}
+
+bool SimWaitForUser(int nMs, const std::function<bool()> &bStopped)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    while (std::chrono::steady_clock::now() < tEnd) {
+        if (bStopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }

@@ -49,6 +49,9 @@ struct SimPlay {
     int nBusyPolls = 0;              // SOAP: the first state requests answer "Processing"
     bool bCancelFails = false;       // SOAP: a cancel is answered with a fault
     bool bMalformedJob = false;      // SOAP: the create-job reply is broken XML
+    // Manual duplex (M and jotta): how long the user takes to turn the stack
+    // once the fronts are scanned; a stop ends the wait.
+    int nTurnWaitMs = 300;
 };
 
 // What a family needs to know about the simulated device.
@@ -64,6 +67,10 @@ public:
     virtual ~SimFamily() = default;
     virtual void Serve(SimConnection &conn, const SimDevice &device) = 0;
 };
+
+// Waits nMs as a device waits for the user, asking bStopped every few
+// milliseconds; false as soon as it says the host stopped the job.
+bool SimWaitForUser(int nMs, const std::function<bool()> &bStopped);
 
 using SimFamilyFactory = std::function<std::unique_ptr<SimFamily>()>;
 

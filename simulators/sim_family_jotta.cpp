@@ -1,8 +1,6 @@
 #include "sim_family_jotta.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "sim_chart.h"
 #include "sim_connection.h"
@@ -201,11 +199,12 @@ bool SimFamilyJotta::RunJob()
         // Fronts of all sheets, the prompt, then the backs from the last sheet.
         for (int s = 0; s < nSheets && bGoOn; ++s)
             bGoOn = SendPage(2 * s);
-        if (bGoOn) {
-            bGoOn = Event(kTurnPages);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            bGoOn = bGoOn && Event(kBackPass);
+        if (bGoOn && Event(kTurnPages) && !SimWaitForUser(m_device.play.nTurnWaitMs, [this] { return CancelRequested(); })) {
+            // Stopped while the user was to turn the stack: no page is open.
+            Event(m_device.play.bCancelEndsJob ? kEndJob : kAbort, kReasonCancel);
+            return true;
         }
+        bGoOn = bGoOn && Event(kBackPass);
         for (int s = nSheets - 1; s >= 0 && bGoOn; --s)
             bGoOn = SendPage(2 * s + 1);
     } else {

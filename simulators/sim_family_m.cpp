@@ -199,6 +199,10 @@ bool SimFamilyM::RunJob()
     for (const Step &step : steps) {
         if (step.bBackPass && !Send(kNextIsBack))
             return false;
+        // Manual duplex: the backs come once the user has turned the stack.
+        if (step.bBackPass && nSource == 0x300 &&
+            !SimWaitForUser(m_device.play.nTurnWaitMs, [this] { return CancelRequested(); }))
+            return !m_bStopped;
         if (!Send(kStartSheet) || !SendPage(step.sides, m_device.play.bBackFirst))
             return !m_bStopped;
         if (!Send(kEndSheet))

@@ -1,6 +1,7 @@
 // The one transport interface of the message-based families: a USB bulk pipe
 // or the TCP stream to the device's scan port.
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -13,6 +14,13 @@ constexpr int kNetReadTimeoutMs = 30000;
 // A long read gets time for its size on top of the time-out, at this rate.
 constexpr qint64 kNetSlowestBytesPerSecond = 64 * 1024;
 constexpr int kNetWaitSliceMs = 200;   // waits are cut so that a closed connection is seen
+}
+
+int ScanObj::NetReadTimeoutMs()
+{
+    bool bOk = false;
+    const int nMs = qEnvironmentVariableIntValue("KEST_SCAN_READ_TIMEOUT_MS", &bOk);
+    return bOk && nMs > 0 ? nMs : kNetReadTimeoutMs;
 }
 
 void ScanObj::ConnectNet()
@@ -37,23 +45,47 @@ int ScanObj::Read(QByteArray &buf, int nSize)
     return bUsb ? UsbRead(buf, nSize) : NetRead(buf, nSize);
 }
 
+int ScanObj::NetLinkStatus()
+{
+    // A socket error reported by SocketError ends the job with 31: the
+    // status was already shown.
+    if (!bConnected)
+        return ScanStatus_Error_Socket;
+    if (pSocket->state() != QAbstractSocket::ConnectedState) {
+        OutputString(QStringLiteral("Read: the scanner closed the connection"));
+        return ScanStatus_Error_Interrupt;
+    }
+    return ScanStatus_OK;
+}
+
+int ScanObj::WaitForDevice()
+{
+    if (bUsb)
+        return ScanStatus_OK;
+    while (pSocket->bytesAvailable() == 0) {
+        if (bCancel)
+            return ScanStatus_Error_Cancel;
+        const int r = NetLinkStatus();
+        if (r != ScanStatus_OK)
+            return r;
+        pSocket->waitForReadyRead(kNetWaitSliceMs);
+    }
+    return ScanStatus_OK;
+}
+
 int ScanObj::NetRead(QByteArray &buf, int nSize)
 {
-    // A socket error reported by SocketError ends the read with 31: the
-    // status was already shown.
+    // 5, or 31 when a socket error was reported meanwhile.
     auto failed = [this] { return bConnected ? ScanStatus_Error_Interrupt : ScanStatus_Error_Socket; };
     // One deadline for the whole read: a device that sends a byte now and
     // then does not hold the job beyond it.
     QElapsedTimer clock;
     clock.start();
-    const qint64 nDeadlineMs = kNetReadTimeoutMs + qint64(nSize) * 1000 / kNetSlowestBytesPerSecond;
+    const qint64 nDeadlineMs = m_nNetReadTimeoutMs + qint64(nSize) * 1000 / kNetSlowestBytesPerSecond;
     while (pSocket->bytesAvailable() < nSize) {
-        if (!bConnected)
-            return ScanStatus_Error_Socket;
-        if (pSocket->state() != QAbstractSocket::ConnectedState) {
-            OutputString(QStringLiteral("Read: the scanner closed the connection"));
-            return failed();
-        }
+        const int r = NetLinkStatus();
+        if (r != ScanStatus_OK)
+            return r;
         if (clock.elapsed() >= nDeadlineMs) {
             OutputString(QStringLiteral("Read TimeOut!"));
             return failed();

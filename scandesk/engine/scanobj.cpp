@@ -25,7 +25,7 @@ const unsigned short kBlankPagePids[] = {0x030c};
 constexpr unsigned short kBusyOnTimeoutPid = 0x030f;
 } // namespace
 
-ScanObj::ScanObj(QObject *parent) : QObject(parent)
+ScanObj::ScanObj(QObject *parent) : QObject(parent), m_nNetReadTimeoutMs(NetReadTimeoutMs())
 {
     RegisterBuiltinFamilies(*this);
 }
@@ -92,7 +92,30 @@ void ScanObj::SetScanParam(const QString &strPrinterNmIn, const QString &strAddr
 
 void ScanObj::ReportStatus(int nCode, int nValue)
 {
+    // A job ends with one final report: a stop's 17, reported at once, is
+    // not shown again when the job then ends with it.
+    if (IsFinalStatus(nCode)) {
+        if (nCode == m_nFinalReported)
+            return;
+        m_nFinalReported = nCode;
+    }
     emit ScanStatus_sig(nCode, nValue);
+}
+
+void ScanObj::ShowDuplexWaitDlg()
+{
+    if (bDuplexDlgShown)
+        return;
+    bDuplexDlgShown = true;
+    emit ShowDuplexWaitDlg_sig();
+}
+
+void ScanObj::HideDuplexWaitDlg()
+{
+    if (!bDuplexDlgShown)
+        return;
+    bDuplexDlgShown = false;
+    emit HideDuplexWaitDlg_sig();
 }
 
 void ScanObj::Sleep(int ms)
@@ -122,6 +145,7 @@ void ScanObj::StartScan()
     nJobPages = 0;
     bNetStarted = true;
     m_pFamily.reset();
+    m_nFinalReported = -1;
 
     if (bUsb) {
         StartUsbJob();
@@ -187,6 +211,7 @@ void ScanObj::Scan()
 void ScanObj::RunDriver(ScanDriver driver)
 {
     m_pFamily.reset();
+    m_nFinalReported = -1;
     const auto it = m_families.find(driver);
     if (it == m_families.end() || !it->second) {
         // A build without this family must still end the job visibly.
@@ -199,6 +224,7 @@ void ScanObj::RunDriver(ScanDriver driver)
     }
     m_pFamily = it->second();
     m_pFamily->Run(*this);
+    HideDuplexWaitDlg();   // no prompt outlives its job
 }
 
 void ScanObj::Scan_M() { RunDriver(ScanDriver::M); }

@@ -69,6 +69,12 @@ public:
     int Read(QByteArray &buf, int nSize);
     int Read_Once(QByteArray &buf, int nSize, int &nActual);
     int Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk);
+    // Manual duplex: while the user turns the stack the device sends nothing
+    // for as long as that takes. Waits, with no time limit, until the device
+    // sends (2), the user stops (17) or the connection ends (5, or 31 after
+    // a reported socket error). A USB job returns 2 at once: its reads go
+    // on through time-outs themselves.
+    int WaitForDevice();
     void clearRemainData();
     void CloseScanHandle();
 
@@ -106,6 +112,9 @@ public:
     int CheckHasPCSpace();
     void Sleep(int ms);
     void ReportStatus(int nCode, int nValue = 0);
+    // The manual-duplex turn-over prompt: shown once until hidden.
+    void ShowDuplexWaitDlg();
+    void HideDuplexWaitDlg();
 
     QString GetMsgName(int nMsg) const { return MsgNameOfFamily(nFamily, nMsg); }
     static QString MsgNameOfFamily(int nFamilyCode, int nMsg);
@@ -197,11 +206,20 @@ private:
     void StartUsbJob();
     void StartNetJob();
     void ConnectNet();
+    // 2 while the job's connection is up; else 31 after a reported socket
+    // error, 5 when the scanner closed it.
+    int NetLinkStatus();
     int UsbRead(QByteArray &buf, int nSize);
     int NetRead(QByteArray &buf, int nSize);
     int UsbWrite(const unsigned char *pData, int nLen);
     void CloseUsb();
 
+    // 30 s, or KEST_SCAN_READ_TIMEOUT_MS: tests shorten it to show what
+    // outlasts it without waiting that long.
+    static int NetReadTimeoutMs();
+    // How long a network read waits for its bytes (plus time for its size).
+    const int m_nNetReadTimeoutMs;
+    int m_nFinalReported = -1;               // final status reported in the current job
     std::map<ScanDriver, ScanFamilyFactory> m_families;
     std::unique_ptr<ScanFamily> m_pFamily;   // family of the current or last job
 };

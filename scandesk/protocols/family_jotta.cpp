@@ -425,6 +425,17 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
             scan.bCancel = false;
             scan.ReportStatus(ScanStatus_Error_Cancel);
         }
+        if (scan.bDuplexDlgShown) {
+            // The user turns the stack: as long as that takes, until the
+            // device goes on or the user stops.
+            const int nWait = scan.WaitForDevice();
+            if (nWait == ScanStatus_Error_Cancel) {
+                scan.HideDuplexWaitDlg();   // the device's answer to the stop comes within the read time-out
+                continue;
+            }
+            if (nWait != ScanStatus_OK)
+                return nWait;
+        }
         unsigned nEvent = 0;
         int r = GetDataHeader(scan, nEvent);
         if (r != ScanStatus_OK)
@@ -450,13 +461,10 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
             r = EndOfPage(scan);
             break;
         case Event_TurnPages:
-            if (!scan.bDuplexDlgShown) {
-                scan.bDuplexDlgShown = true;
-                emit scan.ShowDuplexWaitDlg_sig();
-            }
+            scan.ShowDuplexWaitDlg();
             break;
         case Event_BackPass:
-            CloseManualDuplexMsg(scan);
+            scan.HideDuplexWaitDlg();
             scan.nManualDuplexPages = g_nFileIndex - 1;
             break;
         case Event_EndJob:
@@ -481,17 +489,9 @@ int ScanFamilyJotta::DataPhase(ScanObj &scan)
     }
 }
 
-void ScanFamilyJotta::CloseManualDuplexMsg(ScanObj &scan)
-{
-    if (!scan.bDuplexDlgShown)
-        return;
-    scan.bDuplexDlgShown = false;
-    emit scan.HideDuplexWaitDlg_sig();
-}
-
 void ScanFamilyJotta::FinishManualDuplex(ScanObj &scan)
 {
-    CloseManualDuplexMsg(scan);
+    scan.HideDuplexWaitDlg();
     // Numbering goes on after the highest front page.
     if (scan.bManualDuplex && scan.nManualDuplexPages > 0)
         g_nFileIndex = scan.nManualDuplexPages + 1;

@@ -42,7 +42,6 @@ private:
     int GetDataHeader(ScanObj &scan, unsigned &nEvent);
     int GetImageData(ScanObj &scan, qint64 nBytes);
     int EndOfPage(ScanObj &scan);
-    void CloseManualDuplexMsg(ScanObj &scan);
     void FinishManualDuplex(ScanObj &scan);
     void SuccessExit(ScanObj &scan);
     void ErrorExit(ScanObj &scan, int r);

@@ -24,8 +24,19 @@ void ScanFamilyM::Run(ScanObj &scan)
     m_nState = Msg_LockScanResource;
     m_bDone = false;
     int r = ScanStatus_OK;
+    m_bTurnWait = false;
     while (!m_bDone) {
         r = BeforeStep(scan);
+        if (r == ScanStatus_OK && m_bTurnWait) {
+            // Between the pages of the front pass and before the backs the
+            // device may wait for the user as long as turning the stack
+            // takes: wait until it goes on or the user stops.
+            r = scan.WaitForDevice();
+            if (r == ScanStatus_Error_Cancel) {
+                EndTurnWait(scan);   // the next step sends the stop; its answer comes within the read time-out
+                continue;
+            }
+        }
         if (r == ScanStatus_OK)
             r = Step(scan);
         if (r != ScanStatus_OK) {
@@ -57,6 +68,7 @@ int ScanFamilyM::Step(ScanObj &scan)
     case Msg_StartPage:
         r = GetRespond(scan, nMsg);
         m_nState = Msg_ScanImageData;
+        EndTurnWait(scan);
         return r == ScanStatus_OK ? StartPage(scan) : r;
     case Msg_ScanImageData:
         r = GetRespond(scan, nMsg);
@@ -102,12 +114,19 @@ int ScanFamilyM::AnyMessage(ScanObj &scan)
             return ScanStatus_Error_Interrupt;   // no page was started
         scan.CloseDataFile();
         scan.DataHandle();
+        // A front page of manual duplex: the next one may come only once
+        // the user has turned the stack.
+        m_bTurnWait = scan.bManualDuplex && scan.nManualDuplexPages == 0;
         if (m_bAlternate)
             scan.scanInfo.bRotate180 = !scan.scanInfo.bRotate180;
         return ScanStatus_OK;
     case Msg_NextIsBackSide:
-        if (scan.bManualDuplex && scan.nManualDuplexPages == 0)
+        if (scan.bManualDuplex && scan.nManualDuplexPages == 0) {
             scan.nManualDuplexPages = g_nFileIndex - 1;
+            // The backs come once the user has turned the stack.
+            scan.ShowDuplexWaitDlg();
+            m_bTurnWait = true;
+        }
         if (scan.bFlipBack)
             scan.scanInfo.bRotate180 = true;
         return ScanStatus_OK;
@@ -118,4 +137,10 @@ int ScanFamilyM::AnyMessage(ScanObj &scan)
         m_nState = nMsg;
         return ScanStatus_OK;
     }
+}
+
+void ScanFamilyM::EndTurnWait(ScanObj &scan)
+{
+    m_bTurnWait = false;
+    scan.HideDuplexWaitDlg();
 }

@@ -1,6 +1,7 @@
 // Push commands from the scan button: each code through the tables of its
 // family, the commands that must be dropped without changing anything, and
-// the monitor taking a command only when the application is idle.
+// the monitor taking a command only when the application is idle and only
+// from scanners of families with push commands.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,7 +10,10 @@
 #include "monobj.h"
 
 #include "pushcommand.h"
+#include "scanner_sim.h"
+#include "scoped_env.h"
 #include "uitext.h"
+#include "usbtransport.h"
 
 namespace {
 
@@ -150,6 +154,42 @@ TEST(PushMonitor, TakesACommandOnlyWhenIdleAndNoPushSaveRuns)
     EXPECT_TRUE(monitor.HandleCommand(strModel, jpeg, PUSH_COMMAND_READ));
     ASSERT_EQ(taken.size(), 2);
     EXPECT_TRUE(taken[1][1].value<TPushJob>().preset.bMerge);
+}
+
+// One polling pass over a simulated USB scanner whose button was pressed:
+// a family with push commands has its press read and taken; a family
+// without them is passed by, whatever its device offers.
+TEST(PushMonitor, PollsOnlyScannersOfFamiliesWithPushCommands)
+{
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        bool bPolled;
+    } const cases[] = {
+        {"Kest MF-312", 1, true},  {"Kest JT-1140", 11, true}, {"Kest LX-420", 2, false},
+        {"Kest KB-530", 3, false}, {"Kest LX-440C", 4, false},
+    };
+    std::atomic<int> state{1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszModel);
+        ScannerSimOptions options = ScannerSimOptions::ForTests();
+        options.strModel = c.pszModel;
+        options.nFamily = c.nFamily;
+        options.bUsb = true;
+        options.pushes.push_back({0, {0x56, 2, 1, 0, 2, 1, 0, 0}});
+        ScannerSim sim(options);
+        std::string strError;
+        ASSERT_TRUE(sim.Start(strError)) << strError;
+        const ScopedEnv socket(kUsbSocketEnv, ("127.0.0.1:" + std::to_string(sim.TcpPort())).c_str());
+        MonObj monitor;
+        monitor.SetScanState(&state);
+        QSignalSpy taken(&monitor, &MonObj::PushScan_sig);
+        monitor.Poll();
+        ASSERT_EQ(taken.size(), c.bPolled ? 1 : 0);
+        if (c.bPolled) {
+            EXPECT_EQ(taken[0][0].toString(), QLatin1String(c.pszModel));
+        }
+    }
 }
 
 } // namespace

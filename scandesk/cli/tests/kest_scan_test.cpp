@@ -40,6 +40,7 @@
 #include "sim_connection.h"
 #include "sim_family_soap.h"
 #include "scandesk_test_env.h"
+#include "scoped_env.h"
 
 namespace {
 // How long a signal may take to end kest-scan: its two seconds, and room
@@ -104,6 +105,16 @@ protected:
                                job.bUsb ? QStringLiteral("usb") : strSimAddress, QStringLiteral("--gamma"),
                                QStringLiteral("1.0")} +
                        target + job.args);
+    }
+
+    // Standard error of a started kest-scan (read channel standard error)
+    // up to and with the text, or all it wrote when it ended first.
+    static QByteArray ErrorsUntil(QProcess &scan, const char *pszText)
+    {
+        QByteArray err;
+        while (!err.contains(pszText) && scan.waitForReadyRead(60000))
+            err += scan.readAllStandardError();
+        return err;
     }
 
     // Sends the signal to a running kest-scan, which must end with 17 within
@@ -562,9 +573,7 @@ TEST_F(KestScanTest, SignalsStopTheJobPromptlyAndKeepTheFinishedPages)
         QProcess scan;
         scan.setReadChannel(QProcess::StandardError);
         StartScan(scan, job, *pSim);
-        QByteArray err;
-        while (!err.contains("kest-scan: page 2:") && scan.waitForReadyRead(60000))
-            err += scan.readAllStandardError();
+        const QByteArray err = ErrorsUntil(scan, "kest-scan: page 2:");
         const QString strErr = QString::fromUtf8(err) + ExpectPromptStop(scan, c.nSignal);
         const QStringList pages = Pages();
         if (c.bStream) {
@@ -835,6 +844,51 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
     EXPECT_EQ(Pages().size(), 4);
     for (int i = 1; i <= 4; ++i)
         ExpectChart(i, i - 1, 150, "grey", 24);
+}
+
+TEST_F(KestScanTest, ManualDuplexWaitsForTheTurnedStackOrAStop)
+{
+    // The user takes longer to turn the stack than a network read waits
+    // (shortened to 2 s here): the job waits for the backs and keeps every
+    // page in reading order, or, stopped at the prompt, ends with 17 within
+    // the stop bound with the fronts kept.
+    struct Case {
+        const char *pszModel;
+        int nFamily;
+        bool bStop;
+        int nTolerance;
+    } const cases[] = {
+        {"Kest JT-1150", 11, false, 24}, {"Kest MF-312", 1, false, 0},
+        {"Kest JT-1150", 11, true, 24},  {"Kest MF-312", 1, true, 0},
+    };
+    const ScopedEnv shortReads("KEST_SCAN_READ_TIMEOUT_MS", "2000");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszModel) + (c.bStop ? " stopped" : ""));
+        Job job;
+        job.pszModel = c.pszModel;
+        job.nFamily = c.nFamily;
+        job.play.nSheets = 2;
+        job.play.nTurnWaitMs = c.bStop ? 600000 : 6000;
+        job.args = Args("manual-duplex", "grey", 150, "A5");
+        if (!c.bStop) {
+            EXPECT_EQ(Scan(job), 0) << m_strErr.toStdString();
+            EXPECT_TRUE(m_strErr.contains(QStringLiteral("kest-scan: turn the stack over"))) << m_strErr.toStdString();
+            ASSERT_EQ(Pages().size(), 4) << Pages().join(QLatin1Char(' ')).toStdString();
+            for (int i = 1; i <= 4; ++i)
+                ExpectChart(i, i - 1, 150, "grey", c.nTolerance);
+            continue;
+        }
+        const std::unique_ptr<ScannerSim> pSim = StartSim(job);
+        QProcess scan;
+        scan.setReadChannel(QProcess::StandardError);
+        StartScan(scan, job, *pSim);
+        const QByteArray err = ErrorsUntil(scan, "kest-scan: turn the stack over");
+        ASSERT_TRUE(err.contains("kest-scan: turn the stack over")) << err.toStdString();
+        const QString strErr = QString::fromUtf8(err) + ExpectPromptStop(scan, SIGINT);
+        ASSERT_EQ(Pages().size(), 2) << strErr.toStdString();
+        ExpectChart(1, 0, 150, "grey", c.nTolerance);
+        ExpectChart(2, 2, 150, "grey", c.nTolerance);
+    }
 }
 
 TEST_F(KestScanTest, HttpLRefusesAStreamFromAnotherAddress)
