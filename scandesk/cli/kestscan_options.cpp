@@ -349,7 +349,7 @@ QString KestScanUsage()
         "\nTest aid: with the environment setting KEST_SCAN_USB_SOCKET=HOST:PORT, --device usb\n"
         "reaches no USB device: the USB transfers travel over a TCP connection to HOST:PORT,\n"
         "where `kest-scansim --family CODE --usb --port PORT` plays the scanner's USB side.\n"
-        "KEST_SCAN_READ_TIMEOUT_MS=MS shortens the 30 s a network read waits for the scanner.\n");
+        "KEST_SCAN_READ_TIMEOUT_MS=MS shortens how long a read waits for the scanner.\n");
     return strText + QLatin1Char('\n') + StreamFormatHelp() + CapabilitiesHelp();
 }
 

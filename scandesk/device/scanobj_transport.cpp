@@ -16,11 +16,11 @@ constexpr qint64 kNetSlowestBytesPerSecond = 64 * 1024;
 constexpr int kNetWaitSliceMs = 200;   // waits are cut so that a closed connection is seen
 }
 
-int ScanObj::NetReadTimeoutMs()
+qint64 ScanObj::ReadTimeoutMs(qint64 nStandardMs)
 {
     bool bOk = false;
     const int nMs = qEnvironmentVariableIntValue("KEST_SCAN_READ_TIMEOUT_MS", &bOk);
-    return bOk && nMs > 0 ? nMs : kNetReadTimeoutMs;
+    return bOk && nMs > 0 ? nMs : nStandardMs;
 }
 
 void ScanObj::ConnectNet()
@@ -81,7 +81,7 @@ int ScanObj::NetRead(QByteArray &buf, int nSize)
     // then does not hold the job beyond it.
     QElapsedTimer clock;
     clock.start();
-    const qint64 nDeadlineMs = m_nNetReadTimeoutMs + qint64(nSize) * 1000 / kNetSlowestBytesPerSecond;
+    const qint64 nDeadlineMs = ReadTimeoutMs(kNetReadTimeoutMs) + qint64(nSize) * 1000 / kNetSlowestBytesPerSecond;
     while (pSocket->bytesAvailable() < nSize) {
         const int r = NetLinkStatus();
         if (r != ScanStatus_OK)

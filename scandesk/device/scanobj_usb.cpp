@@ -41,17 +41,6 @@ int UsbReadFailure(int nRet, const char *pszOther)
     OutputString(QString::fromLatin1(pszOther).arg(nRet));
     return ScanStatus_Error_Interrupt;
 }
-// How long a read of the family may take before its size is counted in:
-// KEST_SCAN_READ_TIMEOUT_MS when set (tests shorten it to show what outlasts
-// it), else the family's time-out.
-qint64 ReadLimitMs(bool bJotta)
-{
-    bool bOk = false;
-    const int nMs = qEnvironmentVariableIntValue("KEST_SCAN_READ_TIMEOUT_MS", &bOk);
-    if (bOk && nMs > 0)
-        return nMs;
-    return bJotta ? kJottaReadLimitMs : kReadTimeoutMs;
-}
 } // namespace
 
 std::unique_ptr<UsbTransport> ScanObj::OpenUsb(const QString &strName)
@@ -78,7 +67,8 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     // duplex the device sends nothing while the user turns the stack, for
     // as long as that takes: the deadline starts with the read's first byte
     // there, and until then only a stop ends the wait.
-    const qint64 nDeadlineMs = ReadLimitMs(bJotta) + qint64(nSize) * 1000 / kUsbSlowestBytesPerSecond;
+    const qint64 nDeadlineMs =
+        ReadTimeoutMs(bJotta ? kJottaReadLimitMs : kReadTimeoutMs) + qint64(nSize) * 1000 / kUsbSlowestBytesPerSecond;
     bool bUserPaced = bManualDuplex;
     QElapsedTimer clock;
     clock.start();

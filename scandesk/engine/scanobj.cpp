@@ -25,7 +25,7 @@ const unsigned short kBlankPagePids[] = {0x030c};
 constexpr unsigned short kBusyOnTimeoutPid = 0x030f;
 } // namespace
 
-ScanObj::ScanObj(QObject *parent) : QObject(parent), m_nNetReadTimeoutMs(NetReadTimeoutMs())
+ScanObj::ScanObj(QObject *parent) : QObject(parent)
 {
     RegisterBuiltinFamilies(*this);
 }

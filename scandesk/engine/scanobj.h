@@ -69,11 +69,15 @@ public:
     int Read(QByteArray &buf, int nSize);
     int Read_Once(QByteArray &buf, int nSize, int &nActual);
     int Read_K(QByteArray &buf, int nSize, int &nActual, int nChunk);
+    // How long a read may wait for the device before its size is counted
+    // in: nStandardMs, or KEST_SCAN_READ_TIMEOUT_MS when set (tests shorten
+    // it to show what outlasts it without waiting that long).
+    static qint64 ReadTimeoutMs(qint64 nStandardMs);
     // Manual duplex: while the user turns the stack the device sends nothing
     // for as long as that takes. Waits, with no time limit, until the device
     // sends (2), the user stops (17) or the connection ends (5, or 31 after
-    // a reported socket error). A USB job returns 2 at once: its reads go
-    // on through time-outs themselves.
+    // a reported socket error). A USB job returns 2 at once: its reads of a
+    // manual-duplex job wait for the user themselves.
     int WaitForDevice();
     void clearRemainData();
     void CloseScanHandle();
@@ -214,11 +218,6 @@ private:
     int UsbWrite(const unsigned char *pData, int nLen);
     void CloseUsb();
 
-    // 30 s, or KEST_SCAN_READ_TIMEOUT_MS: tests shorten it to show what
-    // outlasts it without waiting that long.
-    static int NetReadTimeoutMs();
-    // How long a network read waits for its bytes (plus time for its size).
-    const int m_nNetReadTimeoutMs;
     int m_nFinalReported = -1;               // final status reported in the current job
     std::map<ScanDriver, ScanFamilyFactory> m_families;
     std::unique_ptr<ScanFamily> m_pFamily;   // family of the current or last job
