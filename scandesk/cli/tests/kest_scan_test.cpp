@@ -855,18 +855,22 @@ TEST_F(KestScanTest, ManualDuplexWaitsForTheTurnedStackOrAStop)
     struct Case {
         const char *pszModel;
         int nFamily;
+        bool bUsb;
         bool bStop;
         int nTolerance;
     } const cases[] = {
-        {"Kest JT-1150", 11, false, 24}, {"Kest MF-312", 1, false, 0},
-        {"Kest JT-1150", 11, true, 24},  {"Kest MF-312", 1, true, 0},
+        {"Kest JT-1150", 11, false, false, 24}, {"Kest MF-312", 1, false, false, 0},
+        {"Kest JT-1150", 11, false, true, 24},  {"Kest MF-312", 1, false, true, 0},
+        {"Kest JT-1150", 11, true, false, 24},  {"Kest MF-312", 1, true, false, 0},
+        {"Kest JT-1150", 11, true, true, 24},   {"Kest MF-312", 1, true, true, 0},
     };
     const ScopedEnv shortReads("KEST_SCAN_READ_TIMEOUT_MS", "2000");
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pszModel) + (c.bStop ? " stopped" : ""));
+        SCOPED_TRACE(std::string(c.pszModel) + (c.bUsb ? " usb" : "") + (c.bStop ? " stopped" : ""));
         Job job;
         job.pszModel = c.pszModel;
         job.nFamily = c.nFamily;
+        job.bUsb = c.bUsb;
         job.play.nSheets = 2;
         job.play.nTurnWaitMs = c.bStop ? 600000 : 6000;
         job.args = Args("manual-duplex", "grey", 150, "A5");
