@@ -848,7 +848,7 @@ TEST_F(KestScanTest, NetworkFamiliesScanThroughTheSameCommand)
 
 TEST_F(KestScanTest, ManualDuplexWaitsForTheTurnedStackOrAStop)
 {
-    // The user takes longer to turn the stack than a network read waits
+    // The user takes longer to turn the stack than a read waits
     // (shortened to 2 s here): the job waits for the backs and keeps every
     // page in reading order, or, stopped at the prompt, ends with 17 within
     // the stop bound with the fronts kept.
