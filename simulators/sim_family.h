@@ -52,6 +52,9 @@ struct SimPlay {
     // Manual duplex (M and jotta): how long the user takes to turn the stack
     // once the fronts are scanned; a stop ends the wait.
     int nTurnWaitMs = 300;
+    // M: how long the scan head takes to warm up between the job's start and
+    // its first sheet; a stop ends the wait.
+    int nWarmUpMs = 0;
 };
 
 // What a family needs to know about the simulated device.

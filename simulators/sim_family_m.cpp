@@ -170,6 +170,8 @@ bool SimFamilyM::RunJob()
 {
     if (!Send(kStartJob, kOk, 0, m_settings))
         return false;
+    if (m_device.play.nWarmUpMs > 0 && !SimWaitForUser(m_device.play.nWarmUpMs, [this] { return CancelRequested(); }))
+        return !m_bStopped;
     const uint32_t nSource = Get32(&m_settings[4 * kSourceFlag]);
     const bool bFlatbed = nSource == 0 || nSource == 0x100;
     const int nSheets = bFlatbed ? 1 : std::max(0, m_device.play.nSheets);

@@ -116,23 +116,24 @@ TEST(EsclHttp, DeleteStopsTheDeviceJob)
 
 TEST(EsclHttp, AClientThatGoesAwayWhileItWaitsStopsTheDeviceJob)
 {
-    // A large colour page takes the device and the converter a while: the
-    // client is surely waiting for the job to begin when it goes.
-    EsclTestEnv env("Kest MF-318", 1, Sheets(1));
+    // The scan head warms up for 20 s before each job, so the page request
+    // surely waits when its client goes.
+    SimPlay play = Sheets(1);
+    play.nWarmUpMs = 20000;
+    EsclTestEnv env("Kest MF-318", 1, play);
     ASSERT_TRUE(env.Started());
-    const QByteArray settings = ScanSettingsXml("Platen", "RGB24", 600, "image/png", false, 1748, 2480);
+    const HttpAnswer job = env.Http("POST", QStringLiteral("ScanJobs"), ScanSettingsXml("Platen", "RGB24", 300, "image/png"));
+    ASSERT_EQ(job.nStatus, 201) << job.body.toStdString();
     {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(env.Port()));
         ASSERT_TRUE(socket.waitForConnected(30000));
-        socket.write(QStringLiteral("POST %1/ScanJobs HTTP/1.1\r\nHost: x\r\nContent-Length: %2\r\n\r\n")
-                         .arg(env.Url().mid(env.BaseUrl().size()))
-                         .arg(settings.size())
-                         .toLatin1() +
-                     settings);
+        socket.write(QStringLiteral("GET %1/NextDocument HTTP/1.1\r\nHost: x\r\n\r\n")
+                         .arg(JobPath(job))
+                         .toLatin1());
         ASSERT_TRUE(socket.waitForBytesWritten(30000));
         ::shutdown(static_cast<int>(socket.socketDescriptor()), SHUT_WR);
-        EXPECT_TRUE(env.WaitNewestJobState(QStringLiteral("Canceled")));
+        EXPECT_TRUE(env.WaitJobState(JobPath(job), QStringLiteral("Canceled")));
     }
     // Once the job has ended the scanner takes a new one.
     EXPECT_TRUE(env.WaitIdle());
