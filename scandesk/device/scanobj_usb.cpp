@@ -14,8 +14,10 @@
 
 namespace {
 constexpr unsigned int kWriteTimeoutMs = 5000;
-// Read: the wait of one transfer, and how long a whole read may take.
+// Read: how long a whole read may take, and the wait of one transfer, short
+// so that a stop is seen at once while the device is silent.
 constexpr unsigned int kReadTimeoutMs = 70000;
+constexpr unsigned int kTransferWaitMs = 500;
 constexpr unsigned int kJottaReadTimeoutMs = 3000;
 constexpr qint64 kJottaReadLimitMs = 699999;
 // A long read gets time for its size on top of its time-out, at this rate.
@@ -61,7 +63,7 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     const TFamilyRoute &route = FamilyRoute(nFamily);
     const bool bJotta = route.bJobClockReads;
     const int nLimit = route.nUsbReadChunk;
-    const unsigned int nTimeout = bJotta ? kJottaReadTimeoutMs : kReadTimeoutMs;
+    const unsigned int nTimeout = bJotta ? kJottaReadTimeoutMs : kTransferWaitMs;
     // One deadline for the whole read, not one per transfer: a device that
     // sends a byte now and then does not hold the job beyond it. In manual
     // duplex the device sends nothing while the user turns the stack, for

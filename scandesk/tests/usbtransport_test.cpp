@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "scanner_sim.h"
@@ -221,4 +222,26 @@ TEST(UsbTransportTest, ReadEndsAtItsDeadlineWhateverTrickles)
         }
     }
     qunsetenv("KEST_SCAN_READ_TIMEOUT_MS");
+}
+
+// While the user turns the stack the device says nothing for as long as that
+// takes; a stop pressed then ends the read at once, not after a transfer's
+// whole wait.
+TEST(UsbTransportTest, AStopDuringTheTurnOverEndsTheReadAtOnce)
+{
+    ScanObj scan;
+    scan.bUsb = true;
+    scan.nFamily = 1;
+    scan.bManualDuplex = true;
+    scan.hUsb = std::make_unique<PacedDevice>(600000, 0, 4096);
+    std::thread stop([&scan] {
+        QThread::msleep(300);
+        scan.bCancel = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray buf;
+    EXPECT_EQ(scan.Read(buf, 8192), ScanStatus_Error_Cancel);
+    EXPECT_LT(clock.elapsed(), 10000);
+    stop.join();
 }
