@@ -76,6 +76,7 @@ bool EsclHttpServer::Start(const QString &strListen, int nPort, QString &strErro
     MHD_OptionItem options[] = {
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kHeaderMemory), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, kEsclMaxConnections, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, kEsclMaxConnectionsPerAddress, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, kEsclIdleSeconds, nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&EsclHttpServer::OnCompleted), this},
         {pAddr ? MHD_OPTION_SOCK_ADDR : MHD_OPTION_END, 0, const_cast<sockaddr *>(pAddr)},

@@ -40,6 +40,8 @@ struct EsclReply {
 // Bounds of one request.
 constexpr int kEsclMaxBody = 64 * 1024;
 constexpr int kEsclMaxConnections = 128;
+// One address may hold half of them, so that one client cannot shut out the rest.
+constexpr int kEsclMaxConnectionsPerAddress = kEsclMaxConnections / 2;
 constexpr int kEsclIdleSeconds = 30;
 
 class EsclHttpServer : public QObject {

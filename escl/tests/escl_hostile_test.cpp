@@ -1,10 +1,12 @@
 // Clients that do not play by the rules: malformed, oversized and
 // unsatisfiable scan settings, unknown job ids, tricks in the path, absurd
-// headers, and fifty clients polling the status at once while a job runs.
+// headers, one address holding connections open, and fifty clients polling
+// the status at once while a job runs.
 // Each gets a clear HTTP error and the server carries on.
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "escl_http.h"
 #include "escl_test_env.h"
 
 namespace {
@@ -128,4 +131,25 @@ TEST(EsclHostile, FiftyClientsPollingTheStatusDuringAJob)
         ASSERT_EQ(env.Http("GET", strJob + QStringLiteral("/NextDocument")).nStatus, 200) << "page " << nPage;
     EXPECT_EQ(env.Http("GET", strJob + QStringLiteral("/NextDocument")).nStatus, 404);
     EXPECT_TRUE(env.WaitJobState(strJob, QStringLiteral("Completed")));
+}
+
+TEST(EsclHostile, OneAddressCannotTakeEveryConnection)
+{
+    EsclTestEnv env("Kest MF-318", 1, Sheets(1));
+    ASSERT_TRUE(env.Started());
+    // Connections held open and idle up to the address's share ...
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < kEsclMaxConnectionsPerAddress; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(env.Port()));
+        ASSERT_TRUE(held.back()->waitForConnected(30000));
+    }
+    // ... leave the next one from there unanswered, and once they go the
+    // server answers again.
+    EXPECT_EQ(env.Http("GET", QStringLiteral("ScannerStatus")).nStatus, 0);
+    held.clear();
+    bool bAnswered = false;
+    for (int nTry = 0; nTry < 100 && !bAnswered; ++nTry)
+        bAnswered = env.Http("GET", QStringLiteral("ScannerStatus")).nStatus == 200;
+    EXPECT_TRUE(bAnswered);
 }
