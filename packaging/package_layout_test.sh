@@ -7,6 +7,7 @@
 # The OCR program and its data are links at their fixed paths to Debian's.
 # The SANE backend is where Debian's SANE loads backends, with its dll.d
 # entry and its kest.conf. The commands users type are linked in /usr/bin.
+# The scan and print servers' units are installed but not enabled.
 #   package_layout_test.sh BUILD FILTER_DIR PPD_DIR BACKEND PDFSCALE COLORLIB_DIR LIB_DIR \
 #                          TESSERACT SYSTEM_TESSERACT TESSDATA SYSTEM_TESSDATA \
 #                          SANE_BACKEND_DIR SANE_CONFIG_DIR BIN_DIR
@@ -52,11 +53,20 @@ done
 [ "$(readlink "$root$tesseract")" = "$system_tesseract" ] || problem "$tesseract is not a link to $system_tesseract"
 [ "$(readlink "$root$tessdata")" = "$system_tessdata" ] || problem "$tessdata is not a link to $system_tessdata"
 
-for program in scandesk kest-scan kest-scansim; do
+for program in scandesk kest-scan kest-scansim kest-escl kest-printer-app; do
     if [ "$(readlink "$root/usr/bin/$program")" != "$bin_dir/$program" ] || [ ! -x "$root$bin_dir/$program" ]; then
         problem "/usr/bin/$program is not a link to the installed $bin_dir/$program"
     fi
 done
+
+# The two servers come with their units, which the package does not enable,
+# and the scan server with its settings file.
+for unit in kest-escl kest-printer-app; do
+    [ -f "$root/lib/systemd/system/$unit.service" ] || problem "$unit.service is not in /lib/systemd/system"
+done
+enabled=$(find "$root" -path '*/systemd/system/*.wants/*' 2>/dev/null)
+[ -z "$enabled" ] || problem "the package enables $enabled"
+[ -f "$root/etc/kest-printer/escl.conf" ] || problem "escl.conf is not in /etc/kest-printer"
 
 # The SANE backend: the name the dll backend opens, only its entry points
 # exported, its libraries found, named in dll.d, with its configuration.
