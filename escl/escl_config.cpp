@@ -98,6 +98,12 @@ bool ParseEsclConfigText(const QString &strText, EsclConfig &config, QString &st
             bOk = !strValue.isEmpty();
         } else if (strKey == QLatin1String("dnssd")) {
             bOk = ParseOnOff(strValue, config.bDnssd);
+        } else if (strKey == QLatin1String("tls-cert")) {
+            config.strTlsCert = strValue;
+            bOk = !strValue.isEmpty();
+        } else if (strKey == QLatin1String("tls-key")) {
+            config.strTlsKey = strValue;
+            bOk = !strValue.isEmpty();
         } else if (strKey == QLatin1String("scanner")) {
             EsclScannerEntry entry;
             bOk = ParseScannerEntry(strValue, entry, strReason);
@@ -156,6 +162,10 @@ bool ParseEsclArguments(const QStringList &args, EsclConfig &config, QString &st
                 strError = QStringLiteral("--port takes 0-65535, not \"%1\"").arg(strValue);
         } else if (strName == QLatin1String("--listen")) {
             config.strListen = strValue;
+        } else if (strName == QLatin1String("--tls-cert")) {
+            config.strTlsCert = strValue;
+        } else if (strName == QLatin1String("--tls-key")) {
+            config.strTlsKey = strValue;
         } else if (strName == QLatin1String("--scanner")) {
             EsclScannerEntry entry;
             bOk = ParseScannerEntry(strValue, entry, strError);
@@ -170,6 +180,10 @@ bool ParseEsclArguments(const QStringList &args, EsclConfig &config, QString &st
     // Scanners named on the command line replace those of the file.
     if (!scanners.isEmpty())
         config.scanners = scanners;
+    if (config.strTlsCert.isEmpty() != config.strTlsKey.isEmpty()) {
+        strError = QStringLiteral("HTTPS needs both a certificate and its key (tls-cert and tls-key)");
+        return false;
+    }
     return true;
 }
 
@@ -177,7 +191,7 @@ QString EsclUsage()
 {
     return QStringLiteral(
                "usage: kest-escl [--config FILE] [--port N] [--listen ADDRESS|*] [--no-dnssd]\n"
-               "                 [--scanner \"MODEL=ADDRESS[:PORT]|usb\" ...]\n"
+               "                 [--tls-cert FILE --tls-key FILE] [--scanner \"MODEL=ADDRESS[:PORT]|usb\" ...]\n"
                "Serves each scanner as a driverless eSCL scanner and prints one line per scanner,\n"
                "NAME<TAB>URL, the URL being the scanner's eSCL root.\n\n"
                "  --help              this text\n"
@@ -185,10 +199,12 @@ QString EsclUsage()
                "  --port N            TCP port (9290; 0 takes a free one)\n"
                "  --listen ADDRESS    address to listen on (localhost; * for every address)\n"
                "  --no-dnssd          do not advertise the scanners with DNS-SD\n"
+               "  --tls-cert FILE     serve HTTPS with this certificate (PEM), announced as _uscans._tcp\n"
+               "  --tls-key FILE      the certificate's private key (PEM)\n"
                "  --scanner M=A       a scanner to serve: the model as kest-scan --list names it, and\n"
                "                      its address (a port only for simulators) or usb; repeatable,\n"
                "                      replaces the file's scanners\n\n"
-               "The file holds lines \"port N\", \"listen ADDRESS\", \"dnssd on|off\" and\n"
-               "\"scanner MODEL=ADDRESS[:PORT]|usb\"; # starts a comment.\n")
+               "The file holds lines \"port N\", \"listen ADDRESS\", \"dnssd on|off\", \"tls-cert FILE\",\n"
+               "\"tls-key FILE\" and \"scanner MODEL=ADDRESS[:PORT]|usb\"; # starts a comment.\n")
         .arg(DefaultEsclConfigFile());
 }

@@ -18,6 +18,9 @@ struct EsclConfig {
     int nPort = 9290;                          // 0 takes a free port
     QString strListen = QStringLiteral("localhost");   // an address, or "*" for every address
     bool bDnssd = true;
+    // HTTPS with this certificate and key (PEM files); both or neither.
+    QString strTlsCert;
+    QString strTlsKey;
     bool bHelp = false;
     QList<EsclScannerEntry> scanners;
 };
@@ -29,7 +32,8 @@ QString DefaultEsclConfigFile();
 bool ParseScannerEntry(const QString &strText, EsclScannerEntry &entry, QString &strError);
 
 // Reads the configuration file's text ("#" starts a comment; lines "port N",
-// "listen ADDRESS|*", "dnssd on|off", "scanner MODEL=ADDRESS[:PORT]|usb");
+// "listen ADDRESS|*", "dnssd on|off", "tls-cert FILE", "tls-key FILE",
+// "scanner MODEL=ADDRESS[:PORT]|usb");
 // false with the line number and reason of the first bad line.
 bool ParseEsclConfigText(const QString &strText, EsclConfig &config, QString &strError);
 

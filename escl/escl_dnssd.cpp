@@ -9,10 +9,6 @@
 
 #include "escl_jobplan.h"
 
-namespace {
-const char kService[] = "_uscan._tcp";
-} // namespace
-
 EsclDnssd::~EsclDnssd()
 {
     if (m_pPoll)
@@ -128,7 +124,7 @@ void EsclDnssd::Register(AvahiClient *pClient)
             pTxt = avahi_string_list_add(pTxt, strItem.toUtf8().constData());
         const int nError = avahi_entry_group_add_service_strlst(
             m_pGroup, record.bLoopback && nLoopback > 0 ? nLoopback : AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-            AvahiPublishFlags(0), record.strName.toUtf8().constData(), kService, nullptr, nullptr,
+            AvahiPublishFlags(0), record.strName.toUtf8().constData(), m_pszService, nullptr, nullptr,
             static_cast<uint16_t>(record.nPort), pTxt);
         avahi_string_list_free(pTxt);
         if (nError < 0)

@@ -18,7 +18,8 @@
 
 class EsclDnssd {
 public:
-    EsclDnssd() = default;
+    // bTls: the server speaks HTTPS, announced as _uscans._tcp.
+    explicit EsclDnssd(bool bTls) : m_pszService(bTls ? "_uscans._tcp" : "_uscan._tcp") {}
     ~EsclDnssd();
     EsclDnssd(const EsclDnssd &) = delete;
     EsclDnssd &operator=(const EsclDnssd &) = delete;
@@ -32,6 +33,7 @@ public:
     static QStringList TxtRecord(const EsclIdentity &identity, const EsclModelOffers &offers);
 
 private:
+    const char *m_pszService;
     struct Record {
         QString strName;
         QStringList txt;

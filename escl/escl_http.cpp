@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 // Headers and the request line of one request fit in this much memory.
@@ -19,6 +20,23 @@ constexpr size_t kHeaderMemory = 32 * 1024;
 constexpr int kTickMs = 500;
 constexpr int kRewakeTicks = 10;
 constexpr int kRunsPerWake = 64;
+// A certificate chain or key is a few KB.
+constexpr qint64 kMaxPemBytes = 1024 * 1024;
+
+bool ReadPem(const QString &strFile, QByteArray &pem, QString &strError)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        strError = QStringLiteral("cannot read %1: %2").arg(strFile, file.errorString());
+        return false;
+    }
+    pem = file.read(kMaxPemBytes + 1);
+    if (pem.isEmpty() || pem.size() > kMaxPemBytes || !pem.contains("-----BEGIN ")) {
+        strError = QStringLiteral("%1 is not a PEM file").arg(strFile);
+        return false;
+    }
+    return true;   // QByteArray keeps a NUL after the text, as the daemon wants
+}
 } // namespace
 
 struct EsclHttpServer::Exchange {
@@ -51,7 +69,8 @@ EsclHttpServer::~EsclHttpServer()
     }
 }
 
-bool EsclHttpServer::Start(const QString &strListen, int nPort, QString &strError)
+bool EsclHttpServer::Start(const QString &strListen, int nPort, const QString &strTlsCert, const QString &strTlsKey,
+                           QString &strError)
 {
     sockaddr_in v4 = {};
     sockaddr_in6 v6 = {};
@@ -73,20 +92,35 @@ bool EsclHttpServer::Start(const QString &strListen, int nPort, QString &strErro
         strError = QStringLiteral("cannot listen on \"%1\": give localhost, * or a numeric address").arg(strListen);
         return false;
     }
-    MHD_OptionItem options[] = {
+    std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kHeaderMemory), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, kEsclMaxConnections, nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, kEsclMaxConnectionsPerAddress, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, kEsclIdleSeconds, nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&EsclHttpServer::OnCompleted), this},
-        {pAddr ? MHD_OPTION_SOCK_ADDR : MHD_OPTION_END, 0, const_cast<sockaddr *>(pAddr)},
-        {MHD_OPTION_END, 0, nullptr},
     };
+    if (pAddr)
+        options.push_back({MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr *>(pAddr)});
+    if (!strTlsCert.isEmpty()) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+            strError = QStringLiteral("this libmicrohttpd cannot serve HTTPS");
+            return false;
+        }
+        if (!ReadPem(strTlsCert, m_tlsCert, strError) || !ReadPem(strTlsKey, m_tlsKey, strError))
+            return false;
+        nFlags |= MHD_USE_TLS;
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(m_tlsCert.constData())});
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(m_tlsKey.constData())});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
     m_pDaemon = MHD_start_daemon(nFlags, static_cast<uint16_t>(nPort), nullptr, nullptr,
                                  &EsclHttpServer::OnAccess, this,
-                                 MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+                                 MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!m_pDaemon) {
-        strError = QStringLiteral("cannot listen on %1 port %2 (in use?)").arg(strListen).arg(nPort);
+        strError = m_tlsCert.isEmpty()
+                       ? QStringLiteral("cannot listen on %1 port %2 (in use?)").arg(strListen).arg(nPort)
+                       : QStringLiteral("cannot serve HTTPS on %1 port %2 (port in use, or the certificate and key do not match?)")
+                             .arg(strListen).arg(nPort);
         return false;
     }
     const MHD_DaemonInfo *pInfo = MHD_get_daemon_info(m_pDaemon, MHD_DAEMON_INFO_BIND_PORT);

@@ -52,8 +52,10 @@ public:
     ~EsclHttpServer() override;
 
     // strListen: "localhost", "*" (every address) or a numeric address;
-    // nPort 0 takes a free port. False with a reason.
-    bool Start(const QString &strListen, int nPort, QString &strError);
+    // nPort 0 takes a free port; with a certificate and key (PEM files) it
+    // speaks HTTPS only. False with a reason.
+    bool Start(const QString &strListen, int nPort, const QString &strTlsCert, const QString &strTlsKey,
+               QString &strError);
     int Port() const { return m_nPort; }
     // Hands every waiting request to the handler again.
     void WakeWaiting();
@@ -78,6 +80,9 @@ private:
     QSocketNotifier *m_pNotifier = nullptr;
     QTimer m_tick;
     int m_nPort = 0;
+    // The daemon reads these while it runs.
+    QByteArray m_tlsCert;
+    QByteArray m_tlsKey;
     int m_nTicks = 0;
     std::list<Waiting> m_waiting;
 };

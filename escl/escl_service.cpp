@@ -16,7 +16,7 @@ constexpr int kForgottenMs = 120000;
 // Root of the stable ids of the scanners (a name-based UUID each).
 const QUuid kIdSpace(0x6b657374, 0x6573, 0x636c, 0x8a, 0x1e, 0x53, 0x63, 0x61, 0x6e, 0x6e, 0x65);
 
-QString HostForUrl(const QString &strListen, int nPort)
+QString HostForUrl(const QString &strListen, int nPort, bool bTls)
 {
     QString strHost = strListen;
     if (strListen == QLatin1String("*"))
@@ -25,7 +25,7 @@ QString HostForUrl(const QString &strListen, int nPort)
         strHost = QStringLiteral("127.0.0.1");
     else if (strListen.contains(QLatin1Char(':')))
         strHost = QLatin1Char('[') + strListen + QLatin1Char(']');
-    return QStringLiteral("http://%1:%2").arg(strHost).arg(nPort);
+    return QStringLiteral("%1://%2:%3").arg(bTls ? QStringLiteral("https") : QStringLiteral("http"), strHost).arg(nPort);
 }
 } // namespace
 
@@ -95,16 +95,17 @@ bool EsclService::Start(const EsclConfig &config, QString &strError)
         connect(pScanner, &EsclScanner::Changed, &m_http, &EsclHttpServer::WakeWaiting);
         m_scanners.append(pScanner);
     }
-    if (!m_http.Start(config.strListen, config.nPort, strError))
+    if (!m_http.Start(config.strListen, config.nPort, config.strTlsCert, config.strTlsKey, strError))
         return false;
+    const bool bTls = !config.strTlsCert.isEmpty();
     m_forgotten.start(kForgottenMs / 8);
-    const QString strBase = HostForUrl(config.strListen, m_http.Port());
+    const QString strBase = HostForUrl(config.strListen, m_http.Port(), bTls);
     for (const EsclScanner *pScanner : m_scanners)
         std::printf("%s\t%s%s\n", qPrintable(pScanner->Identity().strName), qPrintable(strBase),
                     qPrintable(pScanner->Identity().strRoot));
     std::fflush(stdout);
     if (config.bDnssd) {
-        m_pDnssd = std::make_unique<EsclDnssd>();
+        m_pDnssd = std::make_unique<EsclDnssd>(bTls);
         for (const EsclScanner *pScanner : m_scanners)
             m_pDnssd->Add(pScanner->Identity(), pScanner->Offers(), m_http.Port(), config.strListen);
         m_pDnssd->Publish();

@@ -20,7 +20,7 @@ tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-wqy-microhei
 libtiff-tools libgxps-utils img2pdf
 dpkg-dev fakeroot patchelf time
 libpappl-dev cups-ipp-utils chromium
-libmicrohttpd-dev libavahi-client-dev avahi-daemon avahi-utils sane-airscan
+libmicrohttpd-dev libavahi-client-dev avahi-daemon avahi-utils sane-airscan openssl
 "
 missing=""
 for p in $PACKAGES; do

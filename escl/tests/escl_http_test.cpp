@@ -2,10 +2,13 @@
 // against the simulated M-family scanner: the capabilities and status
 // describe the model, a job hands out its pages in the asked format and
 // then ends, a DELETE or a client that goes away while it waits for a page
-// stops the device job, and a second job while one runs is refused as busy.
+// stops the device job, a second job while one runs is refused as busy,
+// and with a certificate it serves HTTPS only.
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <sys/socket.h>
 
@@ -142,4 +145,66 @@ TEST(EsclHttp, AClientThatGoesAwayWhileItWaitsStopsTheDeviceJob)
     EXPECT_EQ(env.Http("GET", JobPath(created) + QStringLiteral("/NextDocument")).nStatus, 200);
     EXPECT_TRUE(env.WaitJobState(JobPath(created), QStringLiteral("Completed")));
     EXPECT_EQ(env.Leftovers(), QStringList());
+}
+
+TEST(EsclHttp, WithACertificateItServesHttpsOnly)
+{
+    QTemporaryDir keys;
+    const QString strCert = keys.path() + QStringLiteral("/cert.pem");
+    const QString strKey = keys.path() + QStringLiteral("/key.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                                              strKey, QStringLiteral("-out"), strCert, QStringLiteral("-days"),
+                                              QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    if (!openssl.waitForStarted(30000))
+        GTEST_SKIP() << "openssl is not installed";
+    ASSERT_TRUE(openssl.waitForFinished(120000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    {
+        EsclTestEnv env("Kest MF-318", 1, Sheets(1), false,
+                        {QStringLiteral("--tls-cert"), strCert, QStringLiteral("--tls-key"), strKey});
+        ASSERT_TRUE(env.Started());
+        EXPECT_TRUE(env.Url().startsWith(QLatin1String("https://127.0.0.1:"))) << env.Url().toStdString();
+        const HttpAnswer caps = env.Http("GET", QStringLiteral("ScannerCapabilities"));
+        EXPECT_EQ(caps.nStatus, 200);
+        EXPECT_TRUE(caps.body.contains("ScannerCapabilities"));
+        const HttpAnswer job = env.Http("POST", QStringLiteral("ScanJobs"), ScanSettingsXml("Platen", "Grayscale8", 75, "image/png"));
+        ASSERT_EQ(job.nStatus, 201) << job.body.toStdString();
+        const HttpAnswer page = env.Http("GET", JobPath(job) + QStringLiteral("/NextDocument"));
+        EXPECT_EQ(page.nStatus, 200);
+        EXPECT_FALSE(QImage::fromData(page.body).isNull());
+        // Plain HTTP on the same port gets no HTTP answer.
+        EXPECT_FALSE(env.Raw("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1."));
+        EXPECT_TRUE(env.WaitJobState(JobPath(job), QStringLiteral("Completed")));
+    }
+
+    // A certificate without its key, or a file that is not PEM, is refused
+    // with one line before anything listens.
+    QFile notPem(keys.path() + QStringLiteral("/not.pem"));
+    ASSERT_TRUE(notPem.open(QIODevice::WriteOnly));
+    notPem.write("hello\n");
+    notPem.close();
+    QFile(keys.path() + QStringLiteral("/none.conf")).open(QIODevice::WriteOnly);
+    const struct {
+        QStringList args;
+        int nExit;
+        const char *pszSays;
+    } refusals[] = {
+        {{QStringLiteral("--tls-cert"), strCert}, 2, "both a certificate and its key"},
+        {{QStringLiteral("--tls-cert"), notPem.fileName(), QStringLiteral("--tls-key"), strKey}, 1, "is not a PEM file"},
+    };
+    for (const auto &r : refusals) {
+        QProcess server;
+        server.start(QStringLiteral(KEST_ESCL_BIN), QStringList{QStringLiteral("--config"), keys.path() + QStringLiteral("/none.conf"),
+                                                               QStringLiteral("--port"), QStringLiteral("0"),
+                                                               QStringLiteral("--no-dnssd"), QStringLiteral("--scanner"),
+                                                               QStringLiteral("Kest MF-318=127.0.0.1:1")} + r.args);
+        ASSERT_TRUE(server.waitForFinished(60000));
+        EXPECT_EQ(server.exitCode(), r.nExit);
+        const QByteArray err = server.readAllStandardError();
+        EXPECT_TRUE(err.contains(r.pszSays)) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    }
 }

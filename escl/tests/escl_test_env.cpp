@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -18,7 +20,7 @@ namespace {
 constexpr int kWaitMs = 120000;
 } // namespace
 
-EsclTestEnv::EsclTestEnv(const char *pszModel, int nFamily, const SimPlay &play, bool bUsb)
+EsclTestEnv::EsclTestEnv(const char *pszModel, int nFamily, const SimPlay &play, bool bUsb, const QStringList &extraArgs)
 {
     ScannerSimOptions options = ScannerSimOptions::ForTests();
     options.nFamily = nFamily;
@@ -41,9 +43,10 @@ EsclTestEnv::EsclTestEnv(const char *pszModel, int nFamily, const SimPlay &play,
         env.insert(QStringLiteral("KEST_SCAN_USB_SOCKET"), strSim);
     m_server.setProcessEnvironment(env);
     m_server.start(QStringLiteral(KEST_ESCL_BIN),
-                   {QStringLiteral("--config"), m_dir.path() + QStringLiteral("/escl.conf"), QStringLiteral("--port"),
+                   QStringList{QStringLiteral("--config"), m_dir.path() + QStringLiteral("/escl.conf"), QStringLiteral("--port"),
                     QStringLiteral("0"), QStringLiteral("--no-dnssd"), QStringLiteral("--scanner"),
-                    QString::fromLatin1(pszModel) + QLatin1Char('=') + (bUsb ? QStringLiteral("usb") : strSim)});
+                    QString::fromLatin1(pszModel) + QLatin1Char('=') + (bUsb ? QStringLiteral("usb") : strSim)} +
+                       extraArgs);
     QElapsedTimer wait;
     wait.start();
     while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && wait.elapsed() < kWaitMs)
@@ -105,6 +108,12 @@ HttpAnswer EsclTestEnv::Http(const QByteArray &method, const QString &strPath, c
     QNetworkRequest request(QUrl(strPath.startsWith(QLatin1Char('/')) ? BaseUrl() + strPath : m_strUrl + QLatin1Char('/') + strPath));
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+    if (request.url().scheme() == QLatin1String("https")) {
+        // The tests' servers have certificates of their own making.
+        QSslConfiguration ssl = request.sslConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+        request.setSslConfiguration(ssl);
+    }
     QNetworkReply *pReply = manager.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

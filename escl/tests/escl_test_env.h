@@ -28,7 +28,9 @@ struct HttpAnswer {
 
 class EsclTestEnv {
 public:
-    EsclTestEnv(const char *pszModel, int nFamily, const SimPlay &play, bool bUsb = false);
+    // extraArgs: more of kest-escl's options.
+    EsclTestEnv(const char *pszModel, int nFamily, const SimPlay &play, bool bUsb = false,
+                const QStringList &extraArgs = QStringList());
     // Stops kest-scan's server, which must end by itself with status 0.
     ~EsclTestEnv();
 
