@@ -139,7 +139,8 @@ bool SimFamilyJotta::CancelRequested()
     if (!m_pConn->HasInput())
         return false;
     uint8_t head[12];
-    return m_pConn->ReadExact(head, sizeof(head)) && Get16(head + 6) == kCancel;
+    // A host that went away stops the job as its cancel would.
+    return !m_pConn->ReadExact(head, sizeof(head)) || Get16(head + 6) == kCancel;
 }
 
 bool SimFamilyJotta::SendPage(int nChartPage)

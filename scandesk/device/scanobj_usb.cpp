@@ -18,7 +18,6 @@ constexpr unsigned int kWriteTimeoutMs = 5000;
 // so that a stop is seen at once while the device is silent.
 constexpr unsigned int kReadTimeoutMs = 70000;
 constexpr unsigned int kTransferWaitMs = 500;
-constexpr unsigned int kJottaReadTimeoutMs = 3000;
 constexpr qint64 kJottaReadLimitMs = 699999;
 // A long read gets time for its size on top of its time-out, at this rate.
 constexpr qint64 kUsbSlowestBytesPerSecond = 64 * 1024;
@@ -63,7 +62,6 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     const TFamilyRoute &route = FamilyRoute(nFamily);
     const bool bJotta = route.bJobClockReads;
     const int nLimit = route.nUsbReadChunk;
-    const unsigned int nTimeout = bJotta ? kJottaReadTimeoutMs : kTransferWaitMs;
     // One deadline for the whole read, not one per transfer: a device that
     // sends a byte now and then does not hold the job beyond it. In manual
     // duplex the device sends nothing while the user turns the stack, for
@@ -77,14 +75,14 @@ int ScanObj::UsbRead(QByteArray &buf, int nSize)
     auto *pDst = reinterpret_cast<unsigned char *>(buf.data());
     int nGot = 0;
     while (nGot < nSize) {
-        const qint64 nLeftMs = bUserPaced ? nTimeout : nDeadlineMs - clock.elapsed();
+        const qint64 nLeftMs = bUserPaced ? kTransferWaitMs : nDeadlineMs - clock.elapsed();
         if (nLeftMs <= 0) {
             OutputString(QStringLiteral("Read TimeOut! %1 of %2 bytes").arg(nGot).arg(nSize));
             return ScanStatus_Error_Interrupt;
         }
         int nActual = 0;
         const int nRet = hUsb->BulkTransfer(epRead, pDst + nGot, std::min(nSize - nGot, nLimit), nActual,
-                                            static_cast<unsigned int>(std::min<qint64>(nTimeout, nLeftMs)));
+                                            static_cast<unsigned int>(std::min<qint64>(kTransferWaitMs, nLeftMs)));
         nGot += nActual;
         if (bUserPaced && nActual > 0) {
             bUserPaced = false;
