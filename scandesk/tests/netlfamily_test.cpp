@@ -71,11 +71,18 @@ TEST_F(NetLFamilyTest, AStreamFromAnotherAddressIsRefused)
 
 TEST_F(NetLFamilyTest, TheListeningPortClosesWithTheJob)
 {
-    g_L_A4_nPort = 39201;
+    // A port free right now: a fixed one may be some other connection's own.
+    quint16 nPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        nPort = probe.serverPort();
+    }
+    g_L_A4_nPort = nPort;
     Run(kModel, kFamily, SimPlay(), Preset(11, 15, 17, 22));
     EXPECT_EQ(FinalStatus(), ScanStatus_OK);
     QTcpServer server;
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 39201)) << "the page port is still open";
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, nPort)) << "the page port is still open";
 }
 
 TEST_F(NetLFamilyTest, StartRequestHoldsTheMembersInTheDeviceOrder)
