@@ -37,6 +37,7 @@
 #include "topwidget.h"
 #include "uitext.h"
 #include "uitranslation.h"
+#include "usbtransport.h"
 #include "window_support.h"
 
 using WindowTest = WindowFixture;
@@ -127,9 +128,11 @@ TEST_F(WindowTest, StatusReactions)
     EXPECT_EQ(pTop->ScanButton()->text(), UiText(56));
     EXPECT_EQ(pTop->ScanState(), TopWidget::kStateScanning);
     EXPECT_TRUE(pTop->ScannerCombo()->isHidden());
+    // Both sides of the first sheet are named at once: the label stays at
+    // the page being received.
     pTop->ScanStatusHandle(ScanStatus_NewPage, 0);
     pTop->ScanStatusHandle(ScanStatus_NewPage, 0);
-    EXPECT_EQ(pTop->PageLabel()->text(), UiText(119).replace(QLatin1Char('1'), QStringLiteral("2")));
+    EXPECT_EQ(pTop->PageLabel()->text(), UiText(119));
     pTop->ScanStatusHandle(ScanStatus_OK, 0);
     EXPECT_EQ(pTop->ScanButton()->text(), UiText(2));
     EXPECT_EQ(pTop->ScanState(), TopWidget::kStateIdle);
@@ -310,36 +313,54 @@ TEST_F(WindowTest, ScanButtonNeedsAScannerAndReportsTheJobsEnd)
 TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
 {
     // Feeder jobs one after another in one session, on each family the
-    // simulator plays over the network: each job starts again at page 1.
-    // Two-sided sheets count a page per side.
-    const struct { const char *pszModel; int nFamily, nSource; } scanners[] = {
-        {"Kest MF-312", 1, 12}, {"Kest LX-420", 2, 12}, {"Kest LX-450C", 5, 12}, {"Kest MF-715", 7, 12},
-        {"Kest FA-830", 8, 12}, {"Kest JT-1150", 11, 12}, {"Kest MF-318", 1, 13},
+    // simulator plays over the network: each job starts again at page 1, and
+    // the label names the first page not yet received, never one ahead of
+    // the paper (both sides of a sheet may be named when it starts).
+    const struct { const char *pszModel; int nFamily, nSource; bool bUsb; } scanners[] = {
+        {"Kest MF-312", 1, 12, false}, {"Kest LX-420", 2, 12, false}, {"Kest LX-450C", 5, 12, false},
+        {"Kest MF-715", 7, 12, false}, {"Kest FA-830", 8, 12, false}, {"Kest JT-1150", 11, 12, false},
+        {"Kest MF-318", 1, 13, false}, {"Kest KB-530", 3, 12, true},
+        {"Kest MF-1020", 10, 12, true}, {"Kest JT-1140", 11, 13, true}, {"Kest FA-830", 8, 13, true},
     };
     const auto page = [](int n) { return UiText(119).replace(QLatin1Char('1'), QString::number(n)); };
     for (const auto &scanner : scanners) {
         SCOPED_TRACE(scanner.pszModel);
         MainWindow &window = Open();
+        TopWidget *pTop = window.Top();
         ScannerSimOptions options = ScannerSimOptions::ForTests();
         options.strModel = scanner.pszModel;
         options.nFamily = scanner.nFamily;
         options.play.nSheets = 2;
+        options.bUsb = scanner.bUsb;
         ScannerSim sim(options);
         std::string strError;
         ASSERT_TRUE(sim.Start(strError)) << strError;
-        EnterScannerByAddress(window, QLatin1String(scanner.pszModel), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()));
+        if (scanner.bUsb) {
+            qputenv(kUsbSocketEnv, QByteArrayLiteral("127.0.0.1:") + QByteArray::number(sim.TcpPort()));
+            pTop->SelectScanner(QLatin1String(scanner.pszModel), QStringLiteral("USB"));
+        } else {
+            EnterScannerByAddress(window, QLatin1String(scanner.pszModel), QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()));
+        }
         ASSERT_TRUE(SelectCanonical(window.Top()->PreSetCombo(), GetString(6)));   // a feeder preset
         ASSERT_GE(FindPreSet(GetString(6)), 0);
         g_PreSetParaList[FindPreSet(GetString(6))].strSource = GetString(scanner.nSource);
-        TopWidget *pTop = window.Top();
-        QStringList labels;   // the page label after each new page the engine names
+        QStringList labels;     // the page label after each new page the engine names
+        QStringList expected;   // the first page not yet received at that moment
+        int nReceived = 0;
+        QObject::connect(pTop->Engine(), &ScanObj::DataHandle_sig, pTop, [&](const QVariant &info) {
+            nReceived += info.value<tagDataHandleInfo>().bDuplex ? 2 : 1;
+        });
         QObject::connect(pTop->Engine(), &ScanObj::ScanStatus_sig, pTop, [&](int nCode, int) {
-            if (nCode == ScanStatus_NewPage)
-                labels << pTop->PageLabel()->text();
+            if (nCode != ScanStatus_NewPage)
+                return;
+            labels << pTop->PageLabel()->text();
+            expected << page(nReceived + 1);
         });
         for (int nJob = 1; nJob <= 2; ++nJob) {
             SCOPED_TRACE(nJob);
             labels.clear();
+            expected.clear();
+            nReceived = 0;
             const int nBefore = window.Left()->Names().size();
             QTest::mouseClick(pTop->ScanButton(), Qt::LeftButton);
             EXPECT_EQ(pTop->PageLabel()->text(), page(1));
@@ -349,10 +370,11 @@ TEST_F(WindowTest, PageLabelCountsThePagesOfTheRunningJobOnly)
             const int nPages = scanner.nSource == 13 ? 4 : 2;
             ASSERT_EQ(window.Left()->Names().size(), nBefore + nPages);
             ASSERT_EQ(labels.size(), nPages);
-            for (int n = 0; n < nPages; ++n)
-                EXPECT_EQ(labels[n], page(n + 1));
+            EXPECT_EQ(labels, expected);
+            EXPECT_EQ(labels.front(), page(1));
         }
         Close();
+        qunsetenv(kUsbSocketEnv);
     }
 }
 

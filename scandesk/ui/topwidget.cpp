@@ -120,6 +120,9 @@ TopWidget::TopWidget(LeftWidget *pLeft, QWidget *parent)
     connect(this, &TopWidget::Scan_sig, m_pEngine, &ScanObj::StartScan);
     connect(this, &TopWidget::Inquiry_sig, m_pEngine, &ScanObj::GetFlatbedType_K, Qt::BlockingQueuedConnection);
     connect(m_pEngine, &ScanObj::ScanStatus_sig, this, &TopWidget::ScanStatusHandle);
+    connect(m_pEngine, &ScanObj::DataHandle_sig, this, [this](const QVariant &info) {
+        m_nPagesHandedOver += info.value<tagDataHandleInfo>().bDuplex ? 2 : 1;
+    });
     connect(m_pEngine, &ScanObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
     connect(m_pConverter, &DataObj::SendEmpty_sig, this, &TopWidget::ShowEmptyMsg);
 
@@ -387,6 +390,7 @@ void TopWidget::Scan(bool bPushScan)
     m_pScanButton->setEnabled(false);
     m_bAdf = para.strSource != GetString(11);
     m_nPageCounter = 0;
+    m_nPagesHandedOver = 0;
     m_pPageLabel->setText(UiText(119));
 }
 
@@ -479,8 +483,12 @@ void TopWidget::ScanStatusHandle(int nCode, int nValue)
         m_pProgress->setValue(nValue);
         return;
     case ScanStatus_NewPage:
+        // Pages are named when they start, both sides of a sheet at once on
+        // some scanners: the label shows the first page still being received,
+        // so that it never runs ahead of the paper.
         ++m_nPageCounter;
-        m_pPageLabel->setText(UiText(119).replace(QLatin1Char('1'), QString::number(m_nPageCounter)));
+        m_pPageLabel->setText(
+            UiText(119).replace(QLatin1Char('1'), QString::number(qMin(m_nPageCounter, m_nPagesHandedOver + 1))));
         return;
     case ScanStatus_ProgressRange:
         m_pProgress->setRange(0, nValue);

@@ -119,7 +119,8 @@ private:
     std::atomic<int> m_nScanState{kStateIdle};
     bool m_bJobRunning = false;
     bool m_bAdf = false;
-    int m_nPageCounter = 0;
+    int m_nPageCounter = 0;         // pages the engine has named in this job
+    int m_nPagesHandedOver = 0;     // pages it has finished and handed to the converter
     bool m_bEmptyPage = false;
     bool m_bQuiet = false;          // exiting: no message boxes
     TConfigData m_saveChoices;      // the save dialog's choices as last read or written
