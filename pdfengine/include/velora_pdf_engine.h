@@ -176,12 +176,18 @@ VELORA_PDF_API FPDF_BITMAP VELORA_RenderPageToBmpAndFlagBmp2(FPDF_PAGE page, uns
  * `stride` bytes apart (stride >= width), in any order (0, or -1). The
  * bands may be rendered on another thread than the one that goes on with
  * the document, by one thread at a time. No flag bytes are made. A page
- * in one band is the page of VELORA_RenderPageToBmpAndFlagBmp2; in several
- * bands, scaled images may come out slightly otherwise. */
+ * in one band is the page of VELORA_RenderPageToBmpAndFlagBmp2; so are
+ * bands cut where VELORA_PageBandRows says. Cut elsewhere, what crosses a
+ * cut (slanted edges, images) may come out slightly otherwise. */
 typedef struct VELORA_PAGE_BANDS VELORA_PAGE_BANDS;
 VELORA_PDF_API VELORA_PAGE_BANDS *VELORA_OpenPageBands(FPDF_PAGE page, const RenderPageSetting *setting);
 VELORA_PDF_API int VELORA_RenderPageBand(VELORA_PAGE_BANDS *bands, int first_row, int rows, unsigned char *dst,
                                          size_t stride);
+/* Rows of the next band from first_row (0, or where the previous band so
+ * cut ended): at most wanted_rows when the page allows a cut there, else
+ * the fewest more that do (up to the rest of the page). -1 for bad
+ * arguments. The first call looks over the page once, without drawing. */
+VELORA_PDF_API int VELORA_PageBandRows(VELORA_PAGE_BANDS *bands, int first_row, int wanted_rows);
 VELORA_PDF_API void VELORA_ClosePageBands(VELORA_PAGE_BANDS *bands);
 
 #ifdef __cplusplus

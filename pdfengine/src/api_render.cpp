@@ -119,6 +119,11 @@ int VELORA_RenderPageBand(VELORA_PAGE_BANDS *bands, int first_row, int rows, uns
     return kest_page_raster_band(bands->raster, first_row, rows, dst, stride);
 }
 
+int VELORA_PageBandRows(VELORA_PAGE_BANDS *bands, int first_row, int wanted_rows)
+{
+    return bands ? kest_page_raster_band_rows(bands->raster, first_row, wanted_rows) : -1;
+}
+
 void VELORA_ClosePageBands(VELORA_PAGE_BANDS *bands)
 {
     if (!bands)

@@ -66,6 +66,14 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
 int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst,
                           size_t stride);
 
+/* Rows of the band to render from first_row (a row where the previous band
+ * ended, or 0) so that it shows the pixels of the whole canvas: at most
+ * wanted_rows where nothing drawn crosses the band's last row within them,
+ * else as few more as needed. Bands cut elsewhere may differ slightly where
+ * drawing crosses the cut. Finds the cuts on first use (one pass over the
+ * recorded page, without drawing). -1 for bad arguments. */
+int kest_page_raster_band_rows(kest_page_raster *raster, int first_row, int wanted_rows);
+
 /* Adds a trace text drawn under the page's content in light grey: one line along the
  * bottom of the canvas, `margin` pixels in from its edges, and faint copies
  * repeated across the canvas so that any piece of the sheet carries it.

@@ -5,9 +5,11 @@
 #include <string.h>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <mupdf/pdf.h>
 
+#include "band_breaks.h"
 #include "band_text_device.h"
 #include "engine_context.h"
 #include "kest_document.h"
@@ -19,6 +21,7 @@ struct kest_page_raster {
     fz_matrix ctm;         /* page space to canvas pixels */
     kest_placement placement;
     fz_cookie cookie;      /* abort flag polled while drawing */
+    std::vector<bool> breaks; /* where bands may begin; found on first asking */
 };
 
 namespace {
@@ -170,6 +173,51 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
         result = -1;
     }
     return stop_was_requested(raster) ? -1 : result;
+}
+
+namespace {
+
+/* Finds where the page may be cut, once. False when MuPDF failed. */
+bool find_breaks(kest_page_raster *raster)
+{
+    if (!raster->breaks.empty())
+        return true;
+    fz_context *ctx = raster->ctx;
+    const int height = raster->placement.canvas_height;
+    fz_try(ctx) {
+        std::vector<bool> found = kest_band_breaks(ctx, raster->list, raster->ctm, height);
+        if (raster->trace) {
+            const std::vector<bool> trace = kest_band_breaks(ctx, raster->trace, fz_identity, height);
+            for (size_t r = 0; r < found.size(); ++r)
+                found[r] = found[r] && trace[r];
+        }
+        raster->breaks.swap(found);
+    }
+    fz_catch(ctx) {
+        kest_log("kestpdf: cannot find where to cut the page: %s", fz_caught_message(ctx));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int kest_page_raster_band_rows(kest_page_raster *raster, int first_row, int wanted_rows)
+{
+    if (!raster || first_row < 0 || first_row >= raster->placement.canvas_height || wanted_rows <= 0)
+        return -1;
+    const int height = raster->placement.canvas_height;
+    if (!find_breaks(raster))
+        return height - first_row;
+    const std::vector<bool> &breaks = raster->breaks;
+    const int wanted_end = wanted_rows < height - first_row ? first_row + wanted_rows : height;
+    for (int end = wanted_end; end > first_row; --end)
+        if (breaks[static_cast<size_t>(end)])
+            return end - first_row;
+    for (int end = wanted_end + 1; end < height; ++end)
+        if (breaks[static_cast<size_t>(end)])
+            return end - first_row;
+    return height - first_row;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 /* gdifilter's page render: agreement with an independent renderer, placement,
- * rotation, the flag buffer, and settings that must be refused. */
+ * rotation, the flag buffer, bands, and settings that must be refused. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +262,108 @@ TEST(Bands, MatchTheWholePageAndStayInside)
     bad.rotation = 30;
     EXPECT_EQ(VELORA_OpenPageBands(page, &bad), nullptr);
     EXPECT_EQ(VELORA_OpenPageBands(nullptr, &s), nullptr);
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+}
+
+/* Page `index` of `pdf` at 150 dpi in bands: cut where the engine says
+ * (`fixed` 0) or every `fixed` rows. The whole page is the one band of
+ * every row. `largest` gets the tallest band. */
+std::vector<unsigned char> render_bands(const std::string &pdf, int index, int wanted, int fixed, int &largest)
+{
+    std::vector<unsigned char> pixels;
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(pdf.c_str(), "");
+    FPDF_PAGE page = doc ? FPDF_LoadPage(doc, index) : nullptr;
+    const RenderPageSetting s = page ? grey_setting(static_cast<int>(FPDF_GetPageWidth(page) * 150 / 72),
+                                                    static_cast<int>(FPDF_GetPageHeight(page) * 150 / 72))
+                                     : RenderPageSetting{};
+    VELORA_PAGE_BANDS *bands = page ? VELORA_OpenPageBands(page, &s) : nullptr;
+    largest = 0;
+    if (bands) {
+        pixels.resize(static_cast<size_t>(s.width) * s.height);
+        for (int first = 0, rows = 0; first < s.height; first += rows) {
+            rows = fixed ? std::min(fixed, s.height - first) : VELORA_PageBandRows(bands, first, wanted);
+            largest = std::max(largest, rows);
+            if (rows <= 0 || VELORA_RenderPageBand(bands, first, rows, &pixels[static_cast<size_t>(first) * s.width],
+                                                   static_cast<size_t>(s.width)) != 0) {
+                pixels.clear();
+                break;
+            }
+        }
+    }
+    VELORA_ClosePageBands(bands);
+    if (page)
+        FPDF_ClosePage(page);
+    if (doc)
+        FPDF_CloseDocument(doc);
+    return pixels;
+}
+
+struct cut_case {
+    const char *file;
+    int index;
+    int largest_at_most; /* the tallest band for a wanted height of 29 rows */
+};
+
+class CutWhereThePageAllows : public testing::TestWithParam<cut_case> {};
+
+/* Bands cut every few rows differ from the whole page where slanted edges
+ * and images cross the cuts; cut where VELORA_PageBandRows says, they are
+ * the whole page to the pixel, whatever band height is asked for. Text is
+ * cut between its lines: its bands stay within a line of the height asked
+ * for, while a drawing or photo keeps the rows it spans together. */
+TEST_P(CutWhereThePageAllows, BandsGiveTheWholePageExactly)
+{
+    const std::string pdf = fixture(GetParam().file);
+    int largest = 0;
+    const std::vector<unsigned char> whole = render_bands(pdf, GetParam().index, 0, 1 << 20, largest);
+    ASSERT_FALSE(whole.empty());
+    for (const int wanted : {29, 300}) {
+        const std::vector<unsigned char> cut = render_bands(pdf, GetParam().index, wanted, 0, largest);
+        ASSERT_EQ(cut.size(), whole.size());
+        EXPECT_TRUE(cut == whole) << "asking for " << wanted << " rows";
+        if (wanted == 29) {
+            EXPECT_LE(largest, GetParam().largest_at_most);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CutWhereThePageAllows,
+                         testing::Values(cut_case{"text.pdf", 0, 100}, cut_case{"vector.pdf", 0, 1754},
+                                         cut_case{"vector.pdf", 1, 1754}, cut_case{"photo.pdf", 0, 1754},
+                                         cut_case{"document.pdf", 0, 400}, cut_case{"rotate90.pdf", 0, 1240}),
+                         [](const testing::TestParamInfo<cut_case> &info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.')) + std::to_string(info.param.index + 1);
+                         });
+
+/* The fixtures show the fault the cuts avoid: every 29 rows, a page with
+ * slanted paths and one with a scaled photo come out otherwise. */
+TEST(CutWhereThePageAllows, FixedCutsWouldChangeSlantedPathsAndImages)
+{
+    for (const char *file : {"vector.pdf", "photo.pdf"}) {
+        int largest = 0;
+        const std::vector<unsigned char> whole = render_bands(fixture(file), 0, 0, 1 << 20, largest);
+        const std::vector<unsigned char> cut = render_bands(fixture(file), 0, 0, 29, largest);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_FALSE(cut == whole) << file;
+    }
+}
+
+TEST(CutWhereThePageAllows, RefusesRowsOutsideThePage)
+{
+    FPDF_DOCUMENT doc = FPDF_LoadDocument(fixture("text.pdf").c_str(), "");
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    const RenderPageSetting s = grey_setting(100, 140);
+    VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &s);
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(VELORA_PageBandRows(bands, 0, 1000), 140);
+    EXPECT_EQ(VELORA_PageBandRows(bands, 139, 5), 1);
+    EXPECT_EQ(VELORA_PageBandRows(bands, 140, 5), -1);
+    EXPECT_EQ(VELORA_PageBandRows(bands, -1, 5), -1);
+    EXPECT_EQ(VELORA_PageBandRows(bands, 0, 0), -1);
+    EXPECT_EQ(VELORA_PageBandRows(nullptr, 0, 5), -1);
+    VELORA_ClosePageBands(bands);
     FPDF_ClosePage(page);
     FPDF_CloseDocument(doc);
 }

@@ -115,7 +115,10 @@ extern "C" int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pip
 extern "C" void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe)
 {
     pthread_mutex_lock(&pipe->lock);
-    help_until_coded(pipe);
+    while (pipe->waiting) {
+        if (!code_one_piece(pipe, pipe->current))
+            pthread_cond_wait(&pipe->changed, &pipe->lock);
+    }
     pthread_mutex_unlock(&pipe->lock);
 }
 

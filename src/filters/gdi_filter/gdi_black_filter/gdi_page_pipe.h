@@ -1,9 +1,10 @@
 /* gdifilter's two-thread page pipe: the main thread renders and converts
  * the next page while a writer thread codes the current one and writes it
- * to the device. At most one finished page waits ahead of the writer, and
- * at most one page image is alive at a time: before converting, the main
- * thread waits for the writer's image to be coded, coding pieces of it
- * itself meanwhile, so both processors code while there is nothing to render. */
+ * to the device. At most two page images are alive at a time, the writer's
+ * and the one being made: before converting, the main thread waits for the
+ * writer to take the page it posted last, coding pieces of the writer's
+ * page itself meanwhile, so both processors code while there is nothing to
+ * render. */
 #ifndef GDI_PAGE_PIPE_H
 #define GDI_PAGE_PIPE_H
 
@@ -50,8 +51,9 @@ typedef struct {
 
 /* Starts the writer thread. Returns 1, or 0 when it cannot be started. */
 int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pipe_drop drop, void *job);
-/* Returns when no page image is alive, so that the next one can be made;
- * codes pieces of the writer's page meanwhile. */
+/* Returns when the writer has taken the page posted last, so that the next
+ * one can be made beside the writer's; codes pieces of the writer's page
+ * meanwhile. */
 void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe);
 /* Queues a page (after gdi_pipe_wait_for_room). Returns 0 when the writer
  * stopped: the page is then dropped. */

@@ -61,7 +61,7 @@ struct Job {
     int b2Bit = 0;
     int isastra = 0;
     int pagesMade = 0; /* pages begun by the page loop (the stream's g_page follows behind) */
-    /* The grey raster, kept from page to page (the largest so far): a fresh
+    /* The grey band, kept from page to page (the largest so far): a fresh
      * one a page costs its page faults again. The main thread's alone. */
     unsigned char *grey = nullptr;
     size_t greySize = 0;
@@ -297,15 +297,18 @@ bool InsertBlankPage(Job &j)
     return ok;
 }
 
-/* GdiColorLib: grey raster to the device image. */
-void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int stride, int width, int height,
-             unsigned char *out, size_t outLen)
+/* GdiColorLib: grey rows first_row.. of the page (`height` rows from `grey`)
+ * to the same rows of the device image (`out`, outLen bytes for them); the
+ * screen stays anchored to the page. */
+void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int stride, int width,
+             int first_row, int height, unsigned char *out, size_t outLen)
 {
     CMS_TRANSFER_SRC src;
     memset(&src, 0, sizeof src);
     src.cbStructSize = 51;
     src.ColorSrcData = const_cast<unsigned char *>(grey);
     src.cbSize = stride * height;
+    src.InputDataY = static_cast<uint16_t>(first_row);
     src.InputColorSpaceMode = 1;
     src.InputDataWidth = static_cast<uint16_t>(width);
     src.InputDataHeight = static_cast<uint16_t>(height);
@@ -338,22 +341,56 @@ void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, 
     pGdiColormain(CMS_PLATFORM_kilda, &src, &set, nullptr, &dst);
 }
 
-/* Renders the page into the job's grey raster (no flag bytes: nothing reads
- * them). The page is drawn whole: drawn in bands, scaled images come out
- * slightly otherwise, and the stream must not change. False when the page
- * could not be rendered. */
-bool render_page(Job &j, FPDF_PAGE page, int index, const RenderPageSetting &setting)
+/* Rows of a render band: about 2 MiB of grey pixels. The colour library
+ * takes band origins up to row 40819 only: a taller page is drawn whole. */
+int band_rows(int width, int height)
+{
+    if (height > 40819)
+        return height;
+    const int rows = (2 << 20) / width;
+    return rows < 1 ? 1 : rows;
+}
+
+/* Makes room for a band of `size` grey bytes. */
+bool grey_room(Job &j, size_t size)
+{
+    if (size <= j.greySize)
+        return true;
+    free(j.grey);
+    j.grey = static_cast<unsigned char *>(malloc(size));
+    j.greySize = j.grey ? size : 0;
+    return j.grey != nullptr;
+}
+
+/* Renders the page band by band (no flag bytes: nothing reads them) and
+ * converts each band into the device image, which is allocated once the
+ * writer holds no other (gdi_pipe_wait_for_room) after the first band is
+ * drawn. The bands are cut only where the engine says that drawing them
+ * apart gives the pixels of the whole page: the stream does not depend on
+ * the band size. *img is NULL when no memory was left for it; false when
+ * the page could not be rendered. */
+bool render_and_convert(Job &j, GDI_PAGE_PIPE *pipe, FPDF_PAGE page, int index, const RenderPageSetting &setting,
+                        const GDI_PAGE_LAYOUT &l, unsigned char **img, size_t imgLen)
 {
     const int width = setting.width, height = setting.height;
-    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t lineBytes = imgLen / static_cast<size_t>(height);
     VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
-    if (bands && size > j.greySize) {
-        free(j.grey);
-        j.grey = static_cast<unsigned char *>(malloc(size));
-        j.greySize = j.grey ? size : 0;
+    const int wanted = band_rows(width, height);
+    bool drawn = bands != nullptr;
+    for (int first = 0, rows = 0; drawn && first < height; first += rows) {
+        rows = VELORA_PageBandRows(bands, first, wanted);
+        drawn = rows > 0 && grey_room(j, static_cast<size_t>(width) * static_cast<size_t>(rows)) &&
+                VELORA_RenderPageBand(bands, first, rows, j.grey, static_cast<size_t>(width)) == 0;
+        if (drawn && first == 0) {
+            gdi_pipe_wait_for_room(pipe);
+            *img = static_cast<unsigned char *>(malloc(imgLen));
+            if (!*img)
+                break;
+        }
+        if (drawn)
+            convert(j, l, j.grey, width, width, first, rows, *img + static_cast<size_t>(first) * lineBytes,
+                    static_cast<size_t>(rows) * lineBytes);
     }
-    const bool drawn =
-        bands && j.grey && VELORA_RenderPageBand(bands, 0, height, j.grey, static_cast<size_t>(width)) == 0;
     VELORA_ClosePageBands(bands);
     if (!drawn)
         fprintf(stderr,
@@ -470,24 +507,24 @@ PageResult print_page(Job &j, GDI_PAGE_PIPE *pipe, int index)
     setting.sendFont = setting.deepenThinLine = setting.openXLine = true;
     if (isQvkilda)
         setting.xRes = setting.yRes = l.resolution;
-    const bool drawn = render_page(j, page, index, setting);
+    /* One page image at a time: the writer's is coded first (with help). The
+     * device image is whole: PLATFORM_C puts the coded length before the
+     * data, and PLATFORM_M codes the page as one image. */
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
+    unsigned char *img = nullptr;
+    const bool drawn = render_and_convert(j, pipe, page, index, setting, l, &img, imgLen);
     FPDF_ClosePage(page);
     if (!drawn) {
+        free(img);
         fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
         return PageResult::stop;
     }
     if (j.platform == PLATFORM_M && Canceled) {
+        free(img);
         j.skipEndOfDoc = true;
         return PageResult::stop;
     }
-
-    /* One page image at a time: the writer's is coded first (with help). The
-     * device image is whole: the colour library builds its screens once a
-     * call, and PLATFORM_C puts the coded length before the data. */
-    gdi_pipe_wait_for_room(pipe);
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
-    unsigned char *img = static_cast<unsigned char *>(malloc(imgLen));
     PageWork *w = img ? new (std::nothrow) PageWork() : nullptr;
     if (!w) {
         fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", imgLen);
@@ -495,7 +532,6 @@ PageResult print_page(Job &j, GDI_PAGE_PIPE *pipe, int index)
         free(img);
         return PageResult::fatal;
     }
-    convert(j, l, j.grey, width, width, height, img, imgLen);
     if (j.value(NEGATIVEPRINT) != 0)
         for (size_t i = 0; i < imgLen; i++)
             img[i] = static_cast<unsigned char>(~img[i]);
