@@ -69,7 +69,7 @@ int KestScanJob::Run()
     m_pData->moveToThread(&m_convThread);
     connect(&m_scanThread, &QThread::finished, m_pScan, &QObject::deleteLater);
     connect(&m_convThread, &QThread::finished, m_pData, &QObject::deleteLater);
-    connect(m_pScan, &ScanObj::DataHandle_sig, m_pData, &DataObj::DataHandle);
+    m_pData->ConnectEngine(m_pScan);
     connect(m_pScan, &ScanObj::ScanStatus_sig, this, &KestScanJob::OnStatus);
     // Manual duplex: the device waits for the turned stack and its own button.
     connect(m_pScan, &ScanObj::ShowDuplexWaitDlg_sig, this, [] {

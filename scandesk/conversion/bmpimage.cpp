@@ -38,15 +38,19 @@ void BmpImage::Clear()
     m_nStride = 0;
 }
 
+QByteArray BmpImage::FileHeaders(int w, int h, int nBits, int nDpi)
+{
+    const quint32 nImageSize = static_cast<quint32>(Stride(w, nBits) * h);
+    const quint32 nPerMetre = static_cast<quint32>(static_cast<float>(nDpi) * 1000 / 25.4f);
+    // The file-size field holds the pixel array size, as the editing code expects.
+    return BmpHeaders(w, h, nBits, nImageSize, nPerMetre, nPerMetre, nImageSize, BmpGreyTable(nBits));
+}
+
 bool BmpImage::Save(const QString &strPath, int nDpi) const
 {
     if (m_pixels.empty())
         return false;
-    const quint32 nImageSize = static_cast<quint32>(m_nStride * m_nHeight);
-    const quint32 nPerMetre = static_cast<quint32>(static_cast<float>(nDpi) * 1000 / 25.4f);
-    // The file-size field holds the pixel array size, as the editing code expects.
-    const QByteArray head = BmpHeaders(m_nWidth, m_nHeight, m_nBits, nImageSize, nPerMetre, nPerMetre, nImageSize,
-                                       BmpGreyTable(m_nBits));
+    const QByteArray head = FileHeaders(m_nWidth, m_nHeight, m_nBits, nDpi);
 
     // A temporary beside the page takes the page's name only when complete.
     const QString strPart = strPath + QStringLiteral(".part");
@@ -55,12 +59,17 @@ bool BmpImage::Save(const QString &strPath, int nDpi) const
         return false;
     const qint64 nPixels = static_cast<qint64>(m_pixels.size());
     const bool bWritten = file.write(head) == head.size()
-                          && file.write(reinterpret_cast<const char *>(m_pixels.data()), nPixels) == nPixels
-                          && file.flush();
+                          && file.write(reinterpret_cast<const char *>(m_pixels.data()), nPixels) == nPixels;
+    return CommitPageFile(file, strPath, bWritten);
+}
+
+bool CommitPageFile(QFile &file, const QString &strPath, bool bWritten)
+{
+    bWritten = bWritten && file.flush();
     file.close();
     if (bWritten && file.error() == QFileDevice::NoError
-        && std::rename(QFile::encodeName(strPart).constData(), QFile::encodeName(strPath).constData()) == 0)
+        && std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(strPath).constData()) == 0)
         return true;
-    QFile::remove(strPart);
+    QFile::remove(file.fileName());
     return false;
 }

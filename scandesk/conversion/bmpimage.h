@@ -7,6 +7,28 @@
 
 #include <vector>
 
+class QFile;
+
+// Closes the temporary file of a page (named strPath + ".part") and gives it
+// the page's name when bWritten and nothing else failed; else removes it.
+bool CommitPageFile(QFile &file, const QString &strPath, bool bWritten);
+
+// The blank-page test of a picture, taken a row at a time in any order.
+class BlankTest {
+public:
+    BlankTest(int nWidth, int nBits) : m_nWidth(nWidth), m_nBits(nBits) {}
+    void AddRow(const unsigned char *pRow);
+    // Whether the nHeight rows added, of nStride bytes each, make a blank page.
+    bool IsBlank(int nHeight, qint64 nStride) const;
+
+private:
+    int m_nWidth;
+    int m_nBits;
+    qint64 m_nDark = 0;
+    qint64 m_nLightRows = 0;
+    qint64 m_nDenseRows = 0;
+};
+
 class BmpImage {
 public:
     // Row length in bytes of a BMP row of w pixels at 1, 8 or 24 bits.
@@ -31,6 +53,10 @@ public:
 
     // The blank-page test of saved pages, on the pixels in memory.
     bool IsBlank() const;
+
+    // The headers and colour table of a page file; dpi gives the pixels per
+    // metre.
+    static QByteArray FileHeaders(int w, int h, int nBits, int nDpi);
 
     // Writes the file through a temporary beside it, so that a failed write
     // leaves no partial BMP; dpi gives the pixels per metre.

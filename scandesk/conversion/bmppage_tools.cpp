@@ -57,35 +57,43 @@ void BmpImage::Rotate(int nRotate)
     std::swap(m_pixels, out.m_pixels);
 }
 
+void BlankTest::AddRow(const unsigned char *p)
+{
+    qint64 nRowDark = 0;
+    for (int x = 0; x < m_nWidth; ++x) {
+        bool bDark;
+        if (m_nBits == 1)
+            bDark = !((p[x / 8] >> (7 - x % 8)) & 1);
+        else if (m_nBits == 8)
+            bDark = p[x] < 230;
+        else
+            bDark = p[3 * x] < 230 || p[3 * x + 1] < 230 || p[3 * x + 2] < 230;
+        nRowDark += bDark;
+    }
+    m_nDark += nRowDark;
+    const double fRow = static_cast<double>(nRowDark) / m_nWidth;
+    m_nLightRows += fRow >= 0.0015;
+    m_nDenseRows += fRow >= 0.01;
+}
+
+bool BlankTest::IsBlank(int nHeight, qint64 nStride) const
+{
+    const double fBytes = static_cast<double>(nStride) * nHeight;
+    const double fDark = m_nBits == 1   ? m_nDark / (fBytes * 8)
+                         : m_nBits == 8 ? m_nDark / fBytes
+                                        : m_nDark * 3 / fBytes;
+    const double fDense = static_cast<double>(m_nDenseRows) / nHeight;
+    const double fLight = static_cast<double>(m_nLightRows) / nHeight;
+    const bool bMarked = fDense >= 0.02 || fDark >= 0.01 || fLight > 0.05 || (fLight > 0.01 && fDense < 0.015);
+    return !bMarked;
+}
+
 bool BmpImage::IsBlank() const
 {
     if (m_pixels.empty())
         return false;
-    qint64 nDark = 0;
-    qint64 nLightRows = 0;
-    qint64 nDenseRows = 0;
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char *p = Row(y);
-        qint64 nRowDark = 0;
-        for (int x = 0; x < m_nWidth; ++x) {
-            bool bDark;
-            if (m_nBits == 1)
-                bDark = !((p[x / 8] >> (7 - x % 8)) & 1);
-            else if (m_nBits == 8)
-                bDark = p[x] < 230;
-            else
-                bDark = p[3 * x] < 230 || p[3 * x + 1] < 230 || p[3 * x + 2] < 230;
-            nRowDark += bDark;
-        }
-        nDark += nRowDark;
-        const double fRow = static_cast<double>(nRowDark) / m_nWidth;
-        nLightRows += fRow >= 0.0015;
-        nDenseRows += fRow >= 0.01;
-    }
-    const double fBytes = static_cast<double>(m_pixels.size());
-    const double fDark = m_nBits == 1 ? nDark / (fBytes * 8) : m_nBits == 8 ? nDark / fBytes : nDark * 3 / fBytes;
-    const double fDense = static_cast<double>(nDenseRows) / m_nHeight;
-    const double fLight = static_cast<double>(nLightRows) / m_nHeight;
-    const bool bMarked = fDense >= 0.02 || fDark >= 0.01 || fLight > 0.05 || (fLight > 0.01 && fDense < 0.015);
-    return !bMarked;
+    BlankTest test(m_nWidth, m_nBits);
+    for (int y = 0; y < m_nHeight; ++y)
+        test.AddRow(Row(y));
+    return test.IsBlank(m_nHeight, m_nStride);
 }

@@ -8,6 +8,7 @@
 #include "appglobals.h"
 #include "logging.h"
 #include "pagemargins.h"
+#include "scanobj.h"
 #include "uitext.h"
 
 #include <QFile>
@@ -24,6 +25,13 @@ void DataObj::RegisterTypes()
 {
     qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
     qRegisterMetaType<tagTImageInfo>("TImageInfo");
+}
+
+void DataObj::ConnectEngine(ScanObj *pEngine)
+{
+    connect(pEngine, &ScanObj::DataWritten_sig, this, &DataObj::DataWritten);
+    connect(pEngine, &ScanObj::DataHandle_sig, this, &DataObj::DataHandle);
+    connect(pEngine, &ScanObj::DataDiscarded_sig, this, &DataObj::DataDiscarded);
 }
 
 qint64 DataObj::MaxSide(int nDpi)
@@ -45,12 +53,9 @@ QIODevice *OpenRows(QFile &src, QIODevice *pRows)
 
 bool DataObj::SizesFit(const tagDataHandleInfo &info, int nReportHeight) const
 {
-    const TScanInfo &si = info.scanInfo;
-    const qint64 nMax = MaxSide(GetResolution(si.strResolution));
-    const auto fits = [nMax](qint64 n) { return n >= 0 && n <= nMax; };
-    if (si.nImageWidth > 0 && si.nImageHeight > 0 && fits(si.nImageWidth) && fits(si.nImageHeight)
-        && fits(si.nReportWidth) && fits(nReportHeight))
+    if (PageFits(info, nReportHeight))
         return true;
+    const TScanInfo &si = info.scanInfo;
     OutputString(QStringLiteral("page size refused: %1 x %2, delivered %3 x %4")
                      .arg(si.nImageWidth).arg(si.nImageHeight).arg(si.nReportWidth).arg(nReportHeight));
     return false;
@@ -130,7 +135,18 @@ void DataObj::ImgGamma(const tagDataHandleInfo &info, int nRows, int nRowPixels,
     AdjustColor().adjustgamma(img, pData, g);
 }
 
-bool DataObj::Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString &strBmp, bool bChecks)
+bool DataObj::Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString &strBmp, bool bBlank)
+{
+    if (!bmp.Save(strBmp, GetResolution(info.scanInfo.strResolution))) {
+        OutputString(QStringLiteral("ImageHandle_Raw: dstFile.open false"));
+        return false;
+    }
+    Publish(info, strBmp, bmp.Width(), bmp.Height(), bBlank);
+    bmp.Clear();
+    return true;
+}
+
+void DataObj::Publish(const tagDataHandleInfo &info, const QString &strBmp, int w, int h, bool bBlank)
 {
     const TScanInfo &si = info.scanInfo;
     tagTImageInfo entry;
@@ -141,21 +157,12 @@ bool DataObj::Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString
     entry.strArea = si.strArea;
     entry.nDpi = static_cast<quint32>(si.nDpi);
     entry.nInsertPage = info.nPageNo;
-    const bool bBlank = bChecks && info.bSkipBlank && bmp.IsBlank();
     entry.bKeep = bBlank ? 0 : 1;
-    if (bChecks && si.nRotate != 0)
-        bmp.Rotate(si.nRotate);
-    if (!bmp.Save(strBmp, GetResolution(si.strResolution))) {
-        OutputString(QStringLiteral("ImageHandle_Raw: dstFile.open false"));
-        return false;
-    }
-    entry.nWidth = bmp.Width();
-    entry.nHeight = bmp.Height();
-    bmp.Clear();
+    entry.nWidth = w;
+    entry.nHeight = h;
     if (bBlank)
         emit SendEmpty_sig();
     emit AddImage_sig(QVariant::fromValue(entry));
-    return true;
 }
 
 QString BmpPathOf(const QString &strData)

@@ -2,14 +2,17 @@
 // and hands the page to the image list.
 #pragma once
 
+#include "rawpagebuilder.h"
 #include "scantypes.h"
 
 #include <QObject>
 #include <QVariant>
 
+#include <map>
+#include <memory>
 #include <vector>
 
-class BmpImage;
+class ScanObj;
 class QFile;
 class QIODevice;
 
@@ -35,11 +38,22 @@ public:
     // area with a margin; sizes beyond it are refused.
     static qint64 MaxSide(int nDpi);
 
+    // Takes the pages of the engine: as their data is written, when they are
+    // handed over and when they are dropped.
+    void ConnectEngine(ScanObj *pEngine);
+
 public slots:
     // One page (a tagDataHandleInfo); its back side follows when bDuplex.
     // Each converted side emits AddImage_sig, each dropped side
     // ConvertFailed_sig; the data files are gone afterwards.
     void DataHandle(QVariant var);
+    // The engine has written nBytes of the data file strFile of the page
+    // (a tagDataHandleInfo as it stands): raw pages are converted as their
+    // rows come, and finished at their hand-over.
+    void DataWritten(QVariant info, QString strFile, qint64 nBytes);
+    // The engine dropped the data file strFile: what was begun of its
+    // bitmap goes too.
+    void DataDiscarded(QString strFile);
 
 signals:
     void AddImage_sig(QVariant info);          // a tagTImageInfo
@@ -56,7 +70,17 @@ private:
     void ImgSharp(const tagDataHandleInfo &info, unsigned char *pData, int nRows, int nFirstRow, int nRowPixels);
     void ImgGamma(const tagDataHandleInfo &info, int nRows, int nRowPixels, unsigned char *pData);
 
+    static bool PageFits(const tagDataHandleInfo &info, int nReportHeight);
+    // PageFits, with a log line when it does not.
     bool SizesFit(const tagDataHandleInfo &info, int nReportHeight) const;
-    // Blank test and rotation (bChecks), the file and the image entry.
-    bool Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString &strBmp, bool bChecks);
+    // The raw page of layout, its rows from pRows or else its data file,
+    // begun; null (logged) when a file cannot be opened.
+    std::unique_ptr<RawPage> BeginRawPage(const tagDataHandleInfo &info, const RawPageLayout &layout,
+                                          QIODevice *pRows);
+    // Writes the bitmap and hands the page over.
+    bool Finish(const tagDataHandleInfo &info, BmpImage &bmp, const QString &strBmp, bool bBlank);
+    // The image entry of a written bitmap of w x h pixels.
+    void Publish(const tagDataHandleInfo &info, const QString &strBmp, int w, int h, bool bBlank);
+
+    std::map<QString, std::unique_ptr<RawPage>> m_growing;   // raw pages being written, by data file
 };

@@ -104,6 +104,8 @@ public:
     // Closes and deletes the data files of a page that is not handed over.
     void DiscardDataFiles();
     void DataHandle();
+    // The record of the current page as it stands, as DataHandle hands it over.
+    tagDataHandleInfo PageRecord() const;
     QString GetValidFileName();
     QString GetValidFileNameMannalDuplex();
     void ImgSharp(int nRows, unsigned char *pData, int nFirstRow);
@@ -127,6 +129,13 @@ public:
 signals:
     void ScanStatus_sig(int nCode, int nValue);
     void DataHandle_sig(QVariant info);
+    // The data file strFile of the current page (info: the page record as
+    // it stands) holds nBytes now, all written; the converter may begin on
+    // them. The file stays the page's until DataHandle_sig or
+    // DataDiscarded_sig.
+    void DataWritten_sig(QVariant info, QString strFile, qint64 nBytes);
+    // The data file strFile was removed with the page it held.
+    void DataDiscarded_sig(QString strFile);
     void SendEmpty_sig();
     // Manual duplex: the device waits for the user to turn the stack over
     // and press its button; the answer of the window's dialog (or the

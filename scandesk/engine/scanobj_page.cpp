@@ -138,6 +138,7 @@ int ScanObj::WriteToDataFile(QFile &file, const char *pData, int nLen)
         OutputString(QStringLiteral("write %1 failed: %2").arg(file.fileName(), file.errorString()));
         return ScanStatus_Error_NoDisk;
     }
+    emit DataWritten_sig(QVariant::fromValue(PageRecord()), file.fileName(), file.pos());
     return ScanStatus_OK;
 }
 
@@ -213,14 +214,13 @@ void ScanObj::DiscardDataFiles()
         if (file->isOpen()) {
             file->close();
             RemoveFile(file->fileName());
+            emit DataDiscarded_sig(file->fileName());
         }
     }
 }
 
-void ScanObj::DataHandle()
+tagDataHandleInfo ScanObj::PageRecord() const
 {
-    static const int nTypeId = qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
-    Q_UNUSED(nTypeId);
     tagDataHandleInfo info;
     info.nFamily = nFamily;
     info.nDataType = nDataType;
@@ -232,6 +232,14 @@ void ScanObj::DataHandle()
     info.bSkipBlank = bSkipBlank;
     info.bHalftone = bHalftone;
     info.scanInfo = scanInfo;
+    return info;
+}
+
+void ScanObj::DataHandle()
+{
+    static const int nTypeId = qRegisterMetaType<tagDataHandleInfo>("DataHandleInfo");
+    Q_UNUSED(nTypeId);
+    tagDataHandleInfo info = PageRecord();
     if (m_pFamily)
         m_pFamily->PrepareHandOver(*this, info);
     emit DataHandle_sig(QVariant::fromValue(info));

@@ -75,7 +75,7 @@ void MainWindow::Wire()
     m_pLeft->SetScanIdleTest([this] { return m_pTop->ScanState() == TopWidget::kStateIdle; });
     connect(m_pTop->Converter(), &DataObj::AddImage_sig, m_pLeft, &LeftWidget::AddImage);
     connect(m_pTop->Converter(), &DataObj::ConvertFailed_sig, m_pLeft, &LeftWidget::PageLost);
-    connect(m_pTop->Engine(), &ScanObj::DataHandle_sig, m_pTop->Converter(), &DataObj::DataHandle);
+    m_pTop->Converter()->ConnectEngine(m_pTop->Engine());
     connect(m_pLeft, &LeftWidget::SetImage_sig, m_pCentre, &MainWidget::SetImage);
     connect(m_pLeft, &LeftWidget::SetImageInfo_sig, m_pCentre->InformationPanel(), &InformationLabel::SetImageInfo);
     connect(m_pLeft, &LeftWidget::ScanStatus_sig, m_pTop, &TopWidget::ScanStatusHandle);
