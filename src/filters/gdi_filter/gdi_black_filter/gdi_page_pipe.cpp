@@ -1,10 +1,15 @@
-/* The writer thread of gdifilter and the sharing of a page's coding. */
+/* The writer thread of gdifilter: codes the rows of each page as they come
+ * and writes the page once it is whole. */
 #include "gdi_page_pipe.h"
 
 #include <signal.h>
 #include <stdlib.h>
 
 namespace {
+
+/* Hand-overs of a page that may wait to be coded: enough to keep both
+ * threads busy, few enough that the page image never piles up. */
+const int kMaxQueued = 2;
 
 /* The keep-alive signal goes to the writer: its two bytes may then only
  * fall between the writer's own commands (see g_ismiddlepage). */
@@ -16,22 +21,29 @@ void route_keepalive(int how)
     pthread_sigmask(how, &set, nullptr);
 }
 
-/* Codes one unclaimed piece of `page`; called and returns with the lock held.
- * False when every piece is claimed already. */
-bool code_one_piece(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
+/* Codes the page's rows until it is ended; called and returns with the lock
+ * held. Rows of a page that cannot be coded (or written) are only freed. */
+void code_page(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, bool lost)
 {
-    if (!page || page->next >= page->code.pieces)
-        return false;
-    const int k = page->next++;
-    pthread_mutex_unlock(&pipe->lock);
-    Prnt_CodePiece(&page->code, k);
-    pthread_mutex_lock(&pipe->lock);
-    if (++page->done == page->code.pieces) {
-        free(page->img);
-        page->img = nullptr;
+    for (;;) {
+        while (!page->queue && !page->ended)
+            pthread_cond_wait(&pipe->changed, &pipe->lock);
+        GDI_PIPE_ROWS *r = page->queue;
+        if (!r)
+            return;
+        page->queue = r->next;
+        if (!page->queue)
+            page->queueEnd = nullptr;
+        page->queued--;
+        pthread_cond_broadcast(&pipe->changed);
+        lost = lost || pipe->stopped;
+        pthread_mutex_unlock(&pipe->lock);
+        if (!lost)
+            lost = !Prnt_CodeRows(&page->code, r->rows, r->count);
+        free(r->rows);
+        free(r);
+        pthread_mutex_lock(&pipe->lock);
     }
-    pthread_cond_broadcast(&pipe->changed);
-    return true;
 }
 
 void *writer_body(void *arg)
@@ -46,28 +58,20 @@ void *writer_body(void *arg)
         if (!page)
             break;
         pipe->waiting = nullptr;
-        pthread_cond_broadcast(&pipe->changed);
-        if (pipe->stopped) {
-            pthread_mutex_unlock(&pipe->lock);
-            pipe->drop(pipe->job, page);
-            pthread_mutex_lock(&pipe->lock);
-            continue;
-        }
-        /* Under the lock (it is quick): the main thread may look at the pieces. */
-        if (!Prnt_InitPageCode(&page->code, &page->send, page->platform)) {
-            free(page->img);
-            page->img = nullptr;
-        }
         pipe->current = page;
-        while (code_one_piece(pipe, page)) {
-        }
-        while (page->done < page->code.pieces)
-            pthread_cond_wait(&pipe->changed, &pipe->lock);
-        /* Coded: the page is the writer's alone from here on. */
-        pipe->current = nullptr;
         pthread_cond_broadcast(&pipe->changed);
+        /* Quick, and the page's sizes do not change after posting. */
+        const bool lost = !Prnt_InitPageCode(&page->code, &page->send, page->platform);
+        code_page(pipe, page, lost);
+        /* Every row is in: the page is the writer's alone from here on. */
+        pipe->current = nullptr;
+        const bool write = page->complete && !pipe->stopped;
         pthread_mutex_unlock(&pipe->lock);
-        const int ok = pipe->write(pipe->job, page);
+        int ok = 1;
+        if (write)
+            ok = pipe->write(pipe->job, page);
+        else
+            pipe->drop(pipe->job, page);
         pthread_mutex_lock(&pipe->lock);
         if (!ok) {
             pipe->stopped = 1;
@@ -76,16 +80,6 @@ void *writer_body(void *arg)
     }
     pthread_mutex_unlock(&pipe->lock);
     return nullptr;
-}
-
-/* Until the writer holds no image: codes pieces of its page meanwhile.
- * Called and returns with the lock held. */
-void help_until_coded(GDI_PAGE_PIPE *pipe)
-{
-    while (pipe->waiting || pipe->current) {
-        if (!code_one_piece(pipe, pipe->current))
-            pthread_cond_wait(&pipe->changed, &pipe->lock);
-    }
 }
 
 } // namespace
@@ -112,31 +106,52 @@ extern "C" int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pip
     return 1;
 }
 
-extern "C" void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe)
+extern "C" void gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
 {
-    pthread_mutex_lock(&pipe->lock);
-    while (pipe->waiting) {
-        if (!code_one_piece(pipe, pipe->current))
-            pthread_cond_wait(&pipe->changed, &pipe->lock);
-    }
-    pthread_mutex_unlock(&pipe->lock);
-}
-
-extern "C" int gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
-{
+    page->queue = page->queueEnd = nullptr;
+    page->queued = page->ended = page->complete = 0;
     pthread_mutex_lock(&pipe->lock);
     while (pipe->waiting)
         pthread_cond_wait(&pipe->changed, &pipe->lock);
-    const int open = !pipe->stopped;
+    pipe->waiting = page;
+    pthread_cond_broadcast(&pipe->changed);
+    pthread_mutex_unlock(&pipe->lock);
+}
+
+extern "C" int gdi_pipe_add_rows(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, unsigned char *rows, unsigned long count)
+{
+    GDI_PIPE_ROWS *r = static_cast<GDI_PIPE_ROWS *>(malloc(sizeof(GDI_PIPE_ROWS)));
+    pthread_mutex_lock(&pipe->lock);
+    while (r && page->queued >= kMaxQueued && !pipe->stopped)
+        pthread_cond_wait(&pipe->changed, &pipe->lock);
+    const bool open = r && !pipe->stopped;
     if (open) {
-        page->next = page->done = 0;
-        pipe->waiting = page;
+        r->rows = rows;
+        r->count = count;
+        r->next = nullptr;
+        if (page->queueEnd)
+            page->queueEnd->next = r;
+        else
+            page->queue = r;
+        page->queueEnd = r;
+        page->queued++;
         pthread_cond_broadcast(&pipe->changed);
     }
     pthread_mutex_unlock(&pipe->lock);
-    if (!open)
-        pipe->drop(pipe->job, page);
-    return open;
+    if (!open) {
+        free(r);
+        free(rows);
+    }
+    return open ? 1 : 0;
+}
+
+extern "C" void gdi_pipe_end_page(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, int complete)
+{
+    pthread_mutex_lock(&pipe->lock);
+    page->complete = complete;
+    page->ended = 1;
+    pthread_cond_broadcast(&pipe->changed);
+    pthread_mutex_unlock(&pipe->lock);
 }
 
 extern "C" int gdi_pipe_stopped(GDI_PAGE_PIPE *pipe)
@@ -150,7 +165,6 @@ extern "C" int gdi_pipe_stopped(GDI_PAGE_PIPE *pipe)
 extern "C" void gdi_pipe_finish(GDI_PAGE_PIPE *pipe)
 {
     pthread_mutex_lock(&pipe->lock);
-    help_until_coded(pipe); /* the last page, too, is coded on both threads */
     pipe->closing = 1;
     pthread_cond_broadcast(&pipe->changed);
     pthread_mutex_unlock(&pipe->lock);

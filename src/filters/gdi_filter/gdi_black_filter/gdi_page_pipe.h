@@ -1,10 +1,9 @@
-/* gdifilter's two-thread page pipe: the main thread renders and converts
- * the next page while a writer thread codes the current one and writes it
- * to the device. At most two page images are alive at a time, the writer's
- * and the one being made: before converting, the main thread waits for the
- * writer to take the page it posted last, coding pieces of the writer's
- * page itself meanwhile, so both processors code while there is nothing to
- * render. */
+/* gdifilter's two-thread page pipe: the main thread renders and converts a
+ * page band by band while a writer thread codes the rows it hands over and,
+ * once a page is whole, writes it to the device. The page image never
+ * exists whole: the writer codes and frees each handful of rows as it
+ * comes, and the main thread waits while more than a few are waiting. At
+ * most one page waits ahead of the one the writer holds. */
 #ifndef GDI_PAGE_PIPE_H
 #define GDI_PAGE_PIPE_H
 
@@ -16,23 +15,31 @@
 extern "C" {
 #endif
 
-/* One page on its way to the device. The caller fills send (its
- * sendImgBuf is img), platform, img and user; the writer sets up code
- * (Prnt_InitPageCode: code.piece is NULL when that failed) and the pipe frees
- * img once every piece is coded. */
+/* Device rows handed to the writer (allocated with malloc, freed by the pipe). */
+typedef struct GDI_PIPE_ROWS {
+    unsigned char *rows;
+    unsigned long count;
+    struct GDI_PIPE_ROWS *next;
+} GDI_PIPE_ROWS;
+
+/* One page on its way to the device. The caller fills send (no sendImgBuf),
+ * platform and user; the writer sets up code (Prnt_InitPageCode: code.piece
+ * is NULL when that failed) and codes the rows as they come. */
 typedef struct {
     GDI_SEND_PAGE_PARAM send;
     int platform;
-    unsigned char *img;
     void *user;
     GDI_PAGE_CODE code;
-    int next; /* pieces claimed, under the pipe's lock */
-    int done; /* pieces coded */
+    GDI_PIPE_ROWS *queue; /* rows not yet coded, under the pipe's lock */
+    GDI_PIPE_ROWS *queueEnd;
+    int queued;   /* entries in queue */
+    int ended;    /* gdi_pipe_end_page was called */
+    int complete; /* ... with every row handed over */
 } GDI_PIPE_PAGE;
 
 /* Writes one coded page (called on the writer thread, in page order) and
- * releases it (with img, when still set). Returns 0 when the job cannot go on: the pages still waiting
- * are then handed to `drop` unwritten. */
+ * releases it. Returns 0 when the job cannot go on: the pages still waiting
+ * are then handed to `drop` unwritten, as are pages ended incomplete. */
 typedef int (*gdi_pipe_write)(void *job, GDI_PIPE_PAGE *page);
 typedef void (*gdi_pipe_drop)(void *job, GDI_PIPE_PAGE *page);
 
@@ -40,7 +47,7 @@ typedef struct {
     pthread_mutex_t lock;
     pthread_cond_t changed;
     pthread_t thread;
-    GDI_PIPE_PAGE *waiting; /* finished, not yet taken by the writer */
+    GDI_PIPE_PAGE *waiting; /* posted, not yet taken by the writer */
     GDI_PIPE_PAGE *current; /* being coded or written */
     int closing;
     int stopped; /* a write failed */
@@ -51,16 +58,20 @@ typedef struct {
 
 /* Starts the writer thread. Returns 1, or 0 when it cannot be started. */
 int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pipe_drop drop, void *job);
-/* Returns when the writer has taken the page posted last, so that the next
- * one can be made beside the writer's; codes pieces of the writer's page
- * meanwhile. */
-void gdi_pipe_wait_for_room(GDI_PAGE_PIPE *pipe);
-/* Queues a page (after gdi_pipe_wait_for_room). Returns 0 when the writer
- * stopped: the page is then dropped. */
-int gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page);
+/* Queues a page before its rows (waiting while another page waits to be
+ * taken). The page belongs to the pipe from here on, but stays open for
+ * gdi_pipe_add_rows until gdi_pipe_end_page. */
+void gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page);
+/* Hands the page's next `count` rows (`rows`, from malloc) to the writer,
+ * waiting while a few hand-overs still wait to be coded. Returns 0 (rows
+ * freed) once the writer stopped. */
+int gdi_pipe_add_rows(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, unsigned char *rows, unsigned long count);
+/* Closes the page: `complete` 1 when every row was handed over (it is then
+ * written), 0 to drop it. The caller must not touch the page afterwards. */
+void gdi_pipe_end_page(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, int complete);
 /* 1 once a write failed. */
 int gdi_pipe_stopped(GDI_PAGE_PIPE *pipe);
-/* Writes what is queued (coding pieces of it meanwhile) and ends the writer thread. */
+/* Writes what is queued and ends the writer thread. */
 void gdi_pipe_finish(GDI_PAGE_PIPE *pipe);
 
 #ifdef __cplusplus

@@ -341,11 +341,14 @@ void convert(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, 
     pGdiColormain(CMS_PLATFORM_kilda, &src, &set, nullptr, &dst);
 }
 
-/* Rows of a render band: about 2 MiB of grey pixels. The colour library
- * takes band origins up to row 40819 only: a taller page is drawn whole. */
+/* The colour library takes band origins up to this row only: a taller page
+ * is drawn and converted whole. */
+const int kColourOriginLimit = 40819;
+
+/* Rows of a render band: about 2 MiB of grey pixels. */
 int band_rows(int width, int height)
 {
-    if (height > 40819)
+    if (height > kColourOriginLimit)
         return height;
     const int rows = (2 << 20) / width;
     return rows < 1 ? 1 : rows;
@@ -362,48 +365,71 @@ bool grey_room(Job &j, size_t size)
     return j.grey != nullptr;
 }
 
+/* Device rows handed to the writer at a time: one JBIG stripe of PLATFORM_Z. */
+const int kDeviceRows = 256;
+
+/* Converts `rows` grey rows of the page from first_row into device rows and
+ * hands them to the writer, a stripe's worth at a time (all at once on a
+ * page too tall for the colour library's band origins). False when no
+ * memory was left or the writer stopped. */
+bool send_rows(Job &j, GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, const GDI_PAGE_LAYOUT &l, int width,
+               int first_row, int rows, size_t lineBytes)
+{
+    const int step = first_row + rows > kColourOriginLimit ? rows : kDeviceRows;
+    for (int done = 0; done < rows;) {
+        const int n = rows - done < step ? rows - done : step;
+        const size_t len = static_cast<size_t>(n) * lineBytes;
+        unsigned char *out = static_cast<unsigned char *>(malloc(len));
+        if (!out) {
+            fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", len);
+            fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
+            return false;
+        }
+        convert(j, l, j.grey + static_cast<size_t>(done) * static_cast<size_t>(width), width, width,
+                first_row + done, n, out, len);
+        if (j.value(NEGATIVEPRINT) != 0)
+            for (size_t i = 0; i < len; i++)
+                out[i] = static_cast<unsigned char>(~out[i]);
+        if (!gdi_pipe_add_rows(pipe, page, out, static_cast<unsigned long>(n)))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 /* Renders the page band by band (no flag bytes: nothing reads them) and
- * converts each band into the device image, which is allocated once the
- * writer holds no other (gdi_pipe_wait_for_room) after the first band is
- * drawn. The bands are cut only where the engine says that drawing them
- * apart gives the pixels of the whole page: the stream does not depend on
- * the band size. *img is NULL when no memory was left for it; false when
- * the page could not be rendered. */
-bool render_and_convert(Job &j, GDI_PAGE_PIPE *pipe, FPDF_PAGE page, int index, const RenderPageSetting &setting,
-                        const GDI_PAGE_LAYOUT &l, unsigned char **img, size_t imgLen)
+ * hands each band, converted, to the writer, which codes it meanwhile: the
+ * page exists whole neither in grey nor as device image. The bands are cut
+ * only where the engine says that drawing them apart gives the pixels of
+ * the whole page: the stream does not depend on the band size. */
+PageResult render_and_send(Job &j, GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, FPDF_PAGE fpage, int index,
+                           const RenderPageSetting &setting, const GDI_PAGE_LAYOUT &l, size_t lineBytes)
 {
     const int width = setting.width, height = setting.height;
-    const size_t lineBytes = imgLen / static_cast<size_t>(height);
-    VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(page, &setting);
+    VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(fpage, &setting);
     const int wanted = band_rows(width, height);
-    bool drawn = bands != nullptr;
-    for (int first = 0, rows = 0; drawn && first < height; first += rows) {
+    bool drawn = bands != nullptr, sent = true;
+    for (int first = 0, rows = 0; drawn && sent && first < height; first += rows) {
         rows = VELORA_PageBandRows(bands, first, wanted);
         drawn = rows > 0 && grey_room(j, static_cast<size_t>(width) * static_cast<size_t>(rows)) &&
                 VELORA_RenderPageBand(bands, first, rows, j.grey, static_cast<size_t>(width)) == 0;
-        if (drawn && first == 0) {
-            gdi_pipe_wait_for_room(pipe);
-            *img = static_cast<unsigned char *>(malloc(imgLen));
-            if (!*img)
-                break;
-        }
-        if (drawn)
-            convert(j, l, j.grey, width, width, first, rows, *img + static_cast<size_t>(first) * lineBytes,
-                    static_cast<size_t>(rows) * lineBytes);
+        sent = !drawn || send_rows(j, pipe, page, l, width, first, rows, lineBytes);
     }
     VELORA_ClosePageBands(bands);
-    if (!drawn)
+    if (!drawn) {
         fprintf(stderr,
                 "DEBUG: failed to VELORA_RenderPageToBmp(%p, &pageSetting),index=%d, pageSetting.width = %d, "
                 "pageSetting.height = %d\n",
-                static_cast<void *>(page), index, setting.width, setting.height);
-    return drawn;
+                static_cast<void *>(fpage), index, setting.width, setting.height);
+        fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
+        return PageResult::stop;
+    }
+    return sent ? PageResult::printed : PageResult::fatal;
 }
 
 void release_page(PageWork *w)
 {
     Prnt_ReleasePageCode(&w->pipe.code);
-    free(w->pipe.img);
     delete w;
 }
 
@@ -441,7 +467,6 @@ int write_page(void *job, GDI_PIPE_PAGE *page)
         EndCommandGroup();
         j.lastStart = sp;
         j.lastSend = send;
-        j.lastSend.sendImgBuf = nullptr;
         j.lastResolution = l.resolution;
     }
     release_page(w);
@@ -507,42 +532,30 @@ PageResult print_page(Job &j, GDI_PAGE_PIPE *pipe, int index)
     setting.sendFont = setting.deepenThinLine = setting.openXLine = true;
     if (isQvkilda)
         setting.xRes = setting.yRes = l.resolution;
-    /* One page image at a time: the writer's is coded first (with help). The
-     * device image is whole: PLATFORM_C puts the coded length before the
-     * data, and PLATFORM_M codes the page as one image. */
+    /* The page goes to the writer before its rows, which follow band by band. */
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t imgLen = pixels / 8 * (j.b2Bit ? 2 : 1);
-    unsigned char *img = nullptr;
-    const bool drawn = render_and_convert(j, pipe, page, index, setting, l, &img, imgLen);
-    FPDF_ClosePage(page);
-    if (!drawn) {
-        free(img);
-        fprintf(stderr, "ERROR: Page %d of the document cannot be rendered.\n", index + 1);
-        return PageResult::stop;
-    }
-    if (j.platform == PLATFORM_M && Canceled) {
-        free(img);
-        j.skipEndOfDoc = true;
-        return PageResult::stop;
-    }
-    PageWork *w = img ? new (std::nothrow) PageWork() : nullptr;
+    PageWork *w = new (std::nothrow) PageWork();
     if (!w) {
-        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", imgLen);
+        FPDF_ClosePage(page);
         fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
-        free(img);
         return PageResult::fatal;
     }
-    if (j.value(NEGATIVEPRINT) != 0)
-        for (size_t i = 0; i < imgLen; i++)
-            img[i] = static_cast<unsigned char>(~img[i]);
     w->pageNum = pageNum;
     w->layout = l;
     w->feedEdge = feedEdge;
-    w->pipe.send = page_send_param(j, width, height, img, imgLen);
+    w->pipe.send = page_send_param(j, width, height, nullptr, imgLen);
     w->pipe.platform = j.platform;
-    w->pipe.img = img;
     w->pipe.user = w;
-    return gdi_pipe_post(pipe, &w->pipe) ? PageResult::printed : PageResult::fatal;
+    gdi_pipe_post(pipe, &w->pipe);
+    PageResult r = render_and_send(j, pipe, &w->pipe, page, index, setting, l, imgLen / static_cast<size_t>(height));
+    FPDF_ClosePage(page);
+    if (r == PageResult::printed && j.platform == PLATFORM_M && Canceled) {
+        j.skipEndOfDoc = true;
+        r = PageResult::stop;
+    }
+    gdi_pipe_end_page(pipe, &w->pipe, r == PageResult::printed);
+    return r;
 }
 
 /* Manual duplex: the first half went out while printing; now the turn-over

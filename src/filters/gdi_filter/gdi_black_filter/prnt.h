@@ -124,10 +124,9 @@ int Prnt_StartDoc(const GDI_START_DOC_PARAM *pStartDocParam, int platform, char 
 int Prnt_StartPage(const GDI_START_PAGE_PARAM *pStartPageParam, int platform);
 int Prnt_SendPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage);
 int Prnt_EndPage(GDI_END_PAGE_PARAM *pEndPageParam, int platform);
-/* A page image coded in pieces: the 256-row stripes of PLATFORM_Z (each a
- * JBIG image of its own, behind its stripe header), one piece on the other
- * families. Distinct pieces may be coded on different threads at once; the
- * image must stay unchanged until every piece is coded. */
+/* A page image coded as its rows come: the 256-row stripes of PLATFORM_Z
+ * (each a JBIG image of its own, behind its stripe header), one piece on
+ * the other families. */
 typedef struct {
     unsigned char *data; /* coded bytes (PLATFORM_Z: with the stripe header) */
     size_t len;
@@ -136,23 +135,31 @@ typedef struct {
     int failed;             /* no memory was left for the coded bytes */
 } GDI_CODED_PIECE;
 
+typedef struct VELORA_JBIG_STRIPES VELORA_JBIG_STRIPES;
+
 typedef struct {
     int platform;
-    const unsigned char *img;
     unsigned long width; /* coder width in bit positions */
     unsigned long height;
     unsigned long headerWidth; /* width written into the stripe headers */
     int pieces;
     GDI_CODED_PIECE *piece;
+    unsigned long rows;           /* rows coded so far */
+    VELORA_JBIG_STRIPES *coder;   /* the piece being coded */
 } GDI_PAGE_CODE;
 
-/* Prnt_SendPage in steps: Prnt_InitPageCode checks the page as Prnt_SendPage
- * does (1, or 0 with prntLastError set); Prnt_CodePiece codes piece k;
- * Prnt_SendCodedPage writes the page's image commands once every piece is
+/* Prnt_SendPage in steps, for a page whose rows are made a few at a time:
+ * Prnt_InitPageCode checks the page's sizes as Prnt_SendPage does (1, or 0
+ * with prntLastError set); Prnt_CodeRows codes its next `count` rows
+ * ((whlImgW x bits + 7) / 8 bytes each; they may be reused afterwards; 1,
+ * or 0 once the page is lost: no memory, or more rows than it has);
+ * Prnt_SendCodedPage writes the page's image commands once every row is
  * coded (1 or 0 as Prnt_SendPage); Prnt_ReleasePageCode frees the pieces
  * (also after a failed init). */
 int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM *pSendPageParam, int platform);
-void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k);
+int Prnt_CodeRows(GDI_PAGE_CODE *code, const unsigned char *rows, unsigned long count);
+/* Bytes of one row handed to Prnt_CodeRows. */
+size_t Prnt_RowBytes(const GDI_PAGE_CODE *code);
 int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage,
                        const GDI_PAGE_CODE *code);
 void Prnt_ReleasePageCode(GDI_PAGE_CODE *code);

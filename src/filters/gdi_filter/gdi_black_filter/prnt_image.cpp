@@ -118,7 +118,7 @@ extern "C" int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM 
     memset(code, 0, sizeof *code);
     if (platform != PLATFORM_C && platform != PLATFORM_Z && platform != PLATFORM_M)
         return fail("Prnt_SendPage() :: platform Fail\n");
-    if (!p || !p->sendImgBuf)
+    if (!p)
         return fail("Prnt_SendPage() :: NULL == sendImgBuf\n");
     if (p->whlImgW == 0 || p->whlImgH == 0)
         return fail("Prnt_SendPage() :: empty image Fail\n");
@@ -129,10 +129,7 @@ extern "C" int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM 
      * two-bit pixels; the headers carry the pixel width. */
     code->width = static_cast<unsigned long>(p->whlImgW) * static_cast<unsigned long>(bits);
     code->height = p->whlImgH;
-    if ((code->width + 7) / 8 * code->height > p->sendImgBufLen)
-        return fail("Prnt_SendPage() :: image larger than sendImgBuf\n");
     code->platform = platform;
-    code->img = p->sendImgBuf;
     code->headerWidth = p->whlImgW;
     code->pieces =
         platform == PLATFORM_Z ? static_cast<int>((code->height + kStripeRowsZ - 1) / kStripeRowsZ) : 1;
@@ -143,38 +140,92 @@ extern "C" int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM 
     return 1;
 }
 
-extern "C" void Prnt_CodePiece(const GDI_PAGE_CODE *code, int k)
+extern "C" size_t Prnt_RowBytes(const GDI_PAGE_CODE *code) { return (code->width + 7) / 8; }
+
+namespace {
+
+/* Rows of piece k and its rows per stripe. */
+unsigned long piece_rows(const GDI_PAGE_CODE *code, int k, unsigned long *l0)
 {
-    GDI_CODED_PIECE *piece = &code->piece[k];
-    const size_t rowBytes = (code->width + 7) / 8;
     if (code->platform != PLATFORM_Z) {
-        const unsigned long l0 = code->platform == PLATFORM_C ? kL0C : kL0M;
-        if (!velora_compress(code->width, code->height, l0, code->img, piece, collect))
-            piece->failed = 1;
-        if (!piece->failed)
-            piece->checksum = sum_bytes(piece->data, piece->len);
-        return;
+        *l0 = code->platform == PLATFORM_C ? kL0C : kL0M;
+        return code->height;
     }
     /* PLATFORM_Z: every 256 rows are an image of their own behind a 48-byte stripe header. */
     const unsigned long y = static_cast<unsigned long>(k) * kStripeRowsZ;
-    const unsigned long rows = code->height - y < kStripeRowsZ ? code->height - y : kStripeRowsZ;
-    const unsigned char room[48] = {};
-    collect(const_cast<unsigned char *>(room), sizeof room, piece);
-    if (!velora_compress(code->width, rows, rows, code->img + y * rowBytes, piece, collect))
+    *l0 = code->height - y < kStripeRowsZ ? code->height - y : kStripeRowsZ;
+    return *l0;
+}
+
+const unsigned char kHeaderRoom[48] = {};
+
+bool open_piece(GDI_PAGE_CODE *code, int k)
+{
+    GDI_CODED_PIECE *piece = &code->piece[k];
+    unsigned long l0 = 0;
+    const unsigned long rows = piece_rows(code, k, &l0);
+    if (code->platform == PLATFORM_Z)
+        collect(const_cast<unsigned char *>(kHeaderRoom), sizeof kHeaderRoom, piece);
+    code->coder = velora_stripes_open(code->width, rows, l0, piece, collect);
+    if (!code->coder)
         piece->failed = 1;
+    return !piece->failed;
+}
+
+bool close_piece(GDI_PAGE_CODE *code, int k)
+{
+    GDI_CODED_PIECE *piece = &code->piece[k];
+    if (!velora_stripes_close(code->coder))
+        piece->failed = 1;
+    code->coder = nullptr;
     if (piece->failed)
-        return;
-    const size_t len = piece->len - sizeof room;
-    piece->checksum = sum_bytes(piece->data + sizeof room, len);
-    Bytes h = stripe_header(code->headerWidth, rows, static_cast<unsigned long>(len),
-                            static_cast<unsigned long>(k));
-    memcpy(piece->data, h.b, h.n);
+        return false;
+    const size_t room = code->platform == PLATFORM_Z ? sizeof kHeaderRoom : 0;
+    piece->checksum = sum_bytes(piece->data + room, piece->len - room);
+    if (code->platform == PLATFORM_Z) {
+        unsigned long l0 = 0;
+        Bytes h = stripe_header(code->headerWidth, piece_rows(code, k, &l0),
+                                static_cast<unsigned long>(piece->len - room), static_cast<unsigned long>(k));
+        memcpy(piece->data, h.b, h.n);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int Prnt_CodeRows(GDI_PAGE_CODE *code, const unsigned char *rows, unsigned long count)
+{
+    if (!code->piece || count > code->height - code->rows)
+        return 0;
+    const size_t rowBytes = Prnt_RowBytes(code);
+    while (count > 0) {
+        const int k = code->platform == PLATFORM_Z ? static_cast<int>(code->rows / kStripeRowsZ) : 0;
+        const unsigned long pieceStart = code->platform == PLATFORM_Z ? k * kStripeRowsZ : 0;
+        if (code->piece[k].failed)
+            return 0;
+        if (code->rows == pieceStart && !open_piece(code, k))
+            return 0;
+        unsigned long l0 = 0;
+        const unsigned long pieceEnd = pieceStart + piece_rows(code, k, &l0);
+        const unsigned long n = count < pieceEnd - code->rows ? count : pieceEnd - code->rows;
+        if (!velora_stripes_rows(code->coder, rows, n) || code->piece[k].failed) {
+            code->piece[k].failed = 1;
+            return 0;
+        }
+        rows += n * rowBytes;
+        count -= n;
+        code->rows += n;
+        if (code->rows == pieceEnd && !close_piece(code, k))
+            return 0;
+    }
+    return 1;
 }
 
 extern "C" void Prnt_ReleasePageCode(GDI_PAGE_CODE *code)
 {
     if (!code)
         return;
+    velora_stripes_close(code->coder);
     for (int k = 0; code->piece && k < code->pieces; k++)
         free(code->piece[k].data);
     free(code->piece);
@@ -186,6 +237,8 @@ extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int Blan
 {
     const char *f = "Prnt_SendPage";
     size_t total = 0;
+    if (!code->piece || code->rows != code->height)
+        return fail("Prnt_SendPage() :: malloc Fail .  \n");
     for (int k = 0; k < code->pieces; k++) {
         if (code->piece[k].failed)
             return fail("Prnt_SendPage() :: malloc Fail .  \n");
@@ -222,9 +275,13 @@ extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int Blan
 extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage)
 {
     GDI_PAGE_CODE code;
+    if (p && !p->sendImgBuf && (platform == PLATFORM_C || platform == PLATFORM_Z || platform == PLATFORM_M))
+        return fail("Prnt_SendPage() :: NULL == sendImgBuf\n");
     int ok = Prnt_InitPageCode(&code, p, platform);
-    for (int k = 0; ok && k < code.pieces; k++)
-        Prnt_CodePiece(&code, k);
+    if (ok && Prnt_RowBytes(&code) * code.height > p->sendImgBufLen)
+        ok = fail("Prnt_SendPage() :: image larger than sendImgBuf\n");
+    if (ok && !Prnt_CodeRows(&code, p->sendImgBuf, code.height))
+        ok = fail("Prnt_SendPage() :: malloc Fail .  \n");
     ok = ok && Prnt_SendCodedPage(p, platform, BlankPage, &code);
     Prnt_ReleasePageCode(&code);
     return ok;

@@ -362,75 +362,133 @@ void finish_stripe(VELORA_ENCODER *e)
 
 } /* namespace */
 
+/* An image being coded: the coder, its geometry and the row above the next. */
+struct VELORA_JBIG_STRIPES {
+    VELORA_ENCODER e;
+    Rows r;
+    unsigned long height, l0;
+    unsigned long y;    /* rows coded so far */
+    bool prev_typical;  /* the line before the image counts as not typical */
+    bool failed;
+    void *ctx;
+    velora_data_out cb;
+    unsigned char *up; /* the last row coded (zero before the first) */
+};
+
+namespace {
+
+void start_stripe(VELORA_JBIG_STRIPES *s)
+{
+    VELORA_ENCODER *e = &s->e;
+    e->head = e->buffer = static_cast<BUFF *>(calloc(1, sizeof(BUFF)));
+    e->last = nullptr;
+    e->C = 0;
+    e->A = 0x10000;
+    e->SC = 0;
+    e->CT = 11;
+    e->Byte = -1;
+    e->failed = e->head == nullptr;
+}
+
+void deliver_stripe(VELORA_JBIG_STRIPES *s)
+{
+    VELORA_ENCODER *e = &s->e;
+    if (!e->failed)
+        finish_stripe(e);
+    if (e->failed)
+        s->failed = true;
+    else
+        for (BUFF *b = e->head; b; b = b->next)
+            if (b->len)
+                s->cb(b->buffer, b->len, s->ctx);
+    buff_free(e->head);
+    e->head = e->buffer = e->last = nullptr;
+}
+
+} /* namespace */
+
+extern "C" VELORA_JBIG_STRIPES *velora_stripes_open(unsigned long width, unsigned long height, unsigned long l0,
+                                                   void *data_out_ctx, velora_data_out cb)
+{
+    if (width == 0 || l0 < 1 || !cb)
+        return nullptr;
+    /* The image header fields that describe these values are 32 bits wide. */
+    if (width > 0xFFFFFFFFul || height > 0xFFFFFFFFul || l0 > 0xFFFFFFFFul)
+        return nullptr;
+    auto *s = static_cast<VELORA_JBIG_STRIPES *>(calloc(1, sizeof(VELORA_JBIG_STRIPES)));
+    if (!s)
+        return nullptr;
+    s->r.bytes = (width + 7) / 8;
+    s->r.lastbits = static_cast<unsigned>(width - (s->r.bytes - 1) * 8);
+    s->r.lastmask = (0xFFu << (8 - s->r.lastbits)) & 0xFFu;
+    s->height = height;
+    s->l0 = l0;
+    s->ctx = data_out_ctx;
+    s->cb = cb;
+    s->up = static_cast<unsigned char *>(calloc(s->r.bytes, 1));
+    if (!s->up) {
+        free(s);
+        return nullptr;
+    }
+    return s;
+}
+
+extern "C" int velora_stripes_rows(VELORA_JBIG_STRIPES *s, const unsigned char *rows, unsigned long count)
+{
+    if (!s || s->failed || (count && !rows) || count > s->height - s->y) {
+        if (s)
+            s->failed = true;
+        return 0;
+    }
+    const Rows &r = s->r;
+    const unsigned char *up = s->up;
+    for (unsigned long i = 0; i < count && !s->failed; i++) {
+        const unsigned char *cur = rows + i * r.bytes;
+        if (s->y % s->l0 == 0)
+            start_stripe(s);
+        if (!s->e.failed) {
+            Coder c(&s->e);
+            bool typical = rows_equal(cur, up, r);
+            c.ENCODE(TPB2CX, typical == s->prev_typical);
+            s->prev_typical = typical;
+            if (!typical)
+                code_row(c, cur, up, r);
+        }
+        up = cur;
+        s->y++;
+        if (s->y % s->l0 == 0 || s->y == s->height)
+            deliver_stripe(s);
+    }
+    if (count)
+        memcpy(s->up, up, r.bytes);
+    return s->failed ? 0 : 1;
+}
+
+extern "C" int velora_stripes_close(VELORA_JBIG_STRIPES *s)
+{
+    if (!s)
+        return 0;
+    if (s->e.head)
+        buff_free(s->e.head);
+    const int done = !s->failed && s->y == s->height;
+    free(s->up);
+    free(s);
+    return done;
+}
+
 extern "C" int velora_compress(unsigned long width, unsigned long height, unsigned long l0,
                                const unsigned char *data, void *data_out_ctx, velora_data_out cb)
 {
     if (height == 0)
         return 1;
-    if (width == 0 || l0 < 1 || !data || !cb)
+    if (!data)
         return 0;
-    /* The image header fields that describe these values are 32 bits wide. */
-    if (width > 0xFFFFFFFFul || height > 0xFFFFFFFFul || l0 > 0xFFFFFFFFul)
-        return 0;
-
-    Rows r;
-    r.bytes = (width + 7) / 8;
-    r.lastbits = static_cast<unsigned>(width - (r.bytes - 1) * 8);
-    r.lastmask = (0xFFu << (8 - r.lastbits)) & 0xFFu;
     size_t total;
-    if (__builtin_mul_overflow(r.bytes, static_cast<size_t>(height), &total))
+    if (__builtin_mul_overflow((width + 7) / 8, static_cast<size_t>(height), &total))
         return 0;
-
-    unsigned char *zero_row = static_cast<unsigned char *>(calloc(r.bytes, 1));
-    VELORA_ENCODER *e = static_cast<VELORA_ENCODER *>(calloc(1, sizeof(VELORA_ENCODER)));
-    if (!zero_row || !e) {
-        free(zero_row);
-        free(e);
-        return 0;
-    }
-
-    int result = 1;
-    bool prev_typical = false; /* the line before the image counts as not typical */
-    for (unsigned long y0 = 0; y0 < height && result; y0 += l0) {
-        unsigned long y1 = height - y0 > l0 ? y0 + l0 : height;
-        e->head = e->buffer = static_cast<BUFF *>(calloc(1, sizeof(BUFF)));
-        if (!e->head) {
-            result = 0;
-            break;
-        }
-        e->last = nullptr;
-        e->C = 0;
-        e->A = 0x10000;
-        e->SC = 0;
-        e->CT = 11;
-        e->Byte = -1;
-        e->failed = false;
-        {
-            Coder c(e);
-            for (unsigned long y = y0; y < y1; y++) {
-                const unsigned char *cur = data + y * r.bytes;
-                const unsigned char *up = y ? cur - r.bytes : zero_row;
-                bool typical = rows_equal(cur, up, r);
-                c.ENCODE(TPB2CX, typical == prev_typical);
-                prev_typical = typical;
-                if (!typical)
-                    code_row(c, cur, up, r);
-            }
-        }
-        finish_stripe(e);
-        if (e->failed) {
-            result = 0;
-        } else {
-            for (BUFF *b = e->head; b; b = b->next)
-                if (b->len)
-                    cb(b->buffer, b->len, data_out_ctx);
-        }
-        buff_free(e->head);
-        e->head = e->buffer = e->last = nullptr;
-    }
-    free(e);
-    free(zero_row);
-    return result;
+    VELORA_JBIG_STRIPES *s = velora_stripes_open(width, height, l0, data_out_ctx, cb);
+    const int ok = s && velora_stripes_rows(s, data, height);
+    return velora_stripes_close(s) && ok;
 }
 
 /* Each coding step stores the state it leaves, so the following step in the

@@ -27,6 +27,22 @@ typedef void (*velora_data_out)(unsigned char *block, size_t len, void *data_out
 int velora_compress(unsigned long width, unsigned long height, unsigned long l0,
                     const unsigned char *data, void *data_out_ctx, velora_data_out cb);
 
+/* The same coding with the rows handed over a few at a time, as they are
+ * made: velora_stripes_open starts an image of `height` rows (NULL for the
+ * bad arguments velora_compress refuses, or without memory);
+ * velora_stripes_rows codes the next `count` rows (one after the other, as
+ * above; the caller may reuse them afterwards) and delivers each stripe
+ * through `cb` once its last row came; it returns 0, and the image is lost,
+ * when an output block cannot be allocated or more rows come than the image
+ * has. velora_stripes_close frees the state and returns 1 when every row
+ * was coded. The bytes are those of velora_compress, however the rows are
+ * handed over. */
+typedef struct VELORA_JBIG_STRIPES VELORA_JBIG_STRIPES;
+VELORA_JBIG_STRIPES *velora_stripes_open(unsigned long width, unsigned long height, unsigned long l0,
+                                         void *data_out_ctx, velora_data_out cb);
+int velora_stripes_rows(VELORA_JBIG_STRIPES *stripes, const unsigned char *rows, unsigned long count);
+int velora_stripes_close(VELORA_JBIG_STRIPES *stripes);
+
 /* Codes the whole image as one stripe (l0 = height), with the same template,
  * typical prediction and termination; same results as velora_compress.
  * The state chosen for a context the previous renormalising step used is the

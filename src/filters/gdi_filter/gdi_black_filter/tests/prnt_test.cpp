@@ -337,6 +337,49 @@ TEST_F(Prnt, PackagesOfPlatformMAtTheExactBoundary)
     EXPECT_EQ(img, job.pages[0].image.bits);
 }
 
+// Rows coded a few at a time, in runs that end inside PLATFORM_Z stripes,
+// give each family the image commands of the whole page at once; a page
+// short of rows, or given too many, is not sent.
+TEST_F(Prnt, PageCodedInRunsOfRowsIsThePageCodedWhole)
+{
+    const unsigned long width = 640, height = 600;
+    const size_t rowBytes = width / 8;
+    std::mt19937 rng(5);
+    std::vector<uint8_t> img(height * rowBytes, 0);
+    for (size_t i = 0; i < img.size(); i++)
+        if ((i / rowBytes) % 5 < 2)
+            img[i] = static_cast<uint8_t>(rng() & rng());
+    GDI_SEND_PAGE_PARAM send = {};
+    send.whlImgW = static_cast<unsigned short>(width);
+    send.whlImgH = static_cast<unsigned short>(height);
+    send.sendImgBuf = img.data();
+    send.sendImgBufLen = img.size();
+    for (int platform : {PLATFORM_C, PLATFORM_Z, PLATFORM_M}) {
+        SCOPED_TRACE(platform);
+        const std::vector<uint8_t> whole = capture_stdout([&] { EXPECT_EQ(1, Prnt_SendPage(&send, platform, 0)); });
+        GDI_PAGE_CODE code;
+        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, platform));
+        ASSERT_EQ(rowBytes, Prnt_RowBytes(&code));
+        unsigned long y = 0;
+        for (unsigned long run : {100ul, 200ul, 7ul, 293ul}) {
+            EXPECT_EQ(1, Prnt_CodeRows(&code, img.data() + y * rowBytes, run));
+            y += run;
+        }
+        const std::vector<uint8_t> runs =
+            capture_stdout([&] { EXPECT_EQ(1, Prnt_SendCodedPage(&send, platform, 0, &code)); });
+        EXPECT_EQ(whole, runs);
+        EXPECT_EQ(0, Prnt_CodeRows(&code, img.data(), 1)); // one row too many
+        Prnt_ReleasePageCode(&code);
+
+        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, platform));
+        EXPECT_EQ(1, Prnt_CodeRows(&code, img.data(), height - 1));
+        const std::vector<uint8_t> shortPage =
+            capture_stdout([&] { EXPECT_EQ(0, Prnt_SendCodedPage(&send, platform, 0, &code)); });
+        EXPECT_TRUE(shortPage.empty());
+        Prnt_ReleasePageCode(&code);
+    }
+}
+
 TEST_F(Prnt, JobEndAndCaching)
 {
     // The end of a PLATFORM_M job and the turn-over command are never cached.

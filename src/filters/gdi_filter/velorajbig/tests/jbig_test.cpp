@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -220,6 +221,58 @@ TEST(VeloraJbig, QuadoCodesOneStripeThatJbigkitDecodes)
     EXPECT_EQ(0, velora_compress_quado(0, 1, row, &none, collect));
     EXPECT_EQ(0, velora_compress_quado(8, 1, nullptr, &none, collect));
     EXPECT_TRUE(none.bytes.empty());
+}
+
+// Rows handed over a few at a time, in uneven runs that start and end inside
+// stripes, give the bytes of the one-call coder; each stripe comes out as
+// soon as its last row is in.
+TEST(VeloraJbig, RowsInRunsCodeAsTheWholeImage)
+{
+    const Case cases[] = {
+        {"noise 3%", [] { return noise(2000, 700, 4, 3); }, 0},
+        {"text-like bands", [] { return bands(4736, 900); }, 0},
+        {"repeated rows across runs", [] { return make(64, 600, [](unsigned long x, unsigned long) { return x % 9 == 0; }); }, 0},
+    };
+    const unsigned long runs[] = {1, 7, 255, 2, 300, 256, 64};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BilevelImage img = c.image();
+        for (unsigned long l0 : {256ul, 384ul, img.height}) {
+            const Coded whole = encode(img, l0);
+            Coded parts;
+            VELORA_JBIG_STRIPES *s = velora_stripes_open(img.width, img.height, l0, &parts, collect);
+            ASSERT_NE(s, nullptr);
+            unsigned long y = 0;
+            for (size_t k = 0; y < img.height; k++) {
+                const unsigned long n = std::min(runs[k % 7], img.height - y);
+                ASSERT_EQ(1, velora_stripes_rows(s, img.bits.data() + y * img.rowBytes(), n));
+                y += n;
+                if (l0 < img.height && y >= l0) {
+                    EXPECT_FALSE(parts.bytes.empty()) << "the first stripe waits after row " << y;
+                }
+            }
+            EXPECT_EQ(1, velora_stripes_close(s));
+            EXPECT_EQ(whole.bytes, parts.bytes) << "l0 " << l0;
+        }
+    }
+}
+
+TEST(VeloraJbig, RowsBeyondTheImageOrMissingFailIt)
+{
+    const BilevelImage img = noise(64, 20, 1, 30);
+    Coded c;
+    VELORA_JBIG_STRIPES *s = velora_stripes_open(img.width, img.height, 8, &c, collect);
+    EXPECT_EQ(1, velora_stripes_rows(s, img.bits.data(), 15));
+    EXPECT_EQ(0, velora_stripes_rows(s, img.bits.data(), 6)); // one row too many
+    EXPECT_EQ(0, velora_stripes_rows(s, img.bits.data(), 1)); // the image is lost
+    EXPECT_EQ(0, velora_stripes_close(s));
+    s = velora_stripes_open(img.width, img.height, 8, &c, collect);
+    EXPECT_EQ(1, velora_stripes_rows(s, img.bits.data(), 19));
+    EXPECT_EQ(0, velora_stripes_close(s)); // a row short
+    EXPECT_EQ(nullptr, velora_stripes_open(0, 10, 4, &c, collect));
+    EXPECT_EQ(nullptr, velora_stripes_open(8, 10, 0, &c, collect));
+    EXPECT_EQ(nullptr, velora_stripes_open(8, 10, 4, &c, nullptr));
+    EXPECT_EQ(0, velora_stripes_close(nullptr));
 }
 
 TEST(VeloraJbig, RefusesBadInput)
