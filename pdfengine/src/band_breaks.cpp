@@ -116,7 +116,7 @@ void stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_
         return;
     }
     const float miter = stroke->miterlimit > 1.5f ? stroke->miterlimit : 1.5f;
-    const float reach = stroke->linewidth / 2 * miter * fz_matrix_expansion(ctm) + 2;
+    const float reach = stroke->linewidth / 2 * miter * fz_matrix_max_expansion(ctm) + 2;
     for (const fz_point &p : w.corners)
         cover(dev, fz_make_rect(p.x - reach, p.y - reach, p.x + reach, p.y + reach));
 }
