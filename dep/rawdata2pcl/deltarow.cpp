@@ -6,27 +6,10 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define KEST_DELTA_AVX2 1
+#define KEST_DELTA_WIDE 1
 #endif
 
 namespace {
-
-const uint64_t kOnes = 0x0101010101010101ULL;
-const uint64_t kHighs = 0x8080808080808080ULL;
-
-uint64_t load8(const unsigned char *p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-/* Bytes of the word that differ from the seed are non-zero in the result.
- * Byte order is that of memory on a little-endian machine. */
-uint64_t diff8(const unsigned char *src, const unsigned char *seed, int i)
-{
-    return load8(src + i) ^ load8(seed + i);
-}
 
 /* Bit k is set when byte k of the `count` (at most 64) at `src` differs
  * from the seed, compared a byte at a time: for the end of a row. */
@@ -54,9 +37,11 @@ inline uint64_t diff_mask64(const unsigned char *src, const unsigned char *seed)
 #endif
 }
 
-#ifdef KEST_DELTA_AVX2
-__attribute__((target("avx2"))) inline uint64_t diff_mask64_avx2(const unsigned char *src,
-                                                                  const unsigned char *seed)
+#ifdef KEST_DELTA_WIDE
+#define KEST_AVX2 __attribute__((target("avx2")))
+#define KEST_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
+
+KEST_AVX2 inline uint64_t diff_mask64_avx2(const unsigned char *src, const unsigned char *seed)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(seed));
@@ -66,119 +51,203 @@ __attribute__((target("avx2"))) inline uint64_t diff_mask64_avx2(const unsigned 
                           ((uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, d)) << 32);
     return ~same;
 }
+
+KEST_AVX512 inline uint64_t diff_mask64_avx512(const unsigned char *src, const unsigned char *seed)
+{
+    return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(src), _mm512_loadu_si512(seed));
+}
+
+/* Masked loads read only the row's own bytes. */
+KEST_AVX512 inline uint64_t diff_mask_tail_avx512(const unsigned char *src, const unsigned char *seed, int count)
+{
+    const __mmask64 k = _bzhi_u64(~0ULL, (unsigned)count);
+    return _mm512_mask_cmpneq_epi8_mask(k, _mm512_maskz_loadu_epi8(k, src), _mm512_maskz_loadu_epi8(k, seed));
+}
 #endif
 
-/* Length of the run of changed bytes starting at `i` (which differs), at
- * most 8: a replacement carries 8 bytes at most. */
-inline int changed_run(const unsigned char *src, const unsigned char *seed, int i, int len)
-{
-    if (i + 8 <= len) {
-        uint64_t d = diff8(src, seed, i);
-        /* Flags the zero (unchanged) bytes; the lowest flag is exact. */
-        uint64_t same = (d - kOnes) & ~d & kHighs;
-        return same ? __builtin_ctzll(same) / 8 : 8;
+/* Writes the replacements of one row. */
+struct replacements {
+    unsigned char *dst;
+    const unsigned char *src;
+    int len;
+    int n = 2;   /* bytes written, after the 2-byte count */
+    int end = 0; /* just past the last replacement */
+
+    /* One replacement of `count` (1 to 8) bytes from `start`, `offset`
+     * unchanged bytes after the one before. The command byte and a possible
+     * second offset byte are written whether needed or not, and 8 bytes are
+     * copied whatever the count while the row goes on that far: later bytes
+     * overwrite the surplus, which stays within PCLXL_DELTA_ROW_MAX. */
+    __attribute__((always_inline)) inline void put(int count, int offset, int start)
+    {
+        if (__builtin_expect(offset >= 31 + 255, 0)) {
+            dst[n++] = (unsigned char)(((count - 1) << 5) | 31);
+            int rest = offset - 31;
+            for (; rest >= 255; rest -= 255)
+                dst[n++] = 255;
+            dst[n++] = (unsigned char)rest;
+        } else {
+            const bool far = offset >= 31;
+            dst[n] = (unsigned char)(((count - 1) << 5) | (far ? 31 : offset));
+            dst[n + 1] = (unsigned char)(offset - 31);
+            n += 1 + far;
+        }
+        if (__builtin_expect(start + 8 <= len, 1))
+            memcpy(dst + n, src + start, 8);
+        else
+            memcpy(dst + n, src + start, (size_t)count);
+        n += count;
     }
-    int end = i;
-    while (end < len && end - i < 8 && src[end] != seed[end])
-        end++;
-    return end - i;
+
+    /* A run of changed bytes: replacements of 8 bytes at most, each after
+     * the first at offset 0. */
+    __attribute__((always_inline)) inline void run(int start, int count)
+    {
+        int offset = start - end;
+        for (; __builtin_expect(count > 8, 0); start += 8, count -= 8, offset = 0)
+            put(8, offset, start);
+        put(count, offset, start);
+        end = start + count;
+    }
+};
+
+/* A row is taken in segments of this many 64-byte words, small enough for
+ * their masks and run starts to stay in the first-level cache. */
+constexpr int kSegmentWords = 64;
+constexpr int kSegmentBytes = kSegmentWords * 64;
+
+/* Bit positions of a word's set bits, in order, at `out`: four are written
+ * in any case (cheaper than a branch on each word), the rest when there are
+ * more. Returns how many there are. */
+inline int positions(uint64_t bits, int base, uint16_t *out)
+{
+    const int count = __builtin_popcountll(bits);
+    for (int i = 0; i < 4; i++) {
+        out[i] = (uint16_t)(base + __builtin_ctzll(bits | (1ULL << 63)));
+        bits &= bits - 1;
+    }
+    for (int i = 4; bits; i++) {
+        out[i] = (uint16_t)(base + __builtin_ctzll(bits));
+        bits &= bits - 1;
+    }
+    return count;
 }
 
-/* One replacement of `count` bytes at `bytes`, `offset` unchanged bytes
- * after the last one. `wide` allows reading and writing 8 bytes whatever the
- * count (the row and `dst` go on far enough), which spares a call. */
-inline int replacement(unsigned char *dst, int count, const unsigned char *bytes, int offset, bool wide)
-{
-    int n = 0;
-    dst[n++] = (unsigned char)(((count - 1) << 5) | (offset < 31 ? offset : 31));
-    if (offset >= 31) {
-        int rest = offset - 31;
-        for (; rest >= 255; rest -= 255)
-            dst[n++] = 255;
-        dst[n++] = (unsigned char)rest;
-    }
-    if (wide)
-        memcpy(dst + n, bytes, 8);
-    else
-        memcpy(dst + n, bytes, (size_t)count);
-    return n + count;
-}
-
-/* Runs of changed bytes become replacements of at most 8 bytes; each
- * replacement's offset counts the unchanged bytes since the one before (a
- * run cut at 8 goes on at offset 0). The row is compared 64 bytes at a time
- * into a mask of changed bytes, whose set bits start the replacements. */
-template <uint64_t (*Mask)(const unsigned char *, const unsigned char *)>
+/* The row is compared 64 bytes at a time into masks of changed bytes; the
+ * bytes where a run of changes starts are gathered first, then each run is
+ * measured on the masks and written. A run may go on from one word, and
+ * from one segment, into the next. */
+template <uint64_t (*Mask)(const unsigned char *, const unsigned char *),
+          uint64_t (*Tail)(const unsigned char *, const unsigned char *, int)>
 __attribute__((always_inline)) inline int delta_row(unsigned char *dst, const unsigned char *src, int len,
                                                      const unsigned char *seed)
 {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte positions assume little endian");
-    int n = 2;
-    int end = 0; /* just past the last replacement */
-    for (int base = 0; base < len; base += 64) {
-        uint64_t mask = base + 64 <= len ? Mask(src + base, seed + base)
-                                         : diff_mask_tail(src + base, seed + base, len - base);
-        /* A replacement may have reached into this block already. */
-        if (end > base)
-            mask = end - base >= 64 ? 0 : mask & (~0ULL << (end - base));
-        while (mask) {
-            const int at = __builtin_ctzll(mask);
-            /* The changed bytes from `at` on, at most 8 (the bit above them
-             * stops the count); a run that reaches the block's end is
-             * measured on the bytes. */
-            int run = __builtin_ctzll(~(mask >> at) | (1ULL << 8));
-            if (at + run >= 64 && run < 8)
-                run = changed_run(src, seed, base + at, len);
-            const int start = base + at;
-            /* Replacements and their offsets take at most as many bytes as
-             * they stand for, plus one per 8: 8 more are within
-             * PCLXL_DELTA_ROW_MAX. */
-            n += replacement(dst + n, run, src + start, start - end, start + 8 <= len);
-            end = start + run;
-            mask = at + run >= 64 ? 0 : mask & (~0ULL << (at + run));
+    replacements out{dst, src, len};
+    uint64_t mask[kSegmentWords + 1];
+    uint16_t starts[kSegmentWords * 32 + 4];
+    int open = -1;      /* start of a run that reached the segment before's end */
+    uint64_t carry = 0; /* the last byte of the word before changed */
+    for (int seg = 0; seg < len; seg += kSegmentBytes) {
+        const int bytes = len - seg < kSegmentBytes ? len - seg : kSegmentBytes;
+        const int words = (bytes + 63) / 64;
+        int count = 0;
+        for (int k = 0; k < words; k++) {
+            const int at = seg + k * 64;
+            const uint64_t m = k * 64 + 64 <= bytes ? Mask(src + at, seed + at) : Tail(src + at, seed + at, bytes - k * 64);
+            mask[k] = m;
+            count += positions(m & ~((m << 1) | carry), k * 64, starts + count);
+            carry = m >> 63;
+        }
+        mask[words] = 0; /* stops the measuring of runs */
+        if (open >= 0) {
+            int k = 0;
+            while (mask[k] == ~0ULL)
+                k++;
+            if (k == words && seg + bytes < len)
+                continue;
+            out.run(open, seg + k * 64 + __builtin_ctzll(~mask[k]) - open);
+            open = -1;
+        }
+        for (int i = 0; i < count; i++) {
+            const int s = starts[i];
+            int k = s >> 6;
+            const uint64_t unchanged = ~(mask[k] >> (s & 63));
+            int run = unchanged ? __builtin_ctzll(unchanged) : 64;
+            if (__builtin_expect((s & 63) + run == 64, 0)) {
+                do
+                    k++;
+                while (mask[k] == ~0ULL);
+                if (k == words && seg + bytes < len) {
+                    open = seg + s; /* the last run of the segment */
+                    break;
+                }
+                run = k * 64 + __builtin_ctzll(~mask[k]) - s;
+            }
+            out.run(seg + s, run);
         }
     }
-    dst[0] = (unsigned char)((n - 2) & 0xFF);
-    dst[1] = (unsigned char)(((n - 2) >> 8) & 0xFF);
-    return n;
+    if (open >= 0)
+        out.run(open, len - open);
+    dst[0] = (unsigned char)((out.n - 2) & 0xFF);
+    dst[1] = (unsigned char)(((out.n - 2) >> 8) & 0xFF);
+    return out.n;
 }
 
 int delta_row_base(unsigned char *dst, const unsigned char *src, int len, const unsigned char *seed)
 {
-    return delta_row<diff_mask64>(dst, src, len, seed);
+    return delta_row<diff_mask64, diff_mask_tail>(dst, src, len, seed);
 }
 
-using delta_row_fn = int (*)(unsigned char *, const unsigned char *, int, const unsigned char *);
-
-#ifdef KEST_DELTA_AVX2
-__attribute__((target("avx2"))) int delta_row_avx2(unsigned char *dst, const unsigned char *src, int len,
-                                                   const unsigned char *seed)
+#ifdef KEST_DELTA_WIDE
+KEST_AVX2 int delta_row_avx2(unsigned char *dst, const unsigned char *src, int len, const unsigned char *seed)
 {
-    return delta_row<diff_mask64_avx2>(dst, src, len, seed);
+    return delta_row<diff_mask64_avx2, diff_mask_tail>(dst, src, len, seed);
 }
-#endif
 
-/* Rows are compared twice as wide where the processor can (this may run
- * before the library's own start-up: hence the explicit init). */
-#ifdef KEST_DELTA_AVX2
-const delta_row_fn delta_row_best =
-    (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? delta_row_avx2 : delta_row_base;
-#else
-const delta_row_fn delta_row_best = delta_row_base;
+KEST_AVX512 int delta_row_avx512(unsigned char *dst, const unsigned char *src, int len, const unsigned char *seed)
+{
+    return delta_row<diff_mask64_avx512, diff_mask_tail_avx512>(dst, src, len, seed);
+}
 #endif
 
 }  // namespace
+
+const delta_row_variant *delta_row_variants()
+{
+    /* Filled on first use, which may come before the library's own start-up:
+     * hence the explicit init. */
+    static const struct table {
+        delta_row_variant v[4] = {};
+        table()
+        {
+            int n = 0;
+#ifdef KEST_DELTA_WIDE
+            __builtin_cpu_init();
+            if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2"))
+                v[n++] = {"avx512", delta_row_avx512};
+            if (__builtin_cpu_supports("avx2"))
+                v[n++] = {"avx2", delta_row_avx2};
+#endif
+            v[n] = {"base", delta_row_base};
+        }
+    } variants;
+    return variants.v;
+}
 
 extern "C" {
 
 int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int offset)
 {
-    return replacement(dst, count, bytes, offset, false);
+    replacements out{dst, bytes, count};
+    out.n = 0;
+    out.put(count, offset, 0);
+    return out.n;
 }
 
 int DeltaRowAgainst(unsigned char *dst, const unsigned char *src, int len, const unsigned char *seed)
 {
-    return delta_row_best(dst, src, len, seed);
+    return delta_row_variants()[0].code(dst, src, len, seed);
 }
 
 int DeltaOneLine(unsigned char *dst, const unsigned char *src, int len, unsigned char *seed)

@@ -11,6 +11,16 @@
 /* One CUPS log line (or part of one) on standard error. */
 void enc_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
+/* The DeltaRow coders of one row (as DeltaRowAgainst) that this processor
+ * can run, one per width of compare, widest first, ending with a null
+ * entry. All give the same bytes; DeltaRowAgainst uses the first. */
+typedef int (*delta_row_coder)(unsigned char *dst, const unsigned char *src, int len, const unsigned char *seed);
+struct delta_row_variant {
+    const char *name;
+    delta_row_coder code;
+};
+const delta_row_variant *delta_row_variants();
+
 /* Little-endian byte builder for one construct of at most 256 bytes. */
 struct PxlBytes {
     unsigned char b[256];

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "ink_images.h"
 #include "render_stop.h"
@@ -70,6 +71,7 @@ private:
 struct page_workers::worker {
     int slot = 0;
     std::vector<unsigned char> raw;  // a chunk of rows as drawn
+    bool raw_white = false;          // every byte of `raw` is white (0xFF)
     std::vector<unsigned char> comp; // the encoder's buffers
     std::vector<unsigned char> seed;
     std::vector<ink_image> images;
@@ -262,6 +264,19 @@ bool page_workers::encode_chunk(worker *w, const page_plan &plan, int first_row,
             if (w->current.bytes.size() >= kPieceBytes && !push(w, false))
                 return false;
         }
+        // The coded areas held all the ink of the band: whitened while they
+        // are in the cache, they leave the band white for the next chunk.
+        for (const ink_image &r : w->images)
+            for (int y = 0; y < r.height; ++y)
+                memset(band + r.offset + static_cast<size_t>(y) * stride, 0xFF, static_cast<size_t>(r.width) * bpp);
+    }
+    // So do the margins, which may hold ink too.
+    const size_t left = std::min(stride, static_cast<size_t>(plan.margin) * bpp);
+    const size_t right = std::min(stride, left + static_cast<size_t>(plan.printable_width()) * bpp);
+    for (int y = 0; y < rows; ++y) {
+        unsigned char *row = w->raw.data() + static_cast<size_t>(y) * stride;
+        memset(row, 0xFF, left);
+        memset(row + right, 0xFF, stride - right);
     }
     return true;
 }
@@ -293,11 +308,17 @@ bool page_workers::print_rows(worker *w, int index)
     for (int row = t.first_row;;) {
         const int rows = std::min(chunk_rows_, t.end_row - row);
         if (rows > 0) {
-            bool drawn = !give_up(index) &&
-                         kest_page_raster_band(raster.get(), plan.margin + row, rows, w->raw.data(), full_stride) == 0;
+            // The chunk is drawn over white rows, which its coding leaves
+            // white again: a chunk of rows is cleared only after a failure.
+            if (!w->raw_white)
+                std::fill(w->raw.begin(), w->raw.end(), 0xFF);
+            w->raw_white = false;
+            bool drawn = !give_up(index) && kest_page_raster_band_over_white(raster.get(), plan.margin + row, rows,
+                                                                             w->raw.data(), full_stride) == 0;
             if (drawn && plan.tone)
                 apply_tone_curve(plan.tone, w->raw.data(), full_stride * static_cast<size_t>(rows));
-            if (!drawn || !encode_chunk(w, plan, row, rows)) {
+            w->raw_white = drawn && encode_chunk(w, plan, row, rows);
+            if (!w->raw_white) {
                 if (!give_up(index))
                     fprintf(stderr, "ERROR: Unable to render page %d.\n", t.page + 1);
                 return false;

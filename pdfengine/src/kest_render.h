@@ -66,6 +66,13 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
 int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst,
                           size_t stride);
 
+/* As kest_page_raster_band, onto rows that are white already (every byte
+ * 0xFF, as the band's rows would be cleared to): only the page is drawn.
+ * The pixels come out the same; a caller that keeps its rows white spares
+ * clearing them. */
+int kest_page_raster_band_over_white(kest_page_raster *raster, int first_row, int rows, unsigned char *dst,
+                                     size_t stride);
+
 /* Rows of the band to render from first_row (a row where the previous band
  * ended, or 0) so that it shows the pixels of the whole canvas: at most
  * wanted_rows where nothing drawn crosses the band's last row within them,

@@ -136,7 +136,9 @@ kest_page_raster *kest_page_raster_new(kest_document *doc, int index, const kest
     return raster;
 }
 
-int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst, size_t stride)
+namespace {
+
+int draw_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst, size_t stride, bool clear)
 {
     if (!raster || !dst || rows <= 0 || first_row < 0 || first_row > raster->placement.canvas_height - rows)
         return -1;
@@ -154,7 +156,8 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
         band = fz_new_pixmap_with_data(ctx, colourspace_of(ctx, p.colour), p.canvas_width, rows, nullptr, 0,
                                        static_cast<int>(stride), dst);
         band->y = first_row;
-        fz_clear_pixmap_with_value(ctx, band, 255);
+        if (clear)
+            fz_clear_pixmap_with_value(ctx, band, 255);
         draw = fz_new_draw_device(ctx, fz_identity, band);
         const fz_rect area = fz_make_rect(0, static_cast<float>(first_row), static_cast<float>(p.canvas_width),
                                           static_cast<float>(first_row + rows));
@@ -173,6 +176,19 @@ int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, uns
         result = -1;
     }
     return stop_was_requested(raster) ? -1 : result;
+}
+
+} // namespace
+
+int kest_page_raster_band(kest_page_raster *raster, int first_row, int rows, unsigned char *dst, size_t stride)
+{
+    return draw_band(raster, first_row, rows, dst, stride, true);
+}
+
+int kest_page_raster_band_over_white(kest_page_raster *raster, int first_row, int rows, unsigned char *dst,
+                                     size_t stride)
+{
+    return draw_band(raster, first_row, rows, dst, stride, false);
 }
 
 namespace {

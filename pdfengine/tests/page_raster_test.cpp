@@ -2,6 +2,7 @@
  * by band, in grey or RGB, on another thread, and stopped. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,35 @@ TEST(Bands, AnyBandHeightGivesThePageUpToAntiAliasing)
         EXPECT_LT(differ, whole.size() / 20) << band_rows << " rows";
     }
     kest_page_raster_free(raster);
+}
+
+/* Drawing over rows kept white gives the very pixels of a cleared band, on
+ * text, vector art and photos, in grey and RGB. */
+TEST(Bands, OverWhiteRowsDrawsWhatACleanBandGets)
+{
+    struct Case {
+        const char *pdf;
+        int page;
+        kest_colour colour;
+    };
+    for (const Case &c : {Case{"text.pdf", 0, kest_colour_grey}, Case{"vector.pdf", 1, kest_colour_rgb},
+                          Case{"photo.pdf", 0, kest_colour_grey}, Case{"mixed.pdf", 0, kest_colour_rgb}}) {
+        open_document doc(fixture(c.pdf));
+        kest_placement p{};
+        ASSERT_EQ(kest_placement_at_dpi(doc.doc, c.page, 100, 100, 0, c.colour, &p), 0) << c.pdf;
+        kest_page_raster *raster = kest_page_raster_new(doc.doc, c.page, &p);
+        ASSERT_NE(raster, nullptr) << c.pdf;
+        const size_t stride = static_cast<size_t>(p.canvas_width) * p.colour;
+        const int rows = std::min(300, p.canvas_height - 200);
+        /* A cleared band over leftovers of an earlier one, and white rows. */
+        std::vector<uint8_t> cleared(stride * rows, 0x5A), over_white(stride * rows, 0xFF);
+        ASSERT_EQ(kest_page_raster_band(raster, 200, rows, cleared.data(), stride), 0) << c.pdf;
+        ASSERT_EQ(kest_page_raster_band_over_white(raster, 200, rows, over_white.data(), stride), 0) << c.pdf;
+        EXPECT_TRUE(std::count(cleared.begin(), cleared.end(), 0xFF) < static_cast<long>(cleared.size()))
+            << c.pdf << ": the band holds ink";
+        EXPECT_EQ(cleared, over_white) << c.pdf;
+        kest_page_raster_free(raster);
+    }
 }
 
 TEST(Colour, RgbRenderMatchesTheGreyOne)

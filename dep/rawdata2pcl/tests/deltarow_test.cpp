@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "encoder_internal.h"
 #include "pclxl_reader.h"
 #include "rawdata2pcl.h"
 
@@ -119,35 +120,45 @@ TEST(PclxlDeltaRow, WordCompareGivesTheBytewiseCommands)
     // Rows whose length is not a multiple of 8, changes in the last byte,
     // runs across word edges, unchanged bytes at every position of a word,
     // and rows that start at odd addresses.
-    // Lengths around the 64-byte blocks the rows are compared in.
+    // Lengths around the 64-byte blocks the rows are compared in, and around
+    // the 4096-byte segments their masks are gathered in.
     std::vector<size_t> lengths;
     for (size_t len = 1; len <= 70; len++)
         lengths.push_back(len);
-    for (size_t len : {120, 127, 128, 129, 135, 191, 192, 200})
+    for (size_t len : {120, 127, 128, 129, 135, 191, 192, 200, 4095, 4096, 4097, 4160, 8300})
         lengths.push_back(len);
-    for (size_t len : lengths) {
-        for (int shape = 0; shape < 40; shape++) {
-            Bytes seed(len), row(len);
-            for (size_t i = 0; i < len; i++)
-                seed[i] = (uint8_t)(rng() % 3);
-            for (size_t i = 0; i < len; i++) {
-                bool change = shape == 0 ? i == len - 1
-                            : shape == 1 ? i != len / 2
-                            : shape == 2 ? true
-                            : (int)(rng() % 40) < shape;
-                row[i] = change ? (uint8_t)(seed[i] + 1 + rng() % 200) : seed[i];
+    // Every compare this processor has, each against the byte-wise rules;
+    // DeltaOneLine (the first) also updates the seed.
+    for (const delta_row_variant *v = delta_row_variants(); v->code; v++) {
+        for (size_t len : lengths) {
+            for (int shape = 0; shape < 40; shape++) {
+                Bytes seed(len), row(len);
+                for (size_t i = 0; i < len; i++)
+                    seed[i] = (uint8_t)(rng() % 3);
+                for (size_t i = 0; i < len; i++) {
+                    bool change = shape == 0 ? i == len - 1
+                                : shape == 1 ? i != len / 2
+                                : shape == 2 ? true
+                                : shape == 3 ? i % 4096 < 4000 || i % 4096 > 4090  // runs across segments
+                                : (int)(rng() % 40) < shape;
+                    row[i] = change ? (uint8_t)(seed[i] + 1 + rng() % 200) : seed[i];
+                }
+                Bytes expect = bytewise_delta_row(row, seed);
+                size_t shift = rng() % 8;
+                Bytes src(shift), work(shift);
+                src.insert(src.end(), row.begin(), row.end());
+                work.insert(work.end(), seed.begin(), seed.end());
+                Bytes out(PCLXL_DELTA_ROW_MAX(len));
+                int n = v == delta_row_variants()
+                            ? DeltaOneLine(out.data(), src.data() + shift, (int)len, work.data() + shift)
+                            : v->code(out.data(), src.data() + shift, (int)len, work.data() + shift);
+                out.resize((size_t)n);
+                ASSERT_EQ(out, expect) << v->name << ", length " << len << ", shape " << shape;
+                if (v == delta_row_variants()) {
+                    ASSERT_TRUE(std::equal(row.begin(), row.end(), work.begin() + (long)shift))
+                        << "length " << len << ", shape " << shape << ": the seed becomes the row";
+                }
             }
-            Bytes expect = bytewise_delta_row(row, seed);
-            size_t shift = rng() % 8;
-            Bytes src(shift), work(shift);
-            src.insert(src.end(), row.begin(), row.end());
-            work.insert(work.end(), seed.begin(), seed.end());
-            Bytes out(PCLXL_DELTA_ROW_MAX(len));
-            int n = DeltaOneLine(out.data(), src.data() + shift, (int)len, work.data() + shift);
-            out.resize((size_t)n);
-            ASSERT_EQ(out, expect) << "length " << len << ", shape " << shape;
-            ASSERT_TRUE(std::equal(row.begin(), row.end(), work.begin() + (long)shift))
-                << "length " << len << ", shape " << shape << ": the seed becomes the row";
         }
     }
 }
