@@ -34,6 +34,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cups/ppd.h>
 
 #include "cancel_grace.h"
@@ -207,6 +209,22 @@ int main(int argc, char *argv[])
         return 1;
     }
     unsigned long long total = static_cast<unsigned long long>(first);
+    // The rest goes from the pipe to the output inside the kernel, where the
+    // output takes it so (a pipe, file or socket), without a copy through
+    // this process; else it is read and written.
+    for (;;) {
+        ssize_t n = splice(STDIN_FILENO, nullptr, STDOUT_FILENO, nullptr, sizeof buf, 0);
+        if (n > 0) {
+            total += static_cast<unsigned long long>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno == EINVAL)
+            break;
+        fprintf(stderr, "ERROR: kest-xlbackend cannot pass the print data on: %s\n", strerror(errno));
+        return 1;
+    }
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n == 0)

@@ -34,7 +34,9 @@ std::string slurp(const std::string &path)
 // decides when its input ends.
 class FedBackend {
 public:
-    explicit FedBackend(const std::vector<std::string> &args, const std::string &ppd = "")
+    // With `input_file`, standard input is that file in place of the pipe.
+    explicit FedBackend(const std::vector<std::string> &args, const std::string &ppd = "",
+                        const std::string &input_file = "")
     {
         // A backend that refuses its arguments ends without reading.
         signal(SIGPIPE, SIG_IGN);
@@ -48,6 +50,8 @@ public:
             dup2(fds[0], STDIN_FILENO);
             close(fds[0]);
             close(fds[1]);
+            if (!input_file.empty() && !freopen(input_file.c_str(), "rb", stdin))
+                _exit(127);
             if (ppd.empty())
                 unsetenv("PPD");
             else
@@ -126,12 +130,24 @@ private:
 };
 
 BackendRun run_backend(const std::vector<std::string> &args, const std::string &input,
-                       const std::string &ppd = "")
+                       const std::string &ppd = "", bool input_from_file = false)
 {
-    FedBackend backend(args, ppd);
-    backend.feed(input);
+    char dir[] = "/tmp/xlbackend-in-XXXXXX";
+    std::string file;
+    if (input_from_file) {
+        EXPECT_NE(mkdtemp(dir), nullptr);
+        file = std::string(dir) + "/in";
+        std::ofstream(file, std::ios::binary) << input;
+    }
+    FedBackend backend(args, ppd, file);
+    if (!input_from_file)
+        backend.feed(input);
     backend.end_input();
     EXPECT_TRUE(backend.ended(60)) << "the backend did not end";
+    if (input_from_file) {
+        unlink(file.c_str());
+        rmdir(dir);
+    }
     return BackendRun{backend.status(), backend.out(), backend.err()};
 }
 
@@ -172,13 +188,18 @@ TEST(KestXlbackend, PassesTheStreamUnchangedAndLogsItsArguments)
     for (auto &c : stream)
         c = static_cast<char>(rng());
 
-    BackendRun r = run_backend(job_args("report", ""), stream);
-    ASSERT_TRUE(WIFEXITED(r.status));
-    EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    EXPECT_TRUE(r.out == stream);
-    EXPECT_NE(r.err.find("DEBUG: kest-xlbackend argv[3]: \"report\"\n"), std::string::npos);
-    EXPECT_NE(r.err.find("argv[5]: \"PageSize=A4 Orientation=Portrait\""), std::string::npos);
-    EXPECT_NE(r.err.find("DEBUG: kest-xlbackend passed 300000 bytes.\n"), std::string::npos);
+    // From a pipe, as xlfilter feeds it (spliced on), and from a file, as
+    // when run by hand (read and written).
+    for (bool from_pipe : {true, false}) {
+        BackendRun r = run_backend(job_args("report", ""), stream, "", !from_pipe);
+        const char *input = from_pipe ? "from a pipe" : "from a file";
+        ASSERT_TRUE(WIFEXITED(r.status)) << input;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0) << input;
+        EXPECT_TRUE(r.out == stream) << input;
+        EXPECT_NE(r.err.find("DEBUG: kest-xlbackend argv[3]: \"report\"\n"), std::string::npos) << input;
+        EXPECT_NE(r.err.find("argv[5]: \"PageSize=A4 Orientation=Portrait\""), std::string::npos) << input;
+        EXPECT_NE(r.err.find("DEBUG: kest-xlbackend passed 300000 bytes.\n"), std::string::npos) << input;
+    }
 }
 
 TEST(KestXlbackend, NeverLogsThePinAndKeepsJobTextOnOneLine)
