@@ -215,24 +215,25 @@ KEST_AVX512 int delta_row_avx512(unsigned char *dst, const unsigned char *src, i
 
 const delta_row_variant *delta_row_variants()
 {
-    /* Filled on first use, which may come before the library's own start-up:
-     * hence the explicit init. */
-    static const struct table {
-        delta_row_variant v[4] = {};
-        table()
-        {
-            int n = 0;
+    static const delta_row_variant all[] = {
 #ifdef KEST_DELTA_WIDE
-            __builtin_cpu_init();
-            if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2"))
-                v[n++] = {"avx512", delta_row_avx512};
-            if (__builtin_cpu_supports("avx2"))
-                v[n++] = {"avx2", delta_row_avx2};
+        {"avx512", delta_row_avx512},
+        {"avx2", delta_row_avx2},
 #endif
-            v[n] = {"base", delta_row_base};
-        }
-    } variants;
-    return variants.v;
+        {"base", delta_row_base},
+        {nullptr, nullptr},
+    };
+#ifdef KEST_DELTA_WIDE
+    /* The first call may come before the library's own start-up: hence the
+     * explicit init. */
+    static const int first = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") &&
+                                                        __builtin_cpu_supports("bmi2"))
+                                 ? 0
+                                 : __builtin_cpu_supports("avx2") ? 1 : 2;
+    return all + first;
+#else
+    return all;
+#endif
 }
 
 extern "C" {

@@ -8,6 +8,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -65,10 +68,48 @@ bool ink_span(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
     return true;
 }
 
-} // namespace
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KEST_INK_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt")))
 
-void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
-                     int bpp, int band_rows, std::vector<ink_image> *images)
+// The same, 64 bytes to a compare, the first and last ink byte read off the
+// compare's mask; masked loads for the rest of a row read only its bytes.
+KEST_INK_AVX512 inline uint64_t ink_mask(const unsigned char *p, size_t count)
+{
+    const __m512i white = _mm512_set1_epi8(-1);
+    if (count >= 64)
+        return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(p), white);
+    const __mmask64 k = _bzhi_u64(~0ULL, static_cast<unsigned>(count));
+    return _mm512_mask_cmpneq_epi8_mask(k, _mm512_maskz_loadu_epi8(k, p), white);
+}
+
+KEST_INK_AVX512 inline bool ink_span_avx512(const unsigned char *row, size_t bytes, size_t *a, size_t *b)
+{
+    size_t lo = 0;
+    uint64_t m = 0;
+    for (; lo < bytes; lo += 64)
+        if ((m = ink_mask(row + lo, bytes - lo)) != 0)
+            break;
+    if (!m)
+        return false;
+    lo += __builtin_ctzll(m);
+    // From the end back, 64 bytes at a time, down to lo (which is ink).
+    size_t hi = bytes;
+    while (hi - lo > 64 && !(m = ink_mask(row + hi - 64, 64)))
+        hi -= 64;
+    if (hi - lo > 64)
+        hi -= __builtin_clzll(m);
+    else
+        hi = lo + 64 - __builtin_clzll(ink_mask(row + lo, hi - lo));
+    *a = lo;
+    *b = hi;
+    return true;
+}
+#endif
+
+template <bool (*Span)(const unsigned char *, size_t, size_t *, size_t *)>
+__attribute__((always_inline)) inline void find_images(const unsigned char *pixels, int rows, size_t stride,
+                                                        size_t row_bytes, int bpp, int band_rows,
+                                                        std::vector<ink_image> *images)
 {
     images->clear();
     for (int top = 0; top < rows; top += band_rows) {
@@ -76,14 +117,14 @@ void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_
         int row = top;
         while (row < end) {
             size_t first = 0, last = 0;
-            if (!ink_span(pixels + static_cast<size_t>(row) * stride, row_bytes, &first, &last)) {
+            if (!Span(pixels + static_cast<size_t>(row) * stride, row_bytes, &first, &last)) {
                 ++row;
                 continue;
             }
             int start = row, last_ink = row;
             for (++row; row < end && row - last_ink <= kWhiteGap; ++row) {
                 size_t a = 0, b = 0;
-                if (ink_span(pixels + static_cast<size_t>(row) * stride, row_bytes, &a, &b)) {
+                if (Span(pixels + static_cast<size_t>(row) * stride, row_bytes, &a, &b)) {
                     first = std::min(first, a);
                     last = std::max(last, b);
                     last_ink = row;
@@ -99,4 +140,44 @@ void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_
             row = last_ink + 1;
         }
     }
+}
+
+void find_base(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes, int bpp, int band_rows,
+               std::vector<ink_image> *images)
+{
+    find_images<ink_span>(pixels, rows, stride, row_bytes, bpp, band_rows, images);
+}
+
+#ifdef KEST_INK_AVX512
+KEST_INK_AVX512 void find_avx512(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes, int bpp,
+                                 int band_rows, std::vector<ink_image> *images)
+{
+    find_images<ink_span_avx512>(pixels, rows, stride, row_bytes, bpp, band_rows, images);
+}
+#endif
+
+} // namespace
+
+const ink_finder *ink_finders()
+{
+    static const ink_finder all[] = {
+#ifdef KEST_INK_AVX512
+        {"avx512", find_avx512},
+#endif
+        {"base", find_base},
+        {nullptr, nullptr},
+    };
+#ifdef KEST_INK_AVX512
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") &&
+                                                        __builtin_cpu_supports("bmi2"));
+    return wide ? all : all + 1;
+#else
+    return all;
+#endif
+}
+
+void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
+                     int bpp, int band_rows, std::vector<ink_image> *images)
+{
+    ink_finders()[0].find(pixels, rows, stride, row_bytes, bpp, band_rows, images);
 }

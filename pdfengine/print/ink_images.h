@@ -24,4 +24,14 @@ struct ink_image {
 void find_ink_images(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes,
                      int bpp, int band_rows, std::vector<ink_image> *images);
 
+/* The ways of finding them that this processor can run, the widest compare
+ * first, ending with a null entry. All find the same images;
+ * find_ink_images uses the first. */
+struct ink_finder {
+    const char *name;
+    void (*find)(const unsigned char *pixels, int rows, size_t stride, size_t row_bytes, int bpp,
+                 int band_rows, std::vector<ink_image> *images);
+};
+const ink_finder *ink_finders();
+
 #endif

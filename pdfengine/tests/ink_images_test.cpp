@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 #include "ink_images.h"
@@ -99,6 +100,43 @@ TEST(InkImages, RowsInsideMarginsGiveTheSameImagesAtTheirOwnOffsets)
             EXPECT_TRUE(std::equal(rows + a.offset + y * stride, rows + a.offset + y * stride + a.width * bpp,
                                    &r.px[b.offset + y * row_bytes]))
                 << "row " << y << " of image " << i;
+    }
+}
+
+// Each finder this processor has, against the plain one: rows of every
+// length around the 64-byte compares, ink at either end of a row, next to
+// the compares' edges, or nowhere.
+TEST(InkImages, EveryFinderFindsTheSameImages)
+{
+    const ink_finder *finders = ink_finders(), *base = finders;
+    while (base[1].find)
+        ++base;
+    std::mt19937 rng(5);
+    for (int bpp : {1, 3}) {
+        for (int width : {1, 21, 22, 63, 64, 65, 100, 128, 129, 150, 250}) {
+            Raster r(width, 48, bpp);
+            const int bytes = width * bpp;
+            const int spots[] = {0, bytes - 1, 63, 64, 65, bytes - 64, bytes - 65, bytes / 2};
+            for (int y = 0; y < r.rows; ++y) {
+                if (y % 7 == 3)
+                    continue; // a white row now and then
+                for (int k = 0; k < 3; ++k) {
+                    int at = rng() % 2 ? spots[rng() % 8] : static_cast<int>(rng() % bytes);
+                    if (at >= 0 && at < bytes)
+                        r.px[static_cast<size_t>(y) * bytes + at] = static_cast<unsigned char>(rng() % 255);
+                }
+            }
+            std::vector<ink_image> want, got;
+            base->find(r.px.data(), r.rows, bytes, bytes, bpp, 16, &want);
+            for (const ink_finder *f = finders; f->find; ++f) {
+                f->find(r.px.data(), r.rows, bytes, bytes, bpp, 16, &got);
+                ASSERT_EQ(got.size(), want.size()) << f->name << ", width " << width << ", bpp " << bpp;
+                for (size_t i = 0; i < got.size(); ++i)
+                    ASSERT_TRUE(got[i].x == want[i].x && got[i].y == want[i].y && got[i].width == want[i].width &&
+                                got[i].height == want[i].height && got[i].offset == want[i].offset)
+                        << f->name << ", width " << width << ", bpp " << bpp << ", image " << i;
+            }
+        }
     }
 }
 
