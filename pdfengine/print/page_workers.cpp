@@ -134,7 +134,7 @@ page_workers::~page_workers()
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (worker &w : workers_)
         if (w.thread.joinable())
             w.thread.join();
@@ -199,7 +199,8 @@ void page_workers::run(worker *w)
                 if (failed_task_ < 0 || index < failed_task_)
                     failed_task_ = index;
             }
-            changed_.notify_all();
+            piece_ready_.notify_all();
+            room_.notify_all();
             return;
         }
     }
@@ -212,17 +213,21 @@ bool page_workers::push(worker *w, bool last_of_task)
     const int index = w->current.task;
     w->current.last_of_task = last_of_task;
     w->current.last_of_page = last_of_task && tasks_[static_cast<size_t>(index)].closes_page;
+    bool wake_writer = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         auto abandoned = [&] {
             return quit_ || render_stop_requested() || (failed_task_ >= 0 && failed_task_ < index);
         };
         while (w->queued_bytes >= kQueueBytes && !w->queue.empty() && !abandoned())
-            changed_.wait_for(lock, kStopPoll);
+            room_.wait_for(lock, kStopPoll);
         if (abandoned())
             return false;
         w->queued_bytes += w->current.bytes.size();
         w->queue.push_back(std::move(w->current));
+        // The writer goes on by itself from this task's earlier pieces and
+        // from the task before; it waits only for the task it sends.
+        wake_writer = index == sending_task_;
         if (!spare_.empty()) {
             w->current = std::move(spare_.back());
             spare_.pop_back();
@@ -230,7 +235,8 @@ bool page_workers::push(worker *w, bool last_of_task)
             w->current = stream_piece{};
         }
     }
-    changed_.notify_all();
+    if (wake_writer)
+        piece_ready_.notify_one();
     w->current.task = index;
     return true;
 }
@@ -341,20 +347,22 @@ bool page_workers::next(int page, stream_piece *piece)
             return false;
         for (worker &w : workers_) {
             if (!w.queue.empty() && w.queue.front().task == sending_task_) {
+                const bool was_full = w.queued_bytes >= kQueueBytes;
                 *piece = std::move(w.queue.front());
                 w.queue.pop_front();
                 w.queued_bytes -= piece->bytes.size();
                 if (piece->last_of_task)
                     ++sending_task_;
                 lock.unlock();
-                changed_.notify_all();
+                if (was_full)
+                    room_.notify_all();
                 return true;
             }
         }
         // A failed task's earlier pieces were queued before the failure.
         if (failed_task_ >= 0 && failed_task_ <= sending_task_)
             return false;
-        changed_.wait_for(lock, kStopPoll);
+        piece_ready_.wait_for(lock, kStopPoll);
     }
 }
 

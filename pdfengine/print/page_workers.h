@@ -89,7 +89,10 @@ private:
 
     std::mutex doc_mutex_; /* the document's context: one worker at a time */
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each side is woken only for what it waits for: a wake-up costs the
+    // other side its processor on two cores, and pieces come thousands a job.
+    std::condition_variable piece_ready_; /* the writer waits for the piece it sends next */
+    std::condition_variable room_;        /* workers wait for room in their queue */
     std::vector<stream_piece> spare_;
     int next_task_ = 0;    /* the next to start */
     int sending_task_ = 0; /* the one the writer takes pieces of */
