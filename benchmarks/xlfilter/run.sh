@@ -7,9 +7,13 @@
 # turn, and the medians count. Prints the times, the ratios (below 1 xlfilter
 # is faster) and both peak memories, each with its aim, and which aims a row
 # misses.
-# Ghostscript's PCL XL devices send text and vector art as drawing commands;
-# for scale, the time Ghostscript takes to rasterise the same pages at 600 dpi
-# (pgmraw/ppmraw, no encoding) is printed too.
+# Ghostscript's PCL XL devices are not a raster peer: they send text and
+# vector art as drawing commands and images at their own resolution, leaving
+# the rasterising to the printer (a 134-page text job is some 6 MB against
+# xlfilter's 235 MB of 600 dpi rows), and they have no mode that sends page
+# rasters. So both streams' sizes are printed, a run whose stream is empty
+# fails, and the like-for-like figure is gs_raster: the time Ghostscript takes
+# to rasterise the same pages at 600 dpi (pgmraw/ppmraw, no encoding).
 # Beside the fixtures, two long documents are made from the fixtures' page
 # makers: 134 pages of text and 42 image-heavy pages (photos, a letter with a
 # photo and a table, vector art over photos).
@@ -78,9 +82,10 @@ RENDER_AIM=1.1
 PEAK_AIM_MIB=64
 echo "Medians of $REPEAT runs. xl/render: xlfilter's wall time over the engine's render CPU of the"
 echo "same pages on one core; xl/gs: xlfilter's wall time over Ghostscript's. Each ratio and the"
-echo "peak are followed by their aim; the last column names the aims a row misses."
-printf '%-13s %-9s %5s %6s %6s %10s %9s %4s %6s %5s %4s %6s %4s %6s %8s  %s\n' document mode pages xl_s xl_cpu \
-    render_cpu xl/render aim gs_s xl/gs aim xl_MiB aim gs_MiB gs_raster met
+echo "peak are followed by their aim; the last column names the aims a row misses. xl_MB and gs_MB"
+echo "are the sizes of the two streams (Ghostscript's holds drawing commands, not rasters)."
+printf '%-13s %-9s %5s %6s %6s %10s %9s %4s %6s %5s %4s %6s %4s %6s %8s %6s %6s  %s\n' document mode pages xl_s \
+    xl_cpu render_cpu xl/render aim gs_s xl/gs aim xl_MiB aim gs_MiB gs_raster xl_MB gs_MB met
 for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grayscale:text \
             image42.pdf:Grayscale:image vector.pdf:Grayscale:- mixed.pdf:Grayscale:- \
             image42.pdf:Color:image vector.pdf:Color:- mixed.pdf:Color:-; do
@@ -98,7 +103,13 @@ for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grays
     : >"$WORK/xl" && : >"$WORK/gs" && : >"$WORK/render"
     for _ in $(seq "$REPEAT"); do
         xlfilter "$model" "$ppd" "$file" >>"$WORK/xl"
-        timed gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r$DPI -sOutputFile=/dev/null "$file" >>"$WORK/gs"
+        xl_bytes=$(sed -n 's/^DEBUG: kest-xlbackend passed \([0-9]*\) bytes\.$/\1/p' "$WORK/log")
+        timed gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$device" -r$DPI -sOutputFile="$WORK/gs.pxl" "$file" >>"$WORK/gs"
+        gs_bytes=$(stat -c %s "$WORK/gs.pxl")
+        if [ "${xl_bytes:-0}" -eq 0 ] || [ "$gs_bytes" -eq 0 ]; then
+            echo "failed: an empty stream for $pdf (xlfilter ${xl_bytes:-none}, gs $gs_bytes bytes)" >&2
+            exit 1
+        fi
         timed "$RENDER" "$colour" $DPI "$file" 1 "$pages" 512 >>"$WORK/render"
     done
     raster_s=$(timed gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="$raster" -r$DPI -sOutputFile=/dev/null "$file" |
@@ -111,14 +122,14 @@ for item in text134.pdf:Grayscale:text long120.pdf:Grayscale:text text.pdf:Grays
     [ "$kind" = image ] && gs_aim=0.8
     awk -v d="$pdf" -v m="$model" -v p="$pages" -v xs="$xl_s" -v xc="$xl_cpu" -v gs="$gs_s" -v ga="$gs_aim" \
         -v rc="$render_cpu" -v ra="$RENDER_AIM" -v xk="$xl_kb" -v pa="$PEAK_AIM_MIB" -v gk="$gs_kb" \
-        -v rs="$raster_s" \
+        -v rs="$raster_s" -v xb="$xl_bytes" -v gb="$gs_bytes" \
         'BEGIN { render = rc > 0 ? xs / rc : 0; vs_gs = gs > 0 ? xs / gs : 0; mib = xk / 1024
                  missed = ""
                  if (render > ra + 0) missed = missed " xl/render"
                  if (ga != "-" && vs_gs > ga + 0) missed = missed " xl/gs"
                  if (mib > pa + 0) missed = missed " peak"
-                 printf "%-13s %-9s %5d %6.2f %6.2f %10.2f %9.2f %4s %6.2f %5.2f %4s %6.1f %4s %6.1f %8.2f  %s\n",
-                        d, m, p, xs, xc, rc, render, ra, gs, vs_gs, ga, mib, pa, gk / 1024, rs,
+                 printf "%-13s %-9s %5d %6.2f %6.2f %10.2f %9.2f %4s %6.2f %5.2f %4s %6.1f %4s %6.1f %8.2f %6.1f %6.1f  %s\n",
+                        d, m, p, xs, xc, rc, render, ra, gs, vs_gs, ga, mib, pa, gk / 1024, rs, xb / 1e6, gb / 1e6,
                         missed == "" ? "yes" : "no:" missed }'
     bench_row "xlfilter $pdf $model ($pages p) / gs $device" "$xl_s" "$gs_s" "$xl_kb" "$gs_kb" "$gs_aim" \
         "${PEAK_AIM_MIB}MiB"
