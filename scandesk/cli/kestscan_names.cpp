@@ -64,7 +64,15 @@ bool JobNames::Claim(const std::function<QStringList(const QString &)> &namesOf)
 
 bool JobNames::MoveInto(const QString &strFrom, int k)
 {
-    if (::rename(QFile::encodeName(strFrom).constData(), QFile::encodeName(Path(k)).constData()) != 0)
+    const QByteArray from = QFile::encodeName(strFrom);
+    const QByteArray to = QFile::encodeName(Path(k));
+    // The file and its claim change places and the claim goes: a file
+    // renamed over another is written out to the disk at once by some file
+    // systems (ext4), which holds up the end of the job for no gain. Where
+    // no exchange is offered, the rename replaces the claim.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        ::unlink(from.constData());
+    else if (::rename(from.constData(), to.constData()) != 0)
         return false;
     m_kept[k] = true;
     return true;
