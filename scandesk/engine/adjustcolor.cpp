@@ -1,5 +1,7 @@
 #include "adjustcolor.h"
 
+#include "bytelookup.h"
+
 #include <cmath>
 
 namespace {
@@ -71,19 +73,12 @@ void AdjustColor::swap_pix(const unsigned char *pCurve)
 
 void AdjustColor::AdjustCOLOR(const ST_Img &img, unsigned char *pData) const
 {
-    for (int r = 0; r < img.nRows; ++r) {
-        unsigned char *p = pData + static_cast<long>(r) * img.nBytesPerRow;
-        if (img.nBitsPerPixel == 24) {
-            for (int x = 0; x < img.nWidth; ++x, p += 3) {
-                p[0] = m_table[2][p[0]];
-                p[1] = m_table[1][p[1]];
-                p[2] = m_table[0][p[2]];
-            }
-        } else {
-            for (int x = 0; x < img.nWidth; ++x)
-                p[x] = m_table[2][p[x]];
-        }
-    }
+    // The channel tables start equal and swap_pix maps each through the
+    // same curve: the third table stands for all three, and colour rows
+    // pass as plain bytes.
+    const size_t nRowBytes = static_cast<size_t>(img.nWidth) * static_cast<size_t>(img.nBitsPerPixel / 8);
+    for (int r = 0; r < img.nRows; ++r)
+        LookUpBytes(m_table[2], pData + static_cast<long>(r) * img.nBytesPerRow, nRowBytes);
 }
 
 int AdjustColor::adjustgamma(const ST_Img &img, void *pData, double g)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adjustcolor.h"
+#include "bytelookup.h"
 #include "diskspace.h"
 #include "scanobj.h"
 #include "scandesk_test_env.h"
@@ -46,6 +47,28 @@ TEST(AdjustColor, Gamma)
     EXPECT_EQ(AdjustColor().adjustgamma(grey, row.data(), 0), 1);
     EXPECT_EQ(AdjustColor().adjustgamma({1, 4, 5, 8}, row.data(), 2.2), 1);   // row shorter than width
     EXPECT_EQ(AdjustColor().adjustgamma({1, 8, 2, 16}, row.data(), 2.2), 1);
+}
+
+TEST(AdjustColor, BytesTakeTheirTableEntryAtEveryLengthAndOffset)
+{
+    // Every byte value, in runs that start and end inside and across the
+    // 64-byte steps of the vector path.
+    unsigned char table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(255 - (i * 37) % 256);
+    std::vector<unsigned char> data(1000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 101 + i / 256);
+    for (const size_t nAt : {0, 1, 63}) {
+        for (const size_t n : {0, 1, 63, 64, 65, 128, 700, 937}) {
+            std::vector<unsigned char> bytes = data;
+            LookUpBytes(table, bytes.data() + nAt, n);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                const bool bInside = i >= nAt && i < nAt + n;
+                ASSERT_EQ(bytes[i], bInside ? table[data[i]] : data[i]) << nAt << " " << n << " " << i;
+            }
+        }
+    }
 }
 
 using PageTest = TempHomeTest;
