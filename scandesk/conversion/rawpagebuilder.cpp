@@ -21,7 +21,7 @@ void RawPageBuilder::Prepare(const RawPageLayout &layout)
     m_layout = layout;
     m_nStride = BmpImage::Stride(layout.nWidth, layout.nBits);
     m_nWindow = WindowRows(m_nStride, layout.nHeight);
-    m_stage.assign(static_cast<size_t>(m_nWindow * m_nStride), 255);
+    m_stage.assign(static_cast<size_t>(m_nWindow * m_nStride), 0);
     if (layout.bBlankTest)
         m_pBlank = std::make_unique<BlankTest>(layout.nWidth, layout.nBits);
 }
@@ -62,7 +62,7 @@ void RawPageBuilder::Abandon()
     m_pFile.reset();
 }
 
-unsigned char *RawPageBuilder::Slot(int s)
+unsigned char *RawPageBuilder::Slot(int s, bool bWhite)
 {
     if (s - m_nWindowStart >= m_nWindow)
         Flush();
@@ -70,7 +70,10 @@ unsigned char *RawPageBuilder::Slot(int s)
     // Rows filled top down lie bottom up in the file: a window is staged in
     // file order.
     const int k = m_layout.rules.bRotate180 ? s - m_nWindowStart : m_nWindowStart + m_nWindow - 1 - s;
-    return m_stage.data() + k * m_nStride;
+    unsigned char *pRow = m_stage.data() + k * m_nStride;
+    if (bWhite)
+        std::memset(pRow, 255, static_cast<size_t>(m_nStride));
+    return pRow;
 }
 
 void RawPageBuilder::Flush()
@@ -92,7 +95,6 @@ void RawPageBuilder::Flush()
         m_bFailed = !m_pFile->seek(m_head.size() + nFileRow * m_nStride)
                     || m_pFile->write(reinterpret_cast<const char *>(pRows), nBytes) != nBytes;
     }
-    std::fill(m_stage.begin(), m_stage.end(), 255);
     m_nWindowStart = m_nFilled;
 }
 
@@ -110,11 +112,13 @@ void RawPageBuilder::AddRow(unsigned char *pRow)
         BgrToRgb(pRow, nRowBytes);
 
     const int nCopies = rules.bDouble ? 2 : 1;
+    // A row copied over the whole stride needs no white underneath.
+    const bool bCovers = nBits != 1 && !rules.bDouble && nRowBytes >= nStride;
     for (int c = 0; c < nCopies; ++c) {
         const int s = i * nCopies + c;
         if (s >= m_layout.nHeight)
             return;
-        unsigned char *pDst = Slot(s);
+        unsigned char *pDst = Slot(s, !bCovers);
         if (nBits == 1) {
             if (rules.bHalftone)
                 GrayToBW_Halftone(pDst, nStride, pRow, nRowBytes, i, rules.nDpi);
@@ -139,7 +143,7 @@ bool RawPageBuilder::Finish()
 {
     // The places never filled are white rows.
     for (int s = m_nFilled; s < m_layout.nHeight; ++s)
-        Slot(s);
+        Slot(s, true);
     Flush();
     if (m_pBmp)
         return true;

@@ -79,8 +79,9 @@ public:
 
 private:
     void Prepare(const RawPageLayout &layout);
-    // The staged row for place s in the order the picture's rows are filled.
-    unsigned char *Slot(int s);
+    // The staged row for place s in the order the picture's rows are
+    // filled, made white first when bWhite.
+    unsigned char *Slot(int s, bool bWhite);
     // Writes the staged rows into place.
     void Flush();
     void Abandon();

@@ -131,7 +131,7 @@ signals:
     void DataHandle_sig(QVariant info);
     // The data file strFile of the current page (info: the page record as
     // it stands) holds nBytes now, all written; the converter may begin on
-    // them. The file stays the page's until DataHandle_sig or
+    // them. Sent about every megabyte written. The file stays the page's until DataHandle_sig or
     // DataDiscarded_sig.
     void DataWritten_sig(QVariant info, QString strFile, qint64 nBytes);
     // The data file strFile was removed with the page it held.
@@ -228,6 +228,8 @@ private:
     void CloseUsb();
 
     int m_nFinalReported = -1;               // final status reported in the current job
+    qint64 m_nToldFront = 0;                 // bytes of the page's data files the converter has heard of
+    qint64 m_nToldBack = 0;
     std::map<ScanDriver, ScanFamilyFactory> m_families;
     std::unique_ptr<ScanFamily> m_pFamily;   // family of the current or last job
 };

@@ -120,6 +120,7 @@ int ScanObj::CreateDataFile()
         file.setFileName(strPath);
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     };
+    m_nToldFront = m_nToldBack = 0;
     if (!open(m_CurSaveFile, scanInfo.strFile)) {
         OutputString(QStringLiteral("CreateDataFile: open false"));
         return ScanStatus_Error_CreateFile;
@@ -138,7 +139,13 @@ int ScanObj::WriteToDataFile(QFile &file, const char *pData, int nLen)
         OutputString(QStringLiteral("write %1 failed: %2").arg(file.fileName(), file.errorString()));
         return ScanStatus_Error_NoDisk;
     }
-    emit DataWritten_sig(QVariant::fromValue(PageRecord()), file.fileName(), file.pos());
+    // The converter hears of about every megabyte (a page's last rows come
+    // with its hand-over): far fewer wake-ups than one per block.
+    qint64 &nTold = &file == &m_CurSaveFile_R ? m_nToldBack : m_nToldFront;
+    if (file.pos() - nTold >= (1 << 20)) {
+        nTold = file.pos();
+        emit DataWritten_sig(QVariant::fromValue(PageRecord()), file.fileName(), nTold);
+    }
     return ScanStatus_OK;
 }
 

@@ -42,8 +42,8 @@ protected:
 
 TEST_F(ScanJobConvertTest, PagesHandedOverBecomeBitmapsAndACutPageLeavesNothing)
 {
-    // Grey A6 pages at 300 dpi come in many blocks: the cut comes after the
-    // converter has begun the page.
+    // Grey A4 pages at 300 dpi (8 MiB): the cut comes after the converter
+    // has begun the page.
     const struct {
         const char *pszModel;
         bool bUsb;
@@ -71,7 +71,7 @@ TEST_F(ScanJobConvertTest, PagesHandedOverBecomeBitmapsAndACutPageLeavesNothing)
         play.nFaultPage = 2;
         if (c.nFamily == 0)
             play.nFaultPage = 1;   // the flatbed's only page
-        Run(QString::fromLatin1(c.pszModel), c.nFamily, play, Preset(c.nSource, 15, 19, 29));
+        Run(QString::fromLatin1(c.pszModel), c.nFamily, play, Preset(c.nSource, 15, 19, 22));
         WaitForConverter();
         EXPECT_EQ(FinalStatus(), c.nStatus);
         ASSERT_EQ(m_pages.size(), static_cast<size_t>(c.nPages));
