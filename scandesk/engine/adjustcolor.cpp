@@ -48,6 +48,11 @@ void BaseCurve8(unsigned char *pCurve)
 
 AdjustColor::AdjustColor()
 {
+    Reset();
+}
+
+void AdjustColor::Reset()
+{
     for (auto &table : m_table) {
         for (int i = 0; i < 256; ++i)
             table[i] = static_cast<unsigned char>(i);
@@ -90,13 +95,19 @@ int AdjustColor::adjustgamma(const ST_Img &img, void *pData, double g)
     if ((img.nBitsPerPixel != 8 && img.nBitsPerPixel != 24) ||
         static_cast<long>(img.nBytesPerRow) < static_cast<long>(img.nWidth) * img.nBitsPerPixel / 8)
         return 1;
-    unsigned char curve[256];
-    if (img.nBitsPerPixel == 24)
-        BaseCurve24(curve);
-    else
-        BaseCurve8(curve);
-    Array_Gamma(curve, g);
-    swap_pix(curve);
+    // The tables of the last curve serve again: a page's blocks share one.
+    if (m_nCurveBits != img.nBitsPerPixel || m_fCurveGamma != g) {
+        unsigned char curve[256];
+        if (img.nBitsPerPixel == 24)
+            BaseCurve24(curve);
+        else
+            BaseCurve8(curve);
+        Array_Gamma(curve, g);
+        Reset();
+        swap_pix(curve);
+        m_nCurveBits = img.nBitsPerPixel;
+        m_fCurveGamma = g;
+    }
     AdjustCOLOR(img, static_cast<unsigned char *>(pData));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "adjustcolor.h"
 #include "scanfamily.h"
 #include "scantypes.h"
 #include "usbtransport.h"
@@ -228,6 +229,7 @@ private:
     void CloseUsb();
 
     int m_nFinalReported = -1;               // final status reported in the current job
+    AdjustColor m_gammaTables;               // ImgGamma's tables, kept from block to block
     qint64 m_nToldFront = 0;                 // bytes of the page's data files the converter has heard of
     qint64 m_nToldBack = 0;
     std::map<ScanDriver, ScanFamilyFactory> m_families;

@@ -270,5 +270,5 @@ void ScanObj::ImgGamma(int nRows, unsigned char *pData)
     else if (strColor != GetString(15))
         g = bLowGammaBw ? 0.3 : 1.0;   // black and white, halftone
     const ST_Img img = {nRows, scanInfo.nReportWidth * scanInfo.nBytesPerPixel, scanInfo.nReportWidth, nBits};
-    AdjustColor().adjustgamma(img, pData, g);
+    m_gammaTables.adjustgamma(img, pData, g);
 }

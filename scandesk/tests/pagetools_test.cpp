@@ -49,6 +49,27 @@ TEST(AdjustColor, Gamma)
     EXPECT_EQ(AdjustColor().adjustgamma({1, 8, 2, 16}, row.data(), 2.2), 1);
 }
 
+TEST(AdjustColor, AnObjectUsedAgainGivesWhatAFreshOneGives)
+{
+    // Its tables are kept for the next call of the same curve only.
+    const struct {
+        int nBits;
+        double g;
+    } calls[] = {{8, 2.2}, {8, 2.2}, {24, 2.2}, {8, 0.3}, {24, 1.8}, {8, 2.2}};
+    std::vector<unsigned char> row(256 * 3);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<unsigned char>(i);
+    AdjustColor kept;
+    for (const auto &c : calls) {
+        const ST_Img img = {1, 768, 768 * 8 / c.nBits, c.nBits};
+        std::vector<unsigned char> once = row;
+        std::vector<unsigned char> again = row;
+        EXPECT_EQ(AdjustColor().adjustgamma(img, once.data(), c.g), 0);
+        EXPECT_EQ(kept.adjustgamma(img, again.data(), c.g), 0);
+        EXPECT_EQ(again, once) << c.nBits << " " << c.g;
+    }
+}
+
 TEST(AdjustColor, BytesTakeTheirTableEntryAtEveryLengthAndOffset)
 {
     // Every byte value, in runs that start and end inside and across the
