@@ -21,28 +21,40 @@ void route_keepalive(int how)
     pthread_sigmask(how, &set, nullptr);
 }
 
-/* Codes the page's rows until it is ended; called and returns with the lock
- * held. Rows of a page that cannot be coded (or written) are only freed. */
-void code_page(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, bool lost)
+/* Takes the first hand-over of the page's queue and codes it; called and
+ * returns with the lock held. Rows of a page that cannot be coded (or
+ * written) are only freed. */
+void code_first(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
+{
+    GDI_PIPE_ROWS *r = page->queue;
+    page->queue = r->next;
+    if (!page->queue)
+        page->queueEnd = nullptr;
+    page->queued--;
+    page->coding++;
+    pthread_cond_broadcast(&pipe->changed);
+    const bool skip = page->lost || pipe->stopped;
+    pthread_mutex_unlock(&pipe->lock);
+    const bool coded = skip || Prnt_CodeRows(&page->code, r->first, r->rows, r->count);
+    free(r->rows);
+    free(r);
+    pthread_mutex_lock(&pipe->lock);
+    page->lost = page->lost || !coded;
+    page->coding--;
+    pthread_cond_broadcast(&pipe->changed);
+}
+
+/* Codes the page's rows until it is ended and every row is coded; called
+ * and returns with the lock held. */
+void code_page(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
 {
     for (;;) {
-        while (!page->queue && !page->ended)
-            pthread_cond_wait(&pipe->changed, &pipe->lock);
-        GDI_PIPE_ROWS *r = page->queue;
-        if (!r)
+        if (page->queue)
+            code_first(pipe, page);
+        else if (page->ended && page->coding == 0)
             return;
-        page->queue = r->next;
-        if (!page->queue)
-            page->queueEnd = nullptr;
-        page->queued--;
-        pthread_cond_broadcast(&pipe->changed);
-        lost = lost || pipe->stopped;
-        pthread_mutex_unlock(&pipe->lock);
-        if (!lost)
-            lost = !Prnt_CodeRows(&page->code, r->rows, r->count);
-        free(r->rows);
-        free(r);
-        pthread_mutex_lock(&pipe->lock);
+        else
+            pthread_cond_wait(&pipe->changed, &pipe->lock);
     }
 }
 
@@ -58,11 +70,12 @@ void *writer_body(void *arg)
         if (!page)
             break;
         pipe->waiting = nullptr;
+        /* Under the lock (it is quick): the main thread codes only pages
+         * set up. */
+        page->lost = !Prnt_InitPageCode(&page->code, &page->send, page->platform);
         pipe->current = page;
         pthread_cond_broadcast(&pipe->changed);
-        /* Quick, and the page's sizes do not change after posting. */
-        const bool lost = !Prnt_InitPageCode(&page->code, &page->send, page->platform);
-        code_page(pipe, page, lost);
+        code_page(pipe, page);
         /* Every row is in: the page is the writer's alone from here on. */
         pipe->current = nullptr;
         const bool write = page->complete && !pipe->stopped;
@@ -109,7 +122,7 @@ extern "C" int gdi_pipe_start(GDI_PAGE_PIPE *pipe, gdi_pipe_write write, gdi_pip
 extern "C" void gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
 {
     page->queue = page->queueEnd = nullptr;
-    page->queued = page->ended = page->complete = 0;
+    page->queued = page->coding = page->lost = page->ended = page->complete = 0;
     pthread_mutex_lock(&pipe->lock);
     while (pipe->waiting)
         pthread_cond_wait(&pipe->changed, &pipe->lock);
@@ -118,15 +131,21 @@ extern "C" void gdi_pipe_post(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page)
     pthread_mutex_unlock(&pipe->lock);
 }
 
-extern "C" int gdi_pipe_add_rows(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, unsigned char *rows, unsigned long count)
+extern "C" int gdi_pipe_add_rows(GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, unsigned char *rows, unsigned long first,
+                                 unsigned long count)
 {
     GDI_PIPE_ROWS *r = static_cast<GDI_PIPE_ROWS *>(malloc(sizeof(GDI_PIPE_ROWS)));
     pthread_mutex_lock(&pipe->lock);
-    while (r && page->queued >= kMaxQueued && !pipe->stopped)
-        pthread_cond_wait(&pipe->changed, &pipe->lock);
+    while (r && page->queued >= kMaxQueued && !pipe->stopped) {
+        if (page->platform == PLATFORM_Z && page == pipe->current)
+            code_first(pipe, page);
+        else
+            pthread_cond_wait(&pipe->changed, &pipe->lock);
+    }
     const bool open = r && !pipe->stopped;
     if (open) {
         r->rows = rows;
+        r->first = first;
         r->count = count;
         r->next = nullptr;
         if (page->queueEnd)

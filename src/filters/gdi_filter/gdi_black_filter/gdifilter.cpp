@@ -368,53 +368,101 @@ bool grey_room(Job &j, size_t size)
 /* Device rows handed to the writer at a time: one JBIG stripe of PLATFORM_Z. */
 const int kDeviceRows = 256;
 
-/* Converts `rows` grey rows of the page from first_row into device rows and
- * hands them to the writer, a stripe's worth at a time (all at once on a
- * page too tall for the colour library's band origins). False when no
- * memory was left or the writer stopped. */
-bool send_rows(Job &j, GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, const GDI_PAGE_LAYOUT &l, int width,
-               int first_row, int rows, size_t lineBytes)
+/* The stripe of device rows being filled for the writer: page rows `first`
+ * .. first + 255 (fewer at the end of the page). */
+struct StripeOut {
+    GDI_PAGE_PIPE *pipe;
+    GDI_PIPE_PAGE *page;
+    int height;
+    size_t lineBytes;
+    unsigned char *rows;
+    int first;
+    int filled;
+};
+
+/* GdiColorLib into device rows, inverted for a negative print. */
+void convert_rows(const Job &j, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int width, int first_row,
+                  int rows, unsigned char *out, size_t len)
 {
-    const int step = first_row + rows > kColourOriginLimit ? rows : kDeviceRows;
-    for (int done = 0; done < rows;) {
-        const int n = rows - done < step ? rows - done : step;
-        const size_t len = static_cast<size_t>(n) * lineBytes;
-        unsigned char *out = static_cast<unsigned char *>(malloc(len));
-        if (!out) {
-            fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", len);
-            fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
-            return false;
-        }
-        convert(j, l, j.grey + static_cast<size_t>(done) * static_cast<size_t>(width), width, width,
-                first_row + done, n, out, len);
-        if (j.value(NEGATIVEPRINT) != 0)
-            for (size_t i = 0; i < len; i++)
-                out[i] = static_cast<unsigned char>(~out[i]);
-        if (!gdi_pipe_add_rows(pipe, page, out, static_cast<unsigned long>(n)))
-            return false;
-        done += n;
+    convert(j, l, grey, width, width, first_row, rows, out, len);
+    if (j.value(NEGATIVEPRINT) != 0)
+        for (size_t i = 0; i < len; i++)
+            out[i] = static_cast<unsigned char>(~out[i]);
+}
+
+/* Converts `rows` grey rows of the page from first_row (`grey`) into the
+ * stripes for the writer, handing each over once full. A page too tall for
+ * the colour library's band origins is converted at once and then cut into
+ * stripes. False when no memory was left or the writer stopped. */
+bool send_rows(const Job &j, StripeOut &out, const GDI_PAGE_LAYOUT &l, const unsigned char *grey, int width,
+               int first_row, int rows)
+{
+    const size_t lineBytes = out.lineBytes;
+    unsigned char *whole = nullptr;
+    if (first_row + rows > kColourOriginLimit) {
+        whole = static_cast<unsigned char *>(malloc(static_cast<size_t>(rows) * lineBytes));
+        if (whole)
+            convert_rows(j, l, grey, width, first_row, rows, whole, static_cast<size_t>(rows) * lineBytes);
     }
-    return true;
+    bool ok = whole || first_row + rows <= kColourOriginLimit;
+    for (int done = 0; ok && done < rows;) {
+        const int row = first_row + done;
+        if (!out.rows) {
+            out.first = row;
+            out.filled = 0;
+            out.rows = static_cast<unsigned char *>(malloc(static_cast<size_t>(kDeviceRows) * lineBytes));
+            if (!out.rows) {
+                ok = false;
+                break;
+            }
+        }
+        const int stripeEnd = out.height - out.first < kDeviceRows ? out.height : out.first + kDeviceRows;
+        const int left = stripeEnd - row;
+        const int n = rows - done < left ? rows - done : left;
+        unsigned char *dst = out.rows + static_cast<size_t>(out.filled) * lineBytes;
+        const size_t len = static_cast<size_t>(n) * lineBytes;
+        if (whole)
+            memcpy(dst, whole + static_cast<size_t>(done) * lineBytes, len);
+        else
+            convert_rows(j, l, grey + static_cast<size_t>(done) * static_cast<size_t>(width), width, row, n, dst,
+                         len);
+        out.filled += n;
+        done += n;
+        if (n == left) {
+            ok = gdi_pipe_add_rows(out.pipe, out.page, out.rows, static_cast<unsigned long>(out.first),
+                                   static_cast<unsigned long>(out.filled)) != 0;
+            out.rows = nullptr;
+        }
+    }
+    free(whole);
+    if (!ok && !gdi_pipe_stopped(out.pipe)) {
+        fprintf(stderr, "DEBUG: failed to malloc(%zu)\n", static_cast<size_t>(kDeviceRows) * lineBytes);
+        fprintf(stderr, "ERROR: main() :: Malloc pMonoImgBuf Fail ! \n");
+    }
+    return ok;
 }
 
 /* Renders the page band by band (no flag bytes: nothing reads them) and
- * hands each band, converted, to the writer, which codes it meanwhile: the
- * page exists whole neither in grey nor as device image. The bands are cut
- * only where the engine says that drawing them apart gives the pixels of
- * the whole page: the stream does not depend on the band size. */
+ * hands it, converted, to the writer a stripe at a time, which codes it
+ * meanwhile: the page exists whole neither in grey nor as device image.
+ * The bands are cut only where the engine says that drawing them apart
+ * gives the pixels of the whole page: the stream does not depend on the
+ * band size. */
 PageResult render_and_send(Job &j, GDI_PAGE_PIPE *pipe, GDI_PIPE_PAGE *page, FPDF_PAGE fpage, int index,
                            const RenderPageSetting &setting, const GDI_PAGE_LAYOUT &l, size_t lineBytes)
 {
     const int width = setting.width, height = setting.height;
     VELORA_PAGE_BANDS *bands = VELORA_OpenPageBands(fpage, &setting);
     const int wanted = band_rows(width, height);
+    StripeOut out = {pipe, page, height, lineBytes, nullptr, 0, 0};
     bool drawn = bands != nullptr, sent = true;
     for (int first = 0, rows = 0; drawn && sent && first < height; first += rows) {
         rows = VELORA_PageBandRows(bands, first, wanted);
         drawn = rows > 0 && grey_room(j, static_cast<size_t>(width) * static_cast<size_t>(rows)) &&
                 VELORA_RenderPageBand(bands, first, rows, j.grey, static_cast<size_t>(width)) == 0;
-        sent = !drawn || send_rows(j, pipe, page, l, width, first, rows, lineBytes);
+        sent = !drawn || send_rows(j, out, l, j.grey, width, first, rows);
     }
+    free(out.rows);
     VELORA_ClosePageBands(bands);
     if (!drawn) {
         fprintf(stderr,

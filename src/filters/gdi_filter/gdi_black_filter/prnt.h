@@ -133,6 +133,7 @@ typedef struct {
     size_t cap;
     unsigned char checksum; /* byte sum of the JBIG bytes alone */
     int failed;             /* no memory was left for the coded bytes */
+    int done;               /* every row of the piece is coded */
 } GDI_CODED_PIECE;
 
 typedef struct VELORA_JBIG_STRIPES VELORA_JBIG_STRIPES;
@@ -144,20 +145,22 @@ typedef struct {
     unsigned long headerWidth; /* width written into the stripe headers */
     int pieces;
     GDI_CODED_PIECE *piece;
-    unsigned long rows;           /* rows coded so far */
-    VELORA_JBIG_STRIPES *coder;   /* the piece being coded */
+    unsigned long rows;         /* PLATFORM_C, PLATFORM_M: rows coded so far */
+    VELORA_JBIG_STRIPES *coder; /* ... and their image's coder */
 } GDI_PAGE_CODE;
 
 /* Prnt_SendPage in steps, for a page whose rows are made a few at a time:
  * Prnt_InitPageCode checks the page's sizes as Prnt_SendPage does (1, or 0
- * with prntLastError set); Prnt_CodeRows codes its next `count` rows
- * ((whlImgW x bits + 7) / 8 bytes each; they may be reused afterwards; 1,
- * or 0 once the page is lost: no memory, or more rows than it has);
- * Prnt_SendCodedPage writes the page's image commands once every row is
- * coded (1 or 0 as Prnt_SendPage); Prnt_ReleasePageCode frees the pieces
- * (also after a failed init). */
+ * with prntLastError set); Prnt_CodeRows codes `count` rows from row
+ * first_row ((whlImgW x bits + 7) / 8 bytes each; they may be reused
+ * afterwards): on PLATFORM_Z whole 256-row stripes, which may be coded on
+ * different threads at once, on the other families the page's rows in
+ * order, on one thread; 1, or 0 once those rows are lost (no memory, rows
+ * out of place or beyond the page). Prnt_SendCodedPage writes the page's
+ * image commands once every row is coded (1 or 0 as Prnt_SendPage);
+ * Prnt_ReleasePageCode frees the pieces (also after a failed init). */
 int Prnt_InitPageCode(GDI_PAGE_CODE *code, const GDI_SEND_PAGE_PARAM *pSendPageParam, int platform);
-int Prnt_CodeRows(GDI_PAGE_CODE *code, const unsigned char *rows, unsigned long count);
+int Prnt_CodeRows(GDI_PAGE_CODE *code, unsigned long first_row, const unsigned char *rows, unsigned long count);
 /* Bytes of one row handed to Prnt_CodeRows. */
 size_t Prnt_RowBytes(const GDI_PAGE_CODE *code);
 int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *pSendPageParam, int platform, int BlankPage,

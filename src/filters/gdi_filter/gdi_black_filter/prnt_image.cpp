@@ -159,25 +159,27 @@ unsigned long piece_rows(const GDI_PAGE_CODE *code, int k, unsigned long *l0)
 
 const unsigned char kHeaderRoom[48] = {};
 
-bool open_piece(GDI_PAGE_CODE *code, int k)
+/* Starts piece k on `coder` (its stripe header's room first on PLATFORM_Z). */
+bool open_piece(GDI_PAGE_CODE *code, int k, VELORA_JBIG_STRIPES **coder)
 {
     GDI_CODED_PIECE *piece = &code->piece[k];
     unsigned long l0 = 0;
     const unsigned long rows = piece_rows(code, k, &l0);
     if (code->platform == PLATFORM_Z)
         collect(const_cast<unsigned char *>(kHeaderRoom), sizeof kHeaderRoom, piece);
-    code->coder = velora_stripes_open(code->width, rows, l0, piece, collect);
-    if (!code->coder)
+    *coder = velora_stripes_open(code->width, rows, l0, piece, collect);
+    if (!*coder)
         piece->failed = 1;
     return !piece->failed;
 }
 
-bool close_piece(GDI_PAGE_CODE *code, int k)
+/* Ends piece k: its checksum and, on PLATFORM_Z, its stripe header. */
+bool close_piece(GDI_PAGE_CODE *code, int k, VELORA_JBIG_STRIPES **coder)
 {
     GDI_CODED_PIECE *piece = &code->piece[k];
-    if (!velora_stripes_close(code->coder))
+    if (!velora_stripes_close(*coder))
         piece->failed = 1;
-    code->coder = nullptr;
+    *coder = nullptr;
     if (piece->failed)
         return false;
     const size_t room = code->platform == PLATFORM_Z ? sizeof kHeaderRoom : 0;
@@ -188,35 +190,62 @@ bool close_piece(GDI_PAGE_CODE *code, int k)
                                 static_cast<unsigned long>(piece->len - room), static_cast<unsigned long>(k));
         memcpy(piece->data, h.b, h.n);
     }
+    piece->done = 1;
     return true;
+}
+
+/* Feeds n rows to piece k's coder; false (the piece is lost) on failure. */
+bool feed_piece(GDI_PAGE_CODE *code, int k, VELORA_JBIG_STRIPES *coder, const unsigned char *rows,
+                unsigned long n)
+{
+    if (!velora_stripes_rows(coder, rows, n) || code->piece[k].failed) {
+        code->piece[k].failed = 1;
+        return false;
+    }
+    return true;
+}
+
+/* The one image of PLATFORM_C and PLATFORM_M, its rows in order. */
+int code_in_order(GDI_PAGE_CODE *code, unsigned long first_row, const unsigned char *rows, unsigned long count)
+{
+    if (first_row != code->rows || code->piece[0].failed)
+        return 0;
+    if (count == 0)
+        return 1;
+    if (code->rows == 0 && !open_piece(code, 0, &code->coder))
+        return 0;
+    if (!feed_piece(code, 0, code->coder, rows, count))
+        return 0;
+    code->rows += count;
+    return code->rows < code->height || close_piece(code, 0, &code->coder) ? 1 : 0;
 }
 
 } // namespace
 
-extern "C" int Prnt_CodeRows(GDI_PAGE_CODE *code, const unsigned char *rows, unsigned long count)
+extern "C" int Prnt_CodeRows(GDI_PAGE_CODE *code, unsigned long first_row, const unsigned char *rows,
+                             unsigned long count)
 {
-    if (!code->piece || count > code->height - code->rows)
+    if (!code->piece || first_row > code->height || count > code->height - first_row)
+        return 0;
+    if (code->platform != PLATFORM_Z)
+        return code_in_order(code, first_row, rows, count);
+    /* PLATFORM_Z: whole stripes, each coded at once on a coder of its own. */
+    if (first_row % kStripeRowsZ != 0)
         return 0;
     const size_t rowBytes = Prnt_RowBytes(code);
     while (count > 0) {
-        const int k = code->platform == PLATFORM_Z ? static_cast<int>(code->rows / kStripeRowsZ) : 0;
-        const unsigned long pieceStart = code->platform == PLATFORM_Z ? k * kStripeRowsZ : 0;
-        if (code->piece[k].failed)
-            return 0;
-        if (code->rows == pieceStart && !open_piece(code, k))
-            return 0;
+        const int k = static_cast<int>(first_row / kStripeRowsZ);
         unsigned long l0 = 0;
-        const unsigned long pieceEnd = pieceStart + piece_rows(code, k, &l0);
-        const unsigned long n = count < pieceEnd - code->rows ? count : pieceEnd - code->rows;
-        if (!velora_stripes_rows(code->coder, rows, n) || code->piece[k].failed) {
-            code->piece[k].failed = 1;
+        const unsigned long n = piece_rows(code, k, &l0);
+        VELORA_JBIG_STRIPES *coder = nullptr;
+        if (count < n || code->piece[k].done || !open_piece(code, k, &coder))
             return 0;
-        }
+        const bool fed = feed_piece(code, k, coder, rows, n);
+        if (!close_piece(code, k, &coder) || !fed)
+            return 0;
         rows += n * rowBytes;
+        first_row += n;
         count -= n;
-        code->rows += n;
-        if (code->rows == pieceEnd && !close_piece(code, k))
-            return 0;
     }
     return 1;
 }
@@ -237,10 +266,10 @@ extern "C" int Prnt_SendCodedPage(GDI_SEND_PAGE_PARAM *p, int platform, int Blan
 {
     const char *f = "Prnt_SendPage";
     size_t total = 0;
-    if (!code->piece || code->rows != code->height)
+    if (!code->piece)
         return fail("Prnt_SendPage() :: malloc Fail .  \n");
     for (int k = 0; k < code->pieces; k++) {
-        if (code->piece[k].failed)
+        if (code->piece[k].failed || !code->piece[k].done)
             return fail("Prnt_SendPage() :: malloc Fail .  \n");
         total += code->piece[k].len;
     }
@@ -280,7 +309,7 @@ extern "C" int Prnt_SendPage(GDI_SEND_PAGE_PARAM *p, int platform, int BlankPage
     int ok = Prnt_InitPageCode(&code, p, platform);
     if (ok && Prnt_RowBytes(&code) * code.height > p->sendImgBufLen)
         ok = fail("Prnt_SendPage() :: image larger than sendImgBuf\n");
-    if (ok && !Prnt_CodeRows(&code, p->sendImgBuf, code.height))
+    if (ok && !Prnt_CodeRows(&code, 0, p->sendImgBuf, code.height))
         ok = fail("Prnt_SendPage() :: malloc Fail .  \n");
     ok = ok && Prnt_SendCodedPage(p, platform, BlankPage, &code);
     Prnt_ReleasePageCode(&code);

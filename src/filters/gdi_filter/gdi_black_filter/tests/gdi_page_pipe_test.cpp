@@ -1,6 +1,7 @@
 // The writer thread of gdifilter: pages are written in the order posted,
-// each once its rows are all coded; a page ended incomplete is dropped; a
-// failed write stops the pipe without leaving the page loop waiting.
+// each once its rows are all coded (PLATFORM_Z stripes by both threads); a
+// page ended incomplete is dropped; a failed write stops the pipe without
+// leaving the page loop waiting.
 #include "gdi_page_pipe.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ struct Page {
 int write(void *, GDI_PIPE_PAGE *p)
 {
     Page *page = static_cast<Page *>(p->user);
-    const bool whole = p->code.piece && p->code.rows == p->code.height;
+    bool whole = p->code.piece != nullptr;
+    for (int k = 0; whole && k < p->code.pieces; k++)
+        whole = p->code.piece[k].done && !p->code.piece[k].failed;
     page->log->events.push_back("write " + std::to_string(page->number) + (whole ? "" : " short"));
     const int ok = page->number != page->log->failAt;
     Prnt_ReleasePageCode(&p->code);
@@ -57,13 +60,14 @@ Page *newPage(int number, Log &log)
     return page;
 }
 
-/* Hands the page's rows over in runs of `run`; false once the pipe refused. */
-bool addRows(GDI_PAGE_PIPE &pipe, Page *page, unsigned long rows, unsigned long run)
+/* Hands the page's first `rows` rows over a stripe at a time; false once
+ * the pipe refused. */
+bool addRows(GDI_PAGE_PIPE &pipe, Page *page, unsigned long rows)
 {
-    for (unsigned long y = 0; y < rows; y += run) {
-        const unsigned long n = rows - y < run ? rows - y : run;
+    for (unsigned long y = 0; y < rows; y += 256) {
+        const unsigned long n = rows - y < 256 ? rows - y : 256;
         unsigned char *buf = static_cast<unsigned char *>(calloc(n, kWidth / 8));
-        if (!gdi_pipe_add_rows(&pipe, &page->pipe, buf, n))
+        if (!gdi_pipe_add_rows(&pipe, &page->pipe, buf, y, n))
             return false;
     }
     return true;
@@ -78,7 +82,7 @@ TEST(PagePipe, WritesWholePagesInOrderAndDropsUnfinishedOnes)
         Page *page = newPage(number, log);
         gdi_pipe_post(&pipe, &page->pipe);
         const bool finished = number != 3; /* page 3 stops half way, as a failed render does */
-        EXPECT_TRUE(addRows(pipe, page, finished ? kHeight : kHeight / 2, 37 * number));
+        EXPECT_TRUE(addRows(pipe, page, finished ? kHeight : kHeight / 2));
         gdi_pipe_end_page(&pipe, &page->pipe, finished);
     }
     gdi_pipe_finish(&pipe);
@@ -93,7 +97,7 @@ TEST(PagePipe, FailedWriteStopsThePipeAndRefusesFurtherRows)
     ASSERT_EQ(1, gdi_pipe_start(&pipe, write, drop, &log));
     Page *first = newPage(1, log);
     gdi_pipe_post(&pipe, &first->pipe);
-    EXPECT_TRUE(addRows(pipe, first, kHeight, 256));
+    EXPECT_TRUE(addRows(pipe, first, kHeight));
     gdi_pipe_end_page(&pipe, &first->pipe, 1);
     /* The second page's rows are refused once the first write failed: the
      * page loop never waits for a writer that no longer codes. */
@@ -101,7 +105,7 @@ TEST(PagePipe, FailedWriteStopsThePipeAndRefusesFurtherRows)
     gdi_pipe_post(&pipe, &second->pipe);
     bool refused = false;
     for (int k = 0; k < 1000 && !refused; k++)
-        refused = !addRows(pipe, second, 1, 1);
+        refused = !addRows(pipe, second, 256);
     EXPECT_TRUE(refused);
     EXPECT_EQ(1, gdi_pipe_stopped(&pipe));
     gdi_pipe_end_page(&pipe, &second->pipe, 0);

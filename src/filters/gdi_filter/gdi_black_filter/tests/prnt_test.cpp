@@ -337,9 +337,10 @@ TEST_F(Prnt, PackagesOfPlatformMAtTheExactBoundary)
     EXPECT_EQ(img, job.pages[0].image.bits);
 }
 
-// Rows coded a few at a time, in runs that end inside PLATFORM_Z stripes,
-// give each family the image commands of the whole page at once; a page
-// short of rows, or given too many, is not sent.
+// Rows coded a few at a time give each family the image commands of the
+// whole page at once: PLATFORM_Z's stripes in any order (they are images of
+// their own), the other families' rows in runs of any length. A page short
+// of rows, or given rows out of place, is not sent.
 TEST_F(Prnt, PageCodedInRunsOfRowsIsThePageCodedWhole)
 {
     const unsigned long width = 640, height = 600;
@@ -354,27 +355,39 @@ TEST_F(Prnt, PageCodedInRunsOfRowsIsThePageCodedWhole)
     send.whlImgH = static_cast<unsigned short>(height);
     send.sendImgBuf = img.data();
     send.sendImgBufLen = img.size();
-    for (int platform : {PLATFORM_C, PLATFORM_Z, PLATFORM_M}) {
-        SCOPED_TRACE(platform);
-        const std::vector<uint8_t> whole = capture_stdout([&] { EXPECT_EQ(1, Prnt_SendPage(&send, platform, 0)); });
+    struct Run {
+        unsigned long first, count;
+    };
+    const struct {
+        int platform;
+        std::vector<Run> runs; /* every row once */
+        Run misplaced;         /* refused */
+    } cases[] = {
+        {PLATFORM_C, {{0, 100}, {100, 200}, {300, 7}, {307, 293}}, {0, 1}},
+        {PLATFORM_M, {{0, 384}, {384, 1}, {385, 215}}, {10, 5}},
+        {PLATFORM_Z, {{512, 88}, {0, 256}, {256, 256}}, {100, 256}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.platform);
+        const std::vector<uint8_t> whole =
+            capture_stdout([&] { EXPECT_EQ(1, Prnt_SendPage(&send, c.platform, 0)); });
         GDI_PAGE_CODE code;
-        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, platform));
+        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, c.platform));
         ASSERT_EQ(rowBytes, Prnt_RowBytes(&code));
-        unsigned long y = 0;
-        for (unsigned long run : {100ul, 200ul, 7ul, 293ul}) {
-            EXPECT_EQ(1, Prnt_CodeRows(&code, img.data() + y * rowBytes, run));
-            y += run;
-        }
+        for (const Run &r : c.runs)
+            EXPECT_EQ(1, Prnt_CodeRows(&code, r.first, img.data() + r.first * rowBytes, r.count));
         const std::vector<uint8_t> runs =
-            capture_stdout([&] { EXPECT_EQ(1, Prnt_SendCodedPage(&send, platform, 0, &code)); });
+            capture_stdout([&] { EXPECT_EQ(1, Prnt_SendCodedPage(&send, c.platform, 0, &code)); });
         EXPECT_EQ(whole, runs);
-        EXPECT_EQ(0, Prnt_CodeRows(&code, img.data(), 1)); // one row too many
+        EXPECT_EQ(0, Prnt_CodeRows(&code, height - 1, img.data(), 2)); // beyond the page
         Prnt_ReleasePageCode(&code);
 
-        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, platform));
-        EXPECT_EQ(1, Prnt_CodeRows(&code, img.data(), height - 1));
+        ASSERT_EQ(1, Prnt_InitPageCode(&code, &send, c.platform));
+        EXPECT_EQ(1, Prnt_CodeRows(&code, c.runs[0].first, img.data() + c.runs[0].first * rowBytes,
+                                   c.runs[0].count));
+        EXPECT_EQ(0, Prnt_CodeRows(&code, c.misplaced.first, img.data(), c.misplaced.count));
         const std::vector<uint8_t> shortPage =
-            capture_stdout([&] { EXPECT_EQ(0, Prnt_SendCodedPage(&send, platform, 0, &code)); });
+            capture_stdout([&] { EXPECT_EQ(0, Prnt_SendCodedPage(&send, c.platform, 0, &code)); });
         EXPECT_TRUE(shortPage.empty());
         Prnt_ReleasePageCode(&code);
     }
