@@ -145,6 +145,10 @@ void DataObj::DataWritten(QVariant var, QString strFile, qint64 nBytes)
         return;
     if (strFile != si.strFile && strFile != si.strFileR)
         return;
+    // Only the sides of the page being written grow: a page left neither
+    // handed over nor dropped is given up (its data file still holds it).
+    for (auto it = m_growing.begin(); it != m_growing.end();)
+        it = it->first == si.strFile || it->first == si.strFileR ? std::next(it) : m_growing.erase(it);
     const RawPageLayout layout = LayoutOf(info, strFile != si.strFile);
     std::unique_ptr<RawPage> &page = m_growing[strFile];
     if (!page) {

@@ -193,7 +193,7 @@ TEST_F(GrowingPageTest, BlankPagesAreFoundFromTheRowsAsTheyCame)
     }
 }
 
-TEST_F(GrowingPageTest, ADroppedPageLeavesNoBitmapBehind)
+TEST_F(GrowingPageTest, ADroppedOrForsakenPageLeavesNoBitmapBehind)
 {
     Side side(DataPath("dropped_001"), Noise(50 * 40 * 3, 3));
     tagDataHandleInfo info = Page(1, 14, 50, 40);
@@ -207,5 +207,19 @@ TEST_F(GrowingPageTest, ADroppedPageLeavesNoBitmapBehind)
     QFile::remove(side.strFile);
     obj.DataDiscarded(side.strFile);
     EXPECT_EQ(Files(), QStringList());
+
+    // A page the engine neither hands over nor drops: the next page's data
+    // gives up its bitmap, and the next page comes out whole.
+    Side forsaken(DataPath("forsaken_001"), Noise(50 * 40 * 3, 4));
+    forsaken.data.truncate(forsaken.data.size() / 2);
+    info.scanInfo.strFile = forsaken.strFile;
+    Feed(obj, info, {&forsaken}, 700);
+    Side next(DataPath("next_002"), Noise(50 * 40 * 3, 5));
+    info.scanInfo.strFile = next.strFile;
+    Feed(obj, info, {&next}, 700);
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("forsaken_001.dat"), QStringLiteral("next_002.bmp.part"),
+                                    QStringLiteral("next_002.dat")}));
     EXPECT_TRUE(out.pages.empty());
+    obj.DataHandle(QVariant::fromValue(info));
+    EXPECT_EQ(out.pages.size(), 1u);
 }
