@@ -75,10 +75,11 @@ struct replacements {
 
     /* One replacement of `count` (1 to 8) bytes from `start`, `offset`
      * unchanged bytes after the one before. The command byte and a possible
-     * second offset byte are written whether needed or not, and 8 bytes are
-     * copied whatever the count while the row goes on that far: later bytes
-     * overwrite the surplus, which stays within PCLXL_DELTA_ROW_MAX. */
-    __attribute__((always_inline)) inline void put(int count, int offset, int start)
+     * second offset byte are written whether needed or not, and with `wide`
+     * 8 bytes are copied whatever the count (the row must go on that far):
+     * later bytes overwrite the surplus, which stays within
+     * PCLXL_DELTA_ROW_MAX. */
+    __attribute__((always_inline)) inline void put(int count, int offset, int start, bool wide)
     {
         if (__builtin_expect(offset >= 31 + 255, 0)) {
             dst[n++] = (unsigned char)(((count - 1) << 5) | 31);
@@ -92,7 +93,7 @@ struct replacements {
             dst[n + 1] = (unsigned char)(offset - 31);
             n += 1 + far;
         }
-        if (__builtin_expect(start + 8 <= len, 1))
+        if (__builtin_expect(wide, 1))
             memcpy(dst + n, src + start, 8);
         else
             memcpy(dst + n, src + start, (size_t)count);
@@ -105,8 +106,8 @@ struct replacements {
     {
         int offset = start - end;
         for (; __builtin_expect(count > 8, 0); start += 8, count -= 8, offset = 0)
-            put(8, offset, start);
-        put(count, offset, start);
+            put(8, offset, start, start + 8 <= len);
+        put(count, offset, start, start + 8 <= len);
         end = start + count;
     }
 };
@@ -242,7 +243,7 @@ int SetM3Copy(unsigned char *dst, int count, const unsigned char *bytes, int off
 {
     replacements out{dst, bytes, count};
     out.n = 0;
-    out.put(count, offset, 0);
+    out.put(count, offset, 0, false);
     return out.n;
 }
 

@@ -51,6 +51,30 @@ TEST(PclxlDeltaRow, CornerCases)
     }
 }
 
+// One replacement on its own: the command, the offset bytes and the run,
+// and not a byte past them.
+TEST(PclxlDeltaRow, SetM3CopyWritesOnlyItsReplacement)
+{
+    struct Case {
+        int count, offset;
+        Bytes expect;
+    };
+    const Bytes run = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Case cases[] = {
+        {1, 0, {0x00, 1}},
+        {3, 30, {0x5E, 1, 2, 3}},
+        {8, 31, {0xFF, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {2, 31 + 255 + 4, {0x3F, 0xFF, 0x04, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        Bytes out(32, 0xEE);
+        int n = SetM3Copy(out.data(), c.count, run.data(), c.offset);
+        ASSERT_EQ(n, (int)c.expect.size()) << c.count << " at " << c.offset;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + n), c.expect) << c.count << " at " << c.offset;
+        EXPECT_EQ(std::count(out.begin() + n, out.end(), 0xEE), 32 - n) << c.count << " at " << c.offset;
+    }
+}
+
 TEST(PclxlDeltaRow, ReaderRebuildsEveryRowShape)
 {
     std::mt19937 rng(1234);
