@@ -11,10 +11,18 @@ pthread_once_t g_mutexes_once = PTHREAD_ONCE_INIT;
 pthread_mutex_t g_base_mutex = PTHREAD_MUTEX_INITIALIZER;
 fz_context *g_base = nullptr;
 
+// MuPDF holds these for a few instructions, a glyph cache look-up or a
+// reference count, thousands of times a page: a thread that finds one taken
+// spins briefly rather than sleeping, as a sleep and its wake-up cost far more
+// than the wait.
 void init_mutexes()
 {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
     for (pthread_mutex_t &m : g_fz_mutexes)
-        pthread_mutex_init(&m, nullptr);
+        pthread_mutex_init(&m, &attr);
+    pthread_mutexattr_destroy(&attr);
 }
 
 void lock_fz(void *, int lock) { pthread_mutex_lock(&g_fz_mutexes[lock]); }
