@@ -160,62 +160,50 @@ bool all_bytes(const uint8_t *row, size_t count, uint8_t value)
 
 } // namespace
 
-int cms_screen_init(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width)
+namespace {
+
+/* The shape of `matrix` laid out for rows into `screen` (cleared first);
+ * false for a selection of "none" or a depth without packing. */
+bool screen_shape(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix)
 {
     memset(screen, 0, sizeof *screen);
     const int bits = matrix->bits;
     if (matrix->width == 0 || matrix->height == 0 || !matrix->thresh || (bits != 1 && bits != 2))
-        return 0;
-    const int n = (1 << bits) - 1;
-    const size_t w = matrix->width;
-    size_t period = w;
+        return false;
+    size_t period = matrix->width;
     while (period % BLOCK != 0)
-        period += w;
-    const size_t span = 2 * period;
-    screen->rows = (uint8_t *)malloc((size_t)matrix->height * n * span);
-    screen->levels = (uint8_t *)malloc(cms_work_row_bytes(width));
-    if (!screen->rows || !screen->levels) {
-        cms_screen_release(screen);
-        return -1;
-    }
-    for (size_t r = 0; r < matrix->height; ++r)
-        for (int i = 0; i < n; ++i) {
-            uint8_t *row = screen->rows + (r * n + i) * span;
-            const uint8_t *cells = matrix->thresh + r * w * n + i;
-            for (size_t j = 0; j < span; ++j) {
-                const uint8_t t = cells[(j % w) * n];
-                row[j] = t == 0 ? 1 : t;
-            }
-        }
+        period += matrix->width;
     screen->bits = bits;
-    screen->thresholds = n;
+    screen->thresholds = (1 << bits) - 1;
     screen->height = matrix->height;
     screen->period = period;
-    return 0;
+    return true;
 }
 
-void cms_screen_release(CMS_SCREEN *screen)
+/* Each threshold of the matrix as a row of its own, 0 raised to 1. */
+void lay_out(const CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, uint8_t *rows)
 {
-    free(screen->rows);
-    free(screen->levels);
-    memset(screen, 0, sizeof *screen);
+    const int n = screen->thresholds;
+    const size_t w = matrix->width, span = 2 * screen->period; /* a whole number of matrix widths */
+    for (size_t r = 0; r < matrix->height; ++r)
+        for (int i = 0; i < n; ++i) {
+            uint8_t *row = rows + (r * n + i) * span;
+            const uint8_t *cells = matrix->thresh + r * w * n + i;
+            for (size_t j = 0; j < span; j += w)
+                for (size_t c = 0; c < w; ++c) {
+                    const uint8_t t = cells[c * n];
+                    row[j + c] = t == 0 ? 1 : t;
+                }
+        }
 }
 
-int cms_screen_init_grey(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width,
-                         const uint8_t ink[256])
+/* Thresholds into greys, each the lightest grey whose ink reaches it:
+ * false, rows untouched, when the darkest grey does not reach them all. */
+bool thresholds_to_greys(uint8_t *rows, size_t bytes, const uint8_t ink[256])
 {
-    const int rc = cms_screen_init(screen, matrix, width);
-    if (rc != 0 || screen->bits == 0)
-        return rc;
-    for (int v = 1; v < 256; ++v)
-        if (ink[v] > ink[v - 1])
-            return 0;
-    /* The darkest grey must reach every threshold (each is 1 at least). */
-    const size_t bytes = (size_t)screen->height * screen->thresholds * 2 * screen->period;
     for (size_t i = 0; i < bytes; ++i)
-        if (ink[0] < screen->rows[i])
-            return 0;
-    /* lightest[t]: the lightest grey whose ink reaches t (for t up to ink[0]). */
+        if (ink[0] < rows[i])
+            return false;
     uint8_t lightest[256] = {0};
     for (int t = 1; t <= ink[0]; ++t)
         for (int v = 255; v >= 0; --v)
@@ -224,10 +212,112 @@ int cms_screen_init_grey(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, un
                 break;
             }
     for (size_t i = 0; i < bytes; ++i)
-        screen->rows[i] = lightest[screen->rows[i]];
-    screen->grey = 1;
-    screen->blank_white = ink[255] == 0;
-    return 0;
+        rows[i] = lightest[rows[i]];
+    return true;
+}
+
+/* The layout of `key`: false without memory. A layout of greys the ink
+ * table does not allow is made without rows. */
+bool make_layout(const CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, const CMS_LAYOUT_KEY *key,
+                 CMS_LAYOUT *made)
+{
+    memset(made, 0, sizeof *made);
+    const size_t bytes = (size_t)screen->height * screen->thresholds * 2 * screen->period;
+    uint8_t *rows = (uint8_t *)malloc(bytes);
+    if (!rows)
+        return false;
+    lay_out(screen, matrix, rows);
+    if (key->grey && !thresholds_to_greys(rows, bytes, key->ink)) {
+        free(rows);
+        return true;
+    }
+    made->rows = rows;
+    made->bytes = bytes;
+    made->grey = key->grey;
+    made->blank_white = key->grey && key->ink[255] == 0;
+    return true;
+}
+
+/* Gives the shaped `screen` the layout of `key`, kept or made, and its row
+ * of levels: 0, or -1 without memory. */
+int attach_layout(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, const CMS_LAYOUT_KEY *key, unsigned width)
+{
+    const CMS_LAYOUT *layout = cms_layout_find(key);
+    CMS_LAYOUT made;
+    if (!layout) {
+        if (!make_layout(screen, matrix, key, &made))
+            return -1;
+        layout = cms_layout_keep(key, &made);
+        if (!layout) {
+            screen->own_rows = made.rows;
+            layout = &made;
+        } else {
+            screen->kept = layout;
+        }
+    } else {
+        screen->kept = layout;
+    }
+    screen->rows = layout->rows;
+    screen->grey = layout->grey;
+    screen->blank_white = layout->blank_white;
+    screen->levels = (uint8_t *)malloc(cms_work_row_bytes(width));
+    return screen->levels ? 0 : -1;
+}
+
+CMS_LAYOUT_KEY layout_key(const CMS_DITHER_THRESH *matrix, const uint8_t *ink)
+{
+    CMS_LAYOUT_KEY key;
+    memset(&key, 0, sizeof key);
+    key.thresh = matrix->thresh;
+    key.width = matrix->width;
+    key.height = matrix->height;
+    key.bits = matrix->bits;
+    key.grey = ink != nullptr;
+    if (ink)
+        memcpy(key.ink, ink, sizeof key.ink);
+    return key;
+}
+
+} // namespace
+
+int cms_screen_init(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width)
+{
+    if (!screen_shape(screen, matrix))
+        return 0;
+    const CMS_LAYOUT_KEY key = layout_key(matrix, nullptr);
+    const int rc = attach_layout(screen, matrix, &key, width);
+    if (rc != 0)
+        cms_screen_release(screen);
+    return rc;
+}
+
+void cms_screen_release(CMS_SCREEN *screen)
+{
+    cms_layout_release(screen->kept);
+    free(screen->own_rows);
+    free(screen->levels);
+    memset(screen, 0, sizeof *screen);
+}
+
+int cms_screen_init_grey(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, unsigned width,
+                         const uint8_t ink[256])
+{
+    bool falls = true;
+    for (int v = 1; v < 256 && falls; ++v)
+        falls = ink[v] <= ink[v - 1];
+    if (!falls)
+        return cms_screen_init(screen, matrix, width);
+    if (!screen_shape(screen, matrix))
+        return 0;
+    const CMS_LAYOUT_KEY key = layout_key(matrix, ink);
+    int rc = attach_layout(screen, matrix, &key, width);
+    if (rc == 0 && !screen->grey) {
+        cms_screen_release(screen);
+        return cms_screen_init(screen, matrix, width);
+    }
+    if (rc != 0)
+        cms_screen_release(screen);
+    return rc;
 }
 
 namespace {

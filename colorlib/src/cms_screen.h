@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "cms_screen_cache.h"
 #include "gdi_color_lib.h"
 
 #ifdef __cplusplus
@@ -36,10 +37,12 @@ typedef struct {
     int thresholds;    /* per cell: 1 or 3 */
     int height;
     size_t period;     /* pixels */
-    uint8_t *rows;     /* height x thresholds x 2 periods */
+    const uint8_t *rows; /* height x thresholds x 2 periods */
     uint8_t *levels;   /* one row of levels */
     int grey;          /* the thresholds are greys: a pixel reaches one when its grey is at most it */
     int blank_white;   /* with grey: a row of paper white (255) has no ink */
+    const CMS_LAYOUT *kept; /* the shared layout `rows` belong to, held */
+    uint8_t *own_rows; /* or the rows made for this screen alone, when the cache was full */
 } CMS_SCREEN;
 
 /* Lays out `matrix` for rows of `width` pixels: 0, or -1 without memory. A
