@@ -49,14 +49,18 @@ const MatrixSpec kSpecs[] = {
 #undef MATRIX
 };
 
-/* Reference values of the first four cells. */
+/* Reference values of the first four cells, and the shift of the screen
+ * (x + y * (|a| + |b|), over a cell of the lattice) whose generated first
+ * cells come closest to them: the first such shift, found once by trying
+ * every shift, which took a job longer than its screening. */
 struct PinnedCells {
     uint8_t *cells;
     uint8_t values[12];
+    int shift;
 };
 const PinnedCells kPinned[] = {
-    {bi_highLPI_K_cluster_thresh_kilda, {243, 233, 91, 34}},
-    {con2_MedLPI_K_cluster_thresh_kilda, {252, 248, 243, 139, 134, 130, 54, 49, 45, 12, 7, 2}},
+    {bi_highLPI_K_cluster_thresh_kilda, {243, 233, 91, 34}, 16},
+    {con2_MedLPI_K_cluster_thresh_kilda, {252, 248, 243, 139, 134, 130, 54, 49, 45, 12, 7, 2}, 14},
 };
 
 struct Screen {
@@ -222,15 +226,6 @@ const PinnedCells *pinned_cells(const uint8_t *cells)
     return nullptr;
 }
 
-int pinned_distance(const uint8_t *cells, const PinnedCells &pin, int levels)
-{
-    int d = 0;
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < levels; ++k) /* generated ascending, reference descending */
-            d += abs(cells[c * levels + k] - pin.values[c * levels + levels - 1 - k]);
-    return d;
-}
-
 void build_matrix(const MatrixSpec &m)
 {
     const Screen s = choose_screen(m.size, m.area, m.angle);
@@ -240,26 +235,13 @@ void build_matrix(const MatrixSpec &m)
     if (!pos)
         return;
     const PinnedCells *pin = pinned_cells(m.cells);
-    if (!pin) {
-        if (growth_order(m.size, s, 0, 0, pos))
-            thresholds_from_order(pos, pixels, m.levels, dots, m.cells);
-        free(pos);
-        return;
-    }
     const int reach = abs(s.a) + abs(s.b);
-    int best = -1;
-    for (int shift = 0; shift < reach * reach; ++shift) {
-        if (!growth_order(m.size, s, shift % reach, shift / reach, pos))
-            break;
-        uint8_t first[12];
-        thresholds_from_order(pos, 4, m.levels, dots, first);
-        const int d = pinned_distance(first, *pin, m.levels);
-        if (best < 0 || d < best) {
-            best = d;
-            thresholds_from_order(pos, pixels, m.levels, dots, m.cells);
-        }
+    const int shift = pin ? pin->shift : 0;
+    if (growth_order(m.size, s, shift % reach, shift / reach, pos)) {
+        thresholds_from_order(pos, pixels, m.levels, dots, m.cells);
+        if (pin)
+            memcpy(m.cells, pin->values, 4 * m.levels);
     }
-    memcpy(m.cells, pin->values, 4 * m.levels);
     free(pos);
 }
 
