@@ -232,7 +232,6 @@ bool make_layout(const CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, cons
         return true;
     }
     made->rows = rows;
-    made->bytes = bytes;
     made->grey = key->grey;
     made->blank_white = key->grey && key->ink[255] == 0;
     return true;
@@ -242,21 +241,16 @@ bool make_layout(const CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, cons
  * of levels: 0, or -1 without memory. */
 int attach_layout(CMS_SCREEN *screen, const CMS_DITHER_THRESH *matrix, const CMS_LAYOUT_KEY *key, unsigned width)
 {
-    const CMS_LAYOUT *layout = cms_layout_find(key);
     CMS_LAYOUT made;
-    if (!layout) {
+    screen->kept = cms_layout_find(key);
+    if (!screen->kept) {
         if (!make_layout(screen, matrix, key, &made))
             return -1;
-        layout = cms_layout_keep(key, &made);
-        if (!layout) {
+        screen->kept = cms_layout_keep(key, &made);
+        if (!screen->kept)
             screen->own_rows = made.rows;
-            layout = &made;
-        } else {
-            screen->kept = layout;
-        }
-    } else {
-        screen->kept = layout;
     }
+    const CMS_LAYOUT *layout = screen->kept ? screen->kept : &made;
     screen->rows = layout->rows;
     screen->grey = layout->grey;
     screen->blank_white = layout->blank_white;

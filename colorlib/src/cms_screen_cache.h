@@ -5,7 +5,6 @@
 #ifndef CMS_SCREEN_CACHE_H
 #define CMS_SCREEN_CACHE_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 /* What a layout is made from: a matrix and, for a layout of greys, the ink
@@ -19,12 +18,11 @@ typedef struct {
     uint8_t ink[256];
 } CMS_LAYOUT_KEY;
 
-/* A layout: `rows` (`bytes` long, read only once shared) and how they read;
+/* A layout: `rows` (read only once shared) and how they read;
  * `grey` 0 in a layout of greys: the page's greys cannot be screened as
  * they are (`rows` NULL). */
 typedef struct {
     uint8_t *rows;
-    size_t bytes;
     int grey;
     int blank_white;
 } CMS_LAYOUT;
